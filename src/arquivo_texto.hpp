@@ -1,0 +1,36 @@
+// As duas metades da conversão de um arquivo: ler o texto em UTF-8 e gravá-lo
+// na página de código ANSI.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "memoria.hpp"
+#include "sistema_arquivos.hpp"
+
+// O texto de um arquivo: UTF-8 válido cujo único fim de linha é LF, no
+// próprio bloco em que o arquivo foi lido. É a mesma sequência de pontos de
+// código que uma cadeia UTF-32 guardaria, em um quarto da memória.
+class texto_decodificado {
+ public:
+  texto_decodificado(bloco_memoria dados, std::size_t tamanho, sistema::identidade_arquivo origem)
+      : dados_(std::move(dados)), tamanho_(tamanho), origem_(origem) {}
+
+  std::string_view texto() const { return {dados_.dados(), tamanho_}; }
+  // O arquivo de onde o texto veio, que a gravação nunca pode sobrescrever.
+  const sistema::identidade_arquivo& origem() const { return origem_; }
+
+ private:
+  bloco_memoria dados_;
+  std::size_t tamanho_;
+  sistema::identidade_arquivo origem_;
+};
+
+// Lê o arquivo inteiro e o decodifica como UTF-8 estrito, com os fins de linha
+// trocados por LF.
+texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho);
+
+// Grava o texto na página de código ANSI, cada LF como CR LF. Todo caractere é
+// conferido antes de o arquivo ser aberto: sem equivalente exato, nada é
+// criado nem alterado.
+void gravar_arquivo_ansi(const std::filesystem::path& caminho, const texto_decodificado& conteudo);

@@ -1,0 +1,162 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "falha.hpp"
+#include "sistema_arquivos.hpp"
+
+namespace sistema {
+
+namespace {
+
+constexpr int fechado = -1;
+
+std::error_code erro_atual() { return {errno, std::generic_category()}; }
+
+[[noreturn]] void recusar(const std::filesystem::path& caminho, operacao passo,
+                          std::error_code codigo) {
+  throw falha(caminho, erro_sistema{passo, codigo});
+}
+
+// Fecha o descritor ao sair do escopo, também numa falha.
+struct descritor_lido {
+  int fd;
+  ~descritor_lido() { ::close(fd); }
+};
+
+// Lê até encher [dados, dados + n) ou até o fim; devolve quanto leu.
+std::size_t ler_ate(int fd, char* dados, std::size_t n, const std::filesystem::path& caminho) {
+  std::size_t lido = 0;
+  while (lido < n) {
+    const ssize_t r = ::read(fd, dados + lido, n - lido);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      recusar(caminho, operacao::ler_arquivo, erro_atual());
+    }
+    if (r == 0) break;
+    lido += static_cast<std::size_t>(r);
+  }
+  return lido;
+}
+
+bloco_memoria reservar(std::size_t capacidade, const std::filesystem::path& caminho) {
+  auto bloco = bloco_memoria::reservar(capacidade);
+  if (!bloco)
+    recusar(caminho, operacao::ler_arquivo, std::make_error_code(std::errc::not_enough_memory));
+  return std::move(*bloco);
+}
+
+}  // namespace
+
+arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho) {
+  // O_NONBLOCK: se no lugar do arquivo regular examinado surgiu um FIFO, a
+  // abertura não fica à espera de quem escreva nele.
+  const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) recusar(caminho, operacao::ler_arquivo, erro_atual());
+  const descritor_lido guarda{fd};
+
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) recusar(caminho, operacao::ler_arquivo, erro_atual());
+  if (!S_ISREG(st.st_mode)) {
+    recusar(caminho, operacao::ler_arquivo, std::make_error_code(std::errc::invalid_argument));
+  }
+
+  arquivo_lido r;
+  r.identidade = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  // Um byte além do tamanho conhecido revela, sem outra leitura, se o arquivo
+  // cresceu desde o fstat.
+  std::size_t capacidade = static_cast<std::size_t>(st.st_size) + 1;
+  r.dados = reservar(capacidade, caminho);
+  r.tamanho = ler_ate(fd, r.dados.dados(), capacidade, caminho);
+  while (r.tamanho == capacidade) {
+    capacidade *= 2;
+    bloco_memoria maior = reservar(capacidade, caminho);
+    std::memcpy(maior.dados(), r.dados.dados(), r.tamanho);
+    r.dados = std::move(maior);
+    r.tamanho += ler_ate(fd, r.dados.dados() + r.tamanho, capacidade - r.tamanho, caminho);
+  }
+  return r;
+}
+
+arquivo_saida::arquivo_saida(const std::filesystem::path& caminho,
+                             const identidade_arquivo& entrada)
+    : caminho_(caminho), descritor_(fechado) {
+  // Abre sem esvaziar: só depois de saber que não é a entrada.
+  const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) recusar(caminho, operacao::gravar_arquivo, erro_atual());
+  descritor_ = fd;
+
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const auto codigo = erro_atual();
+    ::close(fd);
+    descritor_ = fechado;
+    recusar(caminho, operacao::gravar_arquivo, codigo);
+  }
+  const identidade_arquivo esta{static_cast<std::uint64_t>(st.st_dev),
+                                static_cast<std::uint64_t>(st.st_ino)};
+  if (esta == entrada) {
+    ::close(fd);
+    descritor_ = fechado;
+    throw falha(caminho, erro_mesmo_arquivo{});
+  }
+  if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    const auto codigo = erro_atual();
+    ::close(fd);
+    descritor_ = fechado;
+    recusar(caminho, operacao::gravar_arquivo, codigo);
+  }
+  // De volta ao modo bloqueante para as escritas.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+}
+
+arquivo_saida::~arquivo_saida() {
+  if (descritor_ != fechado) descartar();
+}
+
+bool arquivo_saida::descartar() {
+  const int fd = static_cast<int>(descritor_);
+  descritor_ = fechado;
+  // Se o caminho leva, por um link, a um arquivo de outro lugar, o link some,
+  // mas o destino também não deve ficar com metade do texto. Um dispositivo
+  // como /dev/full não tem tamanho a zerar: a falha aqui não importa.
+  [[maybe_unused]] const int zerado = ::ftruncate(fd, 0);
+  ::close(fd);
+  return remover();
+}
+
+bool arquivo_saida::remover() const { return ::unlink(caminho_.c_str()) == 0 || errno == ENOENT; }
+
+void arquivo_saida::escrever(std::string_view bytes) {
+  const int fd = static_cast<int>(descritor_);
+  while (!bytes.empty()) {
+    const ssize_t r = ::write(fd, bytes.data(), bytes.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      const auto codigo = r < 0 ? erro_atual() : std::make_error_code(std::errc::io_error);
+      const bool removido = descartar();
+      throw falha(caminho_, erro_sistema{operacao::gravar_arquivo, codigo, true, removido});
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(r));
+  }
+}
+
+void arquivo_saida::fechar() {
+  const int fd = static_cast<int>(descritor_);
+  descritor_ = fechado;
+  // Erros de escrita adiados (num disco de rede, por exemplo) aparecem aqui.
+  if (::close(fd) != 0 && errno != EINTR) {
+    const auto codigo = erro_atual();
+    const bool removido = remover();
+    throw falha(caminho_, erro_sistema{operacao::gravar_arquivo, codigo, true, removido});
+  }
+}
+
+std::string texto_caminho(const std::filesystem::path& caminho) { return caminho.native(); }
+
+std::string texto_erro_sistema(const std::error_code& codigo) { return codigo.message(); }
+
+}  // namespace sistema

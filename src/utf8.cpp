@@ -1,0 +1,97 @@
+#include "utf8.hpp"
+
+#include <algorithm>
+
+#include "palavra.hpp"
+
+namespace utf8 {
+
+namespace {
+
+bool continuacao(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Quantos bytes de continuação seguem dados[i] (no máximo `ate`), para mostrar
+// a sequência recusada inteira.
+std::size_t continuacoes(const unsigned char* d, std::size_t i, std::size_t n, std::size_t ate) {
+  std::size_t k = 0;
+  while (k < ate && i + 1 + k < n && continuacao(d[i + 1 + k])) ++k;
+  return k;
+}
+
+}  // namespace
+
+resultado_decodificacao decodificar_no_lugar(char* dados, std::size_t n) {
+  auto* d = reinterpret_cast<unsigned char*>(dados);
+  std::size_t i = 0;  // leitura
+  std::size_t j = 0;  // escrita; j <= i sempre
+  const auto falhar = [&](tipo_erro tipo, std::size_t comprimento) {
+    return resultado_decodificacao{j, erro_decodificacao{tipo, i, comprimento}};
+  };
+
+  while (i < n) {
+    // Oito bytes ASCII sem CR seguem como estão (movidos, se algum CR LF já
+    // encurtou o texto).
+    if (i + 8 <= n) {
+      const std::uint64_t w = palavra::carregar(d + i);
+      if (palavra::nao_ascii_ou_igual(w, '\r') == 0) {
+        if (i != j) palavra::guardar(d + j, w);
+        i += 8;
+        j += 8;
+        continue;
+      }
+    }
+
+    const unsigned char c = d[i];
+    if (c < 0x80) {
+      if (c == '\r') {
+        d[j++] = '\n';
+        i += (i + 1 < n && d[i + 1] == '\n') ? 2 : 1;
+      } else {
+        d[j++] = c;
+        ++i;
+      }
+      continue;
+    }
+
+    std::size_t tamanho;
+    if (c >= 0xC2 && c <= 0xDF) {
+      tamanho = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      tamanho = 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      tamanho = 4;
+    } else {
+      return falhar(tipo_erro::byte_inicial_invalido, 1);
+    }
+
+    const std::size_t presentes = continuacoes(d, i, n, tamanho - 1);
+    if (presentes == 0) return falhar(tipo_erro::sequencia_cortada, 1);
+
+    // O segundo byte já decide as formas proibidas de três e quatro bytes.
+    const unsigned char c1 = d[i + 1];
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xF0 && c1 < 0x90)) {
+      return falhar(tipo_erro::forma_sobrelonga, 1 + presentes);
+    }
+    if (c == 0xED && c1 >= 0xA0) return falhar(tipo_erro::substituto, 1 + presentes);
+    if (c == 0xF4 && c1 >= 0x90) return falhar(tipo_erro::acima_de_10ffff, 1 + presentes);
+    if (presentes < tamanho - 1) return falhar(tipo_erro::sequencia_cortada, 1 + presentes);
+
+    for (std::size_t k = 0; k < tamanho; ++k) d[j + k] = d[i + k];
+    i += tamanho;
+    j += tamanho;
+  }
+  return {j, std::nullopt};
+}
+
+posicao posicao_apos(std::string_view prefixo) {
+  const auto linhas = std::count(prefixo.begin(), prefixo.end(), '\n');
+  const auto fim_linha = prefixo.rfind('\n');
+  const std::string_view ultima =
+      fim_linha == std::string_view::npos ? prefixo : prefixo.substr(fim_linha + 1);
+  const auto caracteres = std::count_if(ultima.begin(), ultima.end(), [](char c) {
+    return !continuacao(static_cast<unsigned char>(c));
+  });
+  return {static_cast<std::uint64_t>(linhas) + 1, static_cast<std::uint64_t>(caracteres) + 1};
+}
+
+}  // namespace utf8

@@ -1,0 +1,70 @@
+// Decodificação estrita de UTF-8 (RFC 3629) e a contagem de linhas e colunas.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace utf8 {
+
+enum class tipo_erro {
+  byte_inicial_invalido,  // 80..BF isolado, C0, C1, F5..FF
+  sequencia_cortada,      // faltam bytes de continuação (também no fim do arquivo)
+  forma_sobrelonga,       // um valor escrito com mais bytes que o necessário
+  substituto,             // U+D800..U+DFFF codificado
+  acima_de_10ffff,        // valor além do último ponto de código
+};
+
+struct erro_decodificacao {
+  tipo_erro tipo;
+  std::size_t deslocamento;  // início da sequência inválida na entrada original
+  std::size_t comprimento;   // quantos bytes a partir dali formam a sequência recusada
+};
+
+struct resultado_decodificacao {
+  // Tamanho do texto normalizado: o texto todo quando não há erro; senão o
+  // trecho já normalizado que precede o erro.
+  std::size_t tamanho;
+  std::optional<erro_decodificacao> erro;
+};
+
+// Valida dados[0, n) como UTF-8 estrito e, no mesmo lugar, troca cada CR LF e
+// cada CR isolado por LF. O texto normalizado nunca é maior que a entrada e
+// ocupa dados[0, tamanho). Em caso de erro, os bytes a partir de
+// erro->deslocamento continuam como foram lidos.
+resultado_decodificacao decodificar_no_lugar(char* dados, std::size_t n);
+
+struct posicao {
+  std::uint64_t linha;   // a partir de 1
+  std::uint64_t coluna;  // em caracteres, a partir de 1
+};
+
+// Linha e coluna do caractere que viria logo depois de `prefixo`, um texto UTF-8
+// válido cujo único fim de linha é LF.
+posicao posicao_apos(std::string_view prefixo);
+
+// Lê o ponto de código que começa em p (UTF-8 já validado) e avança p.
+inline char32_t ler_ponto_codigo(const unsigned char*& p) {
+  const unsigned char c = p[0];
+  if (c < 0x80) {
+    p += 1;
+    return c;
+  }
+  if (c < 0xE0) {
+    const char32_t v = (char32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
+    p += 2;
+    return v;
+  }
+  if (c < 0xF0) {
+    const char32_t v = (char32_t(c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    p += 3;
+    return v;
+  }
+  const char32_t v = (char32_t(c & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+                     (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+  p += 4;
+  return v;
+}
+
+}  // namespace utf8

@@ -1,0 +1,120 @@
+// A codificação em windows-1252 conferida contra a tabela inteira, escrita
+// aqui à parte, byte a byte, como o Windows a define.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "pagina_codigo.hpp"
+#include "utf8.hpp"
+
+namespace {
+
+// O caractere de cada byte de windows-1252, de 00 a FF.
+constexpr std::array<char32_t, 256> tabela_1252 = [] {
+  std::array<char32_t, 256> t{};
+  for (char32_t i = 0; i < 256; ++i) t[i] = i;
+  const char32_t faixa[32] = {U'€',    U'\x81', U'‚', U'ƒ', U'„', U'…',    U'†', U'‡',
+                              U'ˆ',    U'‰',    U'Š', U'‹', U'Œ', U'\x8D', U'Ž', U'\x8F',
+                              U'\x90', U'‘',    U'’', U'“', U'”', U'•',    U'–', U'—',
+                              U'˜',    U'™',    U'š', U'›', U'œ', U'\x9D', U'ž', U'Ÿ'};
+  for (int i = 0; i < 32; ++i) t[0x80 + i] = faixa[i];
+  return t;
+}();
+
+std::string em_utf8(char32_t cp) {
+  std::string r;
+  if (cp < 0x80) {
+    r += char(cp);
+  } else if (cp < 0x800) {
+    r += char(0xC0 | (cp >> 6));
+    r += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    r += char(0xE0 | (cp >> 12));
+    r += char(0x80 | ((cp >> 6) & 0x3F));
+    r += char(0x80 | (cp & 0x3F));
+  } else {
+    r += char(0xF0 | (cp >> 18));
+    r += char(0x80 | ((cp >> 12) & 0x3F));
+    r += char(0x80 | ((cp >> 6) & 0x3F));
+    r += char(0x80 | (cp & 0x3F));
+  }
+  return r;
+}
+
+std::string codificar(const std::string& texto) {
+  std::string saida;
+  pagina_codigo::codificar(texto, [&](std::string_view b) { saida += b; });
+  return saida;
+}
+
+TEST(pagina_1252, numero) { EXPECT_EQ(pagina_codigo::numero_ansi(), 1252u); }
+
+TEST(pagina_1252, cada_byte_da_tabela) {
+  for (int b = 0; b < 256; ++b) {
+    if (b == '\n') continue;
+    const std::string texto = em_utf8(tabela_1252[b]);
+    ASSERT_FALSE(pagina_codigo::procurar_sem_equivalente(texto).has_value()) << "byte " << b;
+    EXPECT_EQ(codificar(texto), std::string(1, char(b))) << "byte " << b;
+  }
+}
+
+TEST(pagina_1252, nenhum_outro_caractere_do_plano_basico) {
+  std::array<bool, 0x10000> na_tabela{};
+  for (const char32_t cp : tabela_1252) na_tabela[cp] = true;
+  for (char32_t cp = 0; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const bool tem = !pagina_codigo::procurar_sem_equivalente(em_utf8(cp)).has_value();
+    ASSERT_EQ(tem, na_tabela[cp]) << "U+" << std::hex << unsigned(cp);
+  }
+}
+
+TEST(pagina_1252, texto_com_fins_de_linha) {
+  EXPECT_EQ(codificar("ol\xC3\xA1\nmundo"), "ol\xE1\r\nmundo");
+  EXPECT_EQ(codificar("\n\n"), "\r\n\r\n");
+  EXPECT_EQ(codificar(""), "");
+  EXPECT_EQ(codificar(std::string("a\0b", 3)), std::string("a\0b", 3));
+  EXPECT_EQ(codificar("custa 5 \xE2\x82\xAC\n"), "custa 5 \x80\r\n");
+}
+
+TEST(pagina_1252, texto_maior_que_um_bloco_sai_inteiro) {
+  // Mais de um bloco de saída, com um LF em cada fronteira possível.
+  std::string texto;
+  std::string esperado;
+  for (int i = 0; i < 200000; ++i) {
+    texto += (i % 7 == 0) ? "\n" : (i % 11 == 0) ? "\xC3\xA7" : "abc";
+    esperado += (i % 7 == 0) ? "\r\n" : (i % 11 == 0) ? "\xE7" : "abc";
+  }
+  EXPECT_EQ(codificar(texto), esperado);
+}
+
+struct caso_sem_equivalente {
+  const char* nome;
+  std::string texto;
+  std::size_t deslocamento;
+  char32_t ponto_codigo;
+};
+
+class sem_equivalente_1252 : public testing::TestWithParam<caso_sem_equivalente> {};
+
+TEST_P(sem_equivalente_1252, acha_o_primeiro) {
+  const auto& c = GetParam();
+  const auto r = pagina_codigo::procurar_sem_equivalente(c.texto);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->deslocamento, c.deslocamento);
+  EXPECT_EQ(r->ponto_codigo, c.ponto_codigo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    casos, sem_equivalente_1252,
+    testing::Values(caso_sem_equivalente{"seta", "a \xE2\x86\x92 b", 2, 0x2192},
+                    caso_sem_equivalente{"a_com_macron_nunca_vira_a", "\xC4\x81", 0, 0x0101},
+                    caso_sem_equivalente{"bom_no_inicio", "\xEF\xBB\xBFtexto", 0, 0xFEFF},
+                    caso_sem_equivalente{"controle_c1_sem_byte", "\xC2\x80", 0, 0x0080},
+                    caso_sem_equivalente{"naocaractere_ffff", "\xEF\xBF\xBF", 0, 0xFFFF},
+                    caso_sem_equivalente{"fora_do_plano_basico", "ok \xF0\x9F\x98\x80", 3, 0x1F600},
+                    caso_sem_equivalente{"o_primeiro_de_dois",
+                                         "0123456789\xC3\xA9\xE2\x86\x92\xC4\x81", 12, 0x2192}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+}  // namespace
