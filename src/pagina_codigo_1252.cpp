@@ -4,6 +4,7 @@
 // liga a U+0081 U+008D U+008F U+0090 U+009D).
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "pagina_codigo.hpp"
@@ -57,8 +58,17 @@ std::optional<sem_equivalente> procurar_sem_equivalente(std::string_view texto) 
   const auto* p = inicio;
   const auto* fim = inicio + texto.size();
   while (p < fim) {
-    if (fim - p >= 8 && (palavra::carregar(p) & palavra::repetir(0x80)) == 0) {
-      p += 8;
+    if (fim - p >= static_cast<std::ptrdiff_t>(palavra::tamanho)) {
+      // Só começam caracteres que podem faltar os bytes C2 (U+0080..U+00BF,
+      // onde faltam controles) e C4 em diante (U+0100 em diante, onde só uns
+      // poucos existem). C3 (U+00C0..U+00FF) e ASCII sempre têm equivalente.
+      const palavra::bloco b = palavra::carregar(p);
+      const unsigned suspeitos = palavra::iguais(b, 0xC2) | palavra::entre(b, 0xC4, 0xFF);
+      p += palavra::primeiro(suspeitos);
+      if (suspeitos == 0) continue;
+    } else if ((*p & 0xC0) == 0x80) {
+      // Resto de um caractere que o bloco anterior já aceitou.
+      ++p;
       continue;
     }
     const auto* caractere = p;
@@ -82,16 +92,17 @@ void codificar(std::string_view texto, const std::function<void(std::string_view
   };
 
   while (p < fim) {
-    // Cada volta põe no bloco no máximo 8 bytes.
-    if (k > tamanho_bloco - 8) despejar();
-    if (fim - p >= 8) {
-      const std::uint64_t w = palavra::carregar(p);
-      if (palavra::nao_ascii_ou_igual(w, '\n') == 0) {
-        palavra::guardar(bloco.data() + k, w);
-        p += 8;
-        k += 8;
-        continue;
-      }
+    // Cada volta põe no bloco no máximo 16 bytes.
+    if (k > tamanho_bloco - palavra::tamanho) despejar();
+    if (fim - p >= static_cast<std::ptrdiff_t>(palavra::tamanho)) {
+      // Os bytes ASCII até o primeiro LF ou caractere de mais de um byte
+      // saem como estão; o bloco inteiro é copiado e só conta o que valeu.
+      const palavra::bloco b = palavra::carregar(p);
+      const unsigned n = palavra::primeiro(palavra::altos(b) | palavra::iguais(b, '\n'));
+      palavra::guardar(bloco.data() + k, b);
+      p += n;
+      k += n;
+      if (n == palavra::tamanho) continue;
     }
     if (*p == '\n') {
       bloco[k++] = '\r';

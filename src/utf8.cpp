@@ -1,6 +1,7 @@
 #include "utf8.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "palavra.hpp"
 
@@ -18,6 +19,25 @@ std::size_t continuacoes(const unsigned char* d, std::size_t i, std::size_t n, s
   return k;
 }
 
+// Quantos bytes do começo do bloco passam sem exame um a um: ASCII sem CR e
+// sequências de dois bytes completas (C2..DF e uma continuação). Para no
+// primeiro CR, no primeiro início de sequência mais longa e no primeiro byte
+// fora de lugar; esses ficam para o exame caractere a caractere.
+unsigned trecho_simples(palavra::bloco b) {
+  const unsigned altos = palavra::altos(b);
+  const unsigned cr = palavra::iguais(b, '\r');
+  if ((altos | cr) == 0) return palavra::tamanho;
+  const unsigned iniciais = palavra::entre(b, 0xC2, 0xDF);
+  const unsigned continuacoes = palavra::entre(b, 0x80, 0xBF);
+  // Uma continuação sem início logo antes, ou um início sem continuação logo
+  // depois. O início no último byte tem a continuação no bloco seguinte.
+  const unsigned desencontros = ((iniciais << 1) ^ continuacoes) & (palavra::alem - 1);
+  const unsigned outros = altos & ~iniciais & ~continuacoes;
+  unsigned n = palavra::primeiro(cr | outros | desencontros);
+  if (n > 0 && (iniciais >> (n - 1)) & 1) --n;
+  return n;
+}
+
 }  // namespace
 
 resultado_decodificacao decodificar_no_lugar(char* dados, std::size_t n) {
@@ -29,16 +49,20 @@ resultado_decodificacao decodificar_no_lugar(char* dados, std::size_t n) {
   };
 
   while (i < n) {
-    // Oito bytes ASCII sem CR seguem como estão (movidos, se algum CR LF já
-    // encurtou o texto).
-    if (i + 8 <= n) {
-      const std::uint64_t w = palavra::carregar(d + i);
-      if (palavra::nao_ascii_ou_igual(w, '\r') == 0) {
-        if (i != j) palavra::guardar(d + j, w);
-        i += 8;
-        j += 8;
-        continue;
+    if (n - i >= palavra::tamanho) {
+      const palavra::bloco b = palavra::carregar(d + i);
+      const unsigned aceitos = trecho_simples(b);
+      // Os bytes aceitos seguem como estão, movidos para trás se algum CR LF
+      // já encurtou o texto. Gravar o bloco inteiro só é seguro quando ele
+      // não alcança bytes ainda não lidos.
+      if (i - j >= palavra::tamanho) {
+        palavra::guardar(d + j, b);
+      } else if (i != j) {
+        std::memmove(d + j, d + i, aceitos);
       }
+      i += aceitos;
+      j += aceitos;
+      if (aceitos == palavra::tamanho) continue;
     }
 
     const unsigned char c = d[i];

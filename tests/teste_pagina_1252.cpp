@@ -69,6 +69,28 @@ TEST(pagina_1252, nenhum_outro_caractere_do_plano_basico) {
   }
 }
 
+TEST(pagina_1252, cada_caractere_no_meio_de_texto_longo) {
+  // Cada caractere numa posição diferente de um bloco de 16 bytes, entre
+  // trechos ASCII longos: o exame em blocos tem de ver o que o byte a byte vê.
+  std::array<int, 0x10000> byte_de{};
+  byte_de.fill(-1);
+  for (int b = 0; b < 256; ++b) byte_de[tabela_1252[b]] = b;
+  for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string antes(cp % 19, 'a');
+    const std::string depois(20, 'z');
+    const std::string texto = antes + em_utf8(cp) + depois;
+    const auto r = pagina_codigo::procurar_sem_equivalente(texto);
+    if (byte_de[cp] < 0) {
+      ASSERT_TRUE(r.has_value()) << "U+" << std::hex << unsigned(cp);
+      ASSERT_EQ(r->deslocamento, antes.size()) << "U+" << std::hex << unsigned(cp);
+    } else {
+      ASSERT_FALSE(r.has_value()) << "U+" << std::hex << unsigned(cp);
+      ASSERT_EQ(codificar(texto), antes + char(byte_de[cp]) + depois);
+    }
+  }
+}
+
 TEST(pagina_1252, texto_com_fins_de_linha) {
   EXPECT_EQ(codificar("ol\xC3\xA1\nmundo"), "ol\xE1\r\nmundo");
   EXPECT_EQ(codificar("\n\n"), "\r\n\r\n");

@@ -1,13 +1,50 @@
 // A decodificação estrita e a normalização dos fins de linha, caso a caso.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "utf8.hpp"
 
 namespace {
 
 using utf8::tipo_erro;
+
+// Textos postos antes de cada caso, para que ele caia em todas as posições de
+// um bloco de 16 bytes e com o texto já deslocado por CR LF anteriores, pouco
+// ou muito: o exame em blocos e o exame byte a byte têm de concordar.
+struct prefixo {
+  std::string entrada;
+  std::string esperado;
+  std::uint64_t linhas;
+};
+
+std::vector<prefixo> prefixos() {
+  std::vector<prefixo> r;
+  const struct {
+    const char* linha_entrada;
+    const char* linha_esperada;
+    int vezes;
+  } bases[] = {
+      {"", "", 0}, {"a\r\n", "a\n", 3}, {"a\xC3\xA7\xC3\xA3o\r\n", "a\xC3\xA7\xC3\xA3o\n", 20}};
+  for (const auto& base : bases) {
+    for (std::size_t colunas = 0; colunas < 34; ++colunas) {
+      prefixo p{"", "", static_cast<std::uint64_t>(base.vezes)};
+      for (int k = 0; k < base.vezes; ++k) {
+        p.entrada += base.linha_entrada;
+        p.esperado += base.linha_esperada;
+      }
+      p.entrada += std::string(colunas, 'x');
+      p.esperado += std::string(colunas, 'x');
+      r.push_back(p);
+    }
+  }
+  return r;
+}
+
+// Depois do caso, ASCII bastante para um bloco inteiro.
+const std::string sufixo(37, 'y');
 
 struct caso_valido {
   const char* nome;
@@ -24,6 +61,16 @@ TEST_P(decodificacao_valida, normaliza_no_lugar) {
   const auto r = utf8::decodificar_no_lugar(dados.data(), dados.size());
   ASSERT_FALSE(r.erro.has_value());
   EXPECT_EQ(dados.substr(0, r.tamanho), GetParam().esperado);
+}
+
+TEST_P(decodificacao_valida, em_qualquer_posicao_de_um_texto_longo) {
+  for (const prefixo& antes : prefixos()) {
+    std::string dados = antes.entrada + GetParam().entrada + sufixo;
+    const auto r = utf8::decodificar_no_lugar(dados.data(), dados.size());
+    ASSERT_FALSE(r.erro.has_value()) << antes.entrada;
+    ASSERT_EQ(dados.substr(0, r.tamanho), antes.esperado + GetParam().esperado + sufixo)
+        << antes.entrada;
+  }
 }
 
 using namespace std::string_literals;
@@ -88,6 +135,28 @@ TEST_P(decodificacao_invalida, diz_o_que_e_onde) {
   const auto p = utf8::posicao_apos({dados.data(), r.tamanho});
   EXPECT_EQ(p.linha, c.onde.linha);
   EXPECT_EQ(p.coluna, c.onde.coluna);
+}
+
+TEST_P(decodificacao_invalida, em_qualquer_posicao_de_um_texto_longo) {
+  const auto& c = GetParam();
+  for (const prefixo& antes : prefixos()) {
+    std::string dados = antes.entrada + c.entrada + sufixo;
+    const auto r = utf8::decodificar_no_lugar(dados.data(), dados.size());
+    ASSERT_TRUE(r.erro.has_value()) << antes.entrada;
+    ASSERT_EQ(r.erro->tipo, c.tipo) << antes.entrada;
+    ASSERT_EQ(r.erro->deslocamento, antes.entrada.size() + c.deslocamento) << antes.entrada;
+    ASSERT_EQ(r.erro->comprimento, c.comprimento) << antes.entrada;
+    // O que veio antes do caso já foi normalizado.
+    ASSERT_GE(r.tamanho, antes.esperado.size());
+    ASSERT_EQ(dados.substr(0, antes.esperado.size()), antes.esperado) << antes.entrada;
+    const auto p = utf8::posicao_apos({dados.data(), r.tamanho});
+    const auto fim_linha = antes.esperado.rfind('\n');
+    const std::uint64_t colunas_antes = fim_linha == std::string::npos
+                                            ? antes.esperado.size()
+                                            : antes.esperado.size() - fim_linha - 1;
+    ASSERT_EQ(p.linha, antes.linhas + c.onde.linha) << antes.entrada;
+    ASSERT_EQ(p.coluna, c.onde.coluna + (c.onde.linha == 1 ? colunas_antes : 0)) << antes.entrada;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
