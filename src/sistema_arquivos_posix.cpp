@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "falha.hpp"
@@ -27,8 +28,12 @@ struct descritor_lido {
   ~descritor_lido() { ::close(fd); }
 };
 
-// Lê até encher [dados, dados + n) ou até o fim; devolve quanto leu.
-std::size_t ler_ate(int fd, char* dados, std::size_t n, const std::filesystem::path& caminho) {
+// Lê até encher [dados, dados + n) ou até o fim; devolve quanto leu. Quando
+// uma leitura vem mais curta que o pedido e o total já é `anunciado` (o
+// tamanho que o fstat deu), o fim chegou: pedir de novo só para ouvir zero
+// custaria uma chamada ao sistema a mais por arquivo.
+std::size_t ler_ate(int fd, char* dados, std::size_t n, std::size_t anunciado,
+                    const std::filesystem::path& caminho) {
   std::size_t lido = 0;
   while (lido < n) {
     const ssize_t r = ::read(fd, dados + lido, n - lido);
@@ -37,7 +42,9 @@ std::size_t ler_ate(int fd, char* dados, std::size_t n, const std::filesystem::p
       recusar(caminho, operacao::ler_arquivo, erro_atual());
     }
     if (r == 0) break;
+    const bool curta = static_cast<std::size_t>(r) < n - lido;
     lido += static_cast<std::size_t>(r);
+    if (curta && lido == anunciado) break;
   }
   return lido;
 }
@@ -68,15 +75,17 @@ arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho) {
   r.identidade = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   // Um byte além do tamanho conhecido revela, sem outra leitura, se o arquivo
   // cresceu desde o fstat.
-  std::size_t capacidade = static_cast<std::size_t>(st.st_size) + 1;
+  const auto anunciado = static_cast<std::size_t>(st.st_size);
+  std::size_t capacidade = anunciado + 1;
   r.dados = reservar(capacidade, caminho);
-  r.tamanho = ler_ate(fd, r.dados.dados(), capacidade, caminho);
+  r.tamanho = ler_ate(fd, r.dados.dados(), capacidade, anunciado, caminho);
   while (r.tamanho == capacidade) {
     capacidade *= 2;
     bloco_memoria maior = reservar(capacidade, caminho);
     std::memcpy(maior.dados(), r.dados.dados(), r.tamanho);
     r.dados = std::move(maior);
-    r.tamanho += ler_ate(fd, r.dados.dados() + r.tamanho, capacidade - r.tamanho, caminho);
+    r.tamanho +=
+        ler_ate(fd, r.dados.dados() + r.tamanho, capacidade - r.tamanho, SIZE_MAX, caminho);
   }
   return r;
 }
@@ -103,14 +112,18 @@ arquivo_saida::arquivo_saida(const std::filesystem::path& caminho,
     descritor_ = fechado;
     throw falha(caminho, erro_mesmo_arquivo{});
   }
-  if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+  // Um arquivo que já está vazio não é truncado: no ext4, truncar faz o
+  // fechamento mandar os dados ao disco na hora, o que custa caro a cada um de
+  // milhares de arquivos pequenos recém-criados.
+  if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
     const auto codigo = erro_atual();
     ::close(fd);
     descritor_ = fechado;
     recusar(caminho, operacao::gravar_arquivo, codigo);
   }
-  // De volta ao modo bloqueante para as escritas.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // De volta ao modo bloqueante para as escritas. Num arquivo regular o modo
+  // não muda nada, e são duas chamadas ao sistema a menos por arquivo.
+  if (!S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 }
 
 arquivo_saida::~arquivo_saida() {
