@@ -4,6 +4,7 @@
 // liga a U+0081 U+008D U+008F U+0090 U+009D).
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -62,10 +63,15 @@ std::optional<sem_equivalente> procurar_sem_equivalente(std::string_view texto) 
       // Só começam caracteres que podem faltar os bytes C2 (U+0080..U+00BF,
       // onde faltam controles) e C4 em diante (U+0100 em diante, onde só uns
       // poucos existem). C3 (U+00C0..U+00FF) e ASCII sempre têm equivalente.
+      // O avanço fixo vem antes do salto ao suspeito, para que o processador
+      // leia os blocos seguintes sem esperar o exame deste.
       const palavra::bloco b = palavra::carregar(p);
       const unsigned suspeitos = palavra::iguais(b, 0xC2) | palavra::entre(b, 0xC4, 0xFF);
+      if (suspeitos == 0) {
+        p += palavra::tamanho;
+        continue;
+      }
       p += palavra::primeiro(suspeitos);
-      if (suspeitos == 0) continue;
     } else if ((*p & 0xC0) == 0x80) {
       // Resto de um caractere que o bloco anterior já aceitou.
       ++p;
@@ -91,8 +97,50 @@ void codificar(std::string_view texto, const std::function<void(std::string_view
     k = 0;
   };
 
+  constexpr auto folga = static_cast<std::ptrdiff_t>(2 * palavra::tamanho);
   while (p < fim) {
-    // Cada volta põe no bloco no máximo 16 bytes.
+    // Blocos inteiros de ASCII com até duas exceções, cada uma um LF (que
+    // sai CR LF) ou um caractere de dois bytes começado por C2 ou C3
+    // (U+0080..U+00FF, o português acentuado, que sai num byte: C2 xx dá xx,
+    // C3 xx dá xx + 40). É o caso comum. O avanço é fixo e não há desvio que
+    // dependa de onde estão as exceções, para que o processador leia os
+    // blocos seguintes sem esperar este. Os trechos ASCII são copiados 16
+    // bytes de cada vez, e cada um sobrescreve o que o anterior pôs além do
+    // seu fim (daí a folga de dois blocos na entrada e na saída).
+    while (fim - p >= folga) {
+      if (k > tamanho_bloco - 3 * palavra::tamanho) despejar();
+      const palavra::bloco b = palavra::carregar(p);
+      const unsigned iniciais = palavra::entre(b, 0xC2, 0xC3);
+      const unsigned lf = palavra::iguais(b, '\n');
+      const unsigned outros = palavra::altos(b) & ~(iniciais | (iniciais << 1));
+      const unsigned excecoes = iniciais | lf;
+      const unsigned segunda_em_diante = excecoes & (excecoes - 1);
+      const unsigned terceira_em_diante = segunda_em_diante & (segunda_em_diante - 1);
+      const unsigned ultimo = palavra::alem >> 1;
+      if ((outros | terceira_em_diante | (iniciais & ultimo)) != 0) break;
+      std::size_t de = 0;
+      for (const unsigned m : {excecoes, segunda_em_diante}) {
+        // Sem exceção, q é 16 e `ha` zera os avanços: contas no lugar de
+        // desvios, que o processador erraria a cada bloco.
+        const std::size_t q = palavra::primeiro(m);
+        const std::size_t ha = m != 0;
+        const std::size_t e_lf = (lf >> q) & 1;
+        palavra::guardar(bloco.data() + k, palavra::carregar(p + de));
+        k += (q - de) * ha;
+        // O primeiro byte que sai: CR, se é LF; senão o do caractere.
+        const unsigned caractere = p[q + 1] + ((p[q] & 1) << 6);
+        const unsigned so_se_lf = 0u - static_cast<unsigned>(e_lf);
+        bloco[k] = static_cast<unsigned char>(caractere ^ ((caractere ^ '\r') & so_se_lf));
+        bloco[k + 1] = '\n';
+        k += (1 + e_lf) * ha;
+        de += (q + 2 - e_lf - de) * ha;
+      }
+      palavra::guardar(bloco.data() + k, palavra::carregar(p + de));
+      k += palavra::tamanho - de;
+      p += palavra::tamanho;
+    }
+    if (p == fim) break;
+    // O que sobra põe no bloco no máximo 16 bytes por volta.
     if (k > tamanho_bloco - palavra::tamanho) despejar();
     if (fim - p >= static_cast<std::ptrdiff_t>(palavra::tamanho)) {
       // Os bytes ASCII até o primeiro LF ou caractere de mais de um byte

@@ -1,0 +1,128 @@
+// Velocidade de cada passo da conversão de um texto já em memória, em bytes
+// de entrada por segundo: a decodificação no lugar, a procura de caracteres
+// sem equivalente e a codificação. Dois textos: português comum (cerca de 8 %
+// dos bytes fora do ASCII) e um texto denso em caracteres de dois e três
+// bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pagina_codigo.hpp"
+#include "utf8.hpp"
+
+namespace {
+
+constexpr std::size_t tamanho_texto = 16 << 20;
+
+std::string montar(const std::vector<std::string_view>& palavras, std::string_view fim_linha) {
+  std::mt19937 sorteio(20261215);
+  std::uniform_int_distribution<std::size_t> qual(0, palavras.size() - 1);
+  std::uniform_int_distribution<int> por_linha(4, 24);
+  std::string texto;
+  texto.reserve(tamanho_texto + 256);
+  while (texto.size() < tamanho_texto) {
+    for (int k = por_linha(sorteio); k > 0; --k) {
+      texto += palavras[qual(sorteio)];
+      texto += ' ';
+    }
+    texto += fim_linha;
+  }
+  return texto;
+}
+
+// Palavras com acento em proporção parecida com a de um texto real.
+std::string portugues(std::string_view fim_linha) {
+  std::vector<std::string_view> palavras = {
+      "de",      "que",      "não",     "a",       "o",        "para",       "com",    "uma",
+      "os",      "no",       "se",      "na",      "por",      "mais",       "as",     "dos",
+      "como",    "mas",      "foi",     "ao",      "ele",      "das",        "tem",    "à",
+      "seu",     "sua",      "ou",      "ser",     "quando",   "muito",      "há",     "nos",
+      "já",      "está",     "eu",      "também",  "só",       "pelo",       "pela",   "até",
+      "isso",    "ela",      "entre",   "era",     "depois",   "sem",        "mesmo",  "aos",
+      "ter",     "seus",     "quem",    "nas",     "me",       "esse",       "eles",   "estão",
+      "você",    "tinha",    "foram",   "essa",    "num",      "nem",        "suas",   "meu",
+      "minha",   "têm",      "numa",    "pelos",   "elas",     "havia",      "seja",   "qual",
+      "será",    "nós",      "tenho",   "lhe",     "deles",    "essas",      "esses",  "pelas",
+      "este",    "fosse",    "dele",    "tu",      "te",       "informação", "ação",   "situação",
+      "público", "país",     "último",  "área",    "história", "música",     "número", "três",
+      "cidade",  "trabalho", "governo", "empresa", "arquivo",  "pasta",      "texto",  "linha",
+  };
+  return montar(palavras, fim_linha);
+}
+
+std::string denso() {
+  std::vector<std::string_view> palavras = {
+      "ação", "é",  "à", "€", "—", "–", "“", "”", "‘", "’", "…", "ção", "ãé", "çõ",
+      "ê",    "ôâ", "º", "ª", "í", "ú", "ü", "Ç", "É", "Ã", "Õ", "€€",  "—“", "”…",
+  };
+  return montar(palavras, "\n");
+}
+
+void decodificar(benchmark::State& estado, const std::string& original) {
+  std::string dados = original;
+  for (auto _ : estado) {
+    // Cada volta parte do texto lido, como sai do arquivo; a cópia entra na
+    // conta, e a medição "copia" mostra quanto ela custa sozinha.
+    std::memcpy(dados.data(), original.data(), original.size());
+    const auto r = utf8::decodificar_no_lugar(dados.data(), dados.size());
+    benchmark::DoNotOptimize(r);
+  }
+  estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * original.size()));
+}
+
+void copiar(benchmark::State& estado, const std::string& original) {
+  std::string dados = original;
+  for (auto _ : estado) {
+    std::memcpy(dados.data(), original.data(), original.size());
+    benchmark::DoNotOptimize(dados.data());
+    benchmark::ClobberMemory();
+  }
+  estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * original.size()));
+}
+
+// O texto já decodificado, como chega à gravação.
+std::string decodificado(const std::string& original) {
+  std::string dados = original;
+  dados.resize(utf8::decodificar_no_lugar(dados.data(), dados.size()).tamanho);
+  return dados;
+}
+
+void procurar(benchmark::State& estado, const std::string& original) {
+  const std::string texto = decodificado(original);
+  for (auto _ : estado) benchmark::DoNotOptimize(pagina_codigo::procurar_sem_equivalente(texto));
+  estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * texto.size()));
+}
+
+void codificar(benchmark::State& estado, const std::string& original) {
+  const std::string texto = decodificado(original);
+  for (auto _ : estado) {
+    std::size_t total = 0;
+    pagina_codigo::codificar(texto, [&](std::string_view bloco) {
+      benchmark::DoNotOptimize(bloco.data());
+      total += bloco.size();
+    });
+    benchmark::DoNotOptimize(total);
+  }
+  estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * texto.size()));
+}
+
+const std::string texto_crlf = portugues("\r\n");
+const std::string texto_lf = portugues("\n");
+const std::string texto_denso = denso();
+
+}  // namespace
+
+BENCHMARK_CAPTURE(copiar, portugues_crlf, texto_crlf);
+BENCHMARK_CAPTURE(decodificar, portugues_crlf, texto_crlf);
+BENCHMARK_CAPTURE(decodificar, portugues_lf, texto_lf);
+BENCHMARK_CAPTURE(decodificar, denso, texto_denso);
+BENCHMARK_CAPTURE(procurar, portugues, texto_lf);
+BENCHMARK_CAPTURE(procurar, denso, texto_denso);
+BENCHMARK_CAPTURE(codificar, portugues, texto_lf);
+BENCHMARK_CAPTURE(codificar, denso, texto_denso);
+
+BENCHMARK_MAIN();
