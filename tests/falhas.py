@@ -294,16 +294,18 @@ class entrada_que_muda_antes_da_vez(pp.caso):
         self.assertEqual(lido[:enchimento], b"#" * enchimento)
         return primeiro[0], processo.returncode, lido[enchimento:].decode(), erro.decode()
 
-    def test_pulada_sem_uma_palavra(self):
-        for caso_, mudar in self.MUDANCAS:
-            with self.subTest(caso_):
-                self.setUp()
-                primeiro, codigo, saida, erro = self.rodar_mudando_o_segundo(mudar)
-                self.assertEqual((codigo, erro), (0, ""))
-                self.assertEqual(saida, pp.linha_progresso(primeiro) + pp.fecho())
-                self.assertEqual(os.listdir(self.caminho("saida")), [primeiro])
-                self.assertEqual(self.ler("saida/" + primeiro), primeiro.encode())
+    def conferir_pulada_sem_uma_palavra(self, mudar):
+        primeiro, codigo, saida, erro = self.rodar_mudando_o_segundo(mudar)
+        self.assertEqual((codigo, erro), (0, ""))
+        self.assertEqual(saida, pp.linha_progresso(primeiro) + pp.fecho())
+        self.assertEqual(os.listdir(self.caminho("saida")), [primeiro])
+        self.assertEqual(self.ler("saida/" + primeiro), primeiro.encode())
 
+
+# Um teste por mudança, cada um com a sua pasta de trabalho.
+for _nome, _mudar in entrada_que_muda_antes_da_vez.MUDANCAS:
+    setattr(entrada_que_muda_antes_da_vez, "test_" + _nome,
+            lambda self, mudar=_mudar: self.conferir_pulada_sem_uma_palavra(mudar))
 
 if __name__ == "__main__":
     pp.main()
