@@ -146,7 +146,11 @@ struct redator {
            onde(e.onde) + ") não tem equivalente " + pagina + "; nada foi gravado";
   }
 
-  std::string operator()(const erro_mesmo_arquivo&) const {
+  std::string operator()(const erro_mesmo_arquivo& e) const {
+    if (!e.entrada.empty()) {
+      return "não foi possível gravar " + caminho + ": leva, por um link, ao arquivo de entrada " +
+             sistema::texto_caminho(e.entrada) + "; a entrada não foi alterada";
+    }
     return "não foi possível gravar " + caminho +
            ": é o próprio arquivo de entrada (a pasta de saída leva à de entrada por "
            "um link); a entrada não foi alterada";

@@ -169,6 +169,19 @@ class falhas_provocadas(pp.caso):
         self.escrever("saida", b"sou um arquivo")
         self.rodar_e_conferir("saida", "não é uma pasta")
 
+    # Uma saída que leva a outra entrada: gravá-la destruiria essa entrada.
+
+    def test_saida_e_link_simbolico_para_outra_entrada(self):
+        self.montar()
+        os.symlink("../entrada/outro1.txt", self.caminho("saida/falha.txt"))
+        linha = self.rodar_e_conferir("saida/falha.txt", "entrada/outro1.txt")
+        self.assertIn("a entrada não foi alterada", linha)
+
+    def test_saida_e_link_fisico_de_outra_entrada(self):
+        self.montar()
+        os.link(self.caminho("entrada/outro1.txt"), self.caminho("saida/falha.txt"))
+        self.rodar_e_conferir("saida/falha.txt", "entrada/outro1.txt")
+
     # Permissões que faltam a um usuário comum.
 
     def test_saida_somente_leitura(self):
