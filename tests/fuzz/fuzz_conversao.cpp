@@ -28,17 +28,18 @@ void exigir(bool condicao) {
   if (!condicao) std::abort();
 }
 
-// Uma pasta própria deste processo, em memória quando o sistema tem uma.
-const fs::path& pasta_trabalho() {
-  static const fs::path pasta = [] {
+// Uma pasta própria deste processo, em memória quando o sistema tem uma,
+// criada a cada entrada e removida ao fim dela: o libFuzzer termina sem
+// passar pelos destrutores nem pelo atexit.
+struct pasta_de_trabalho {
+  fs::path caminho;
+  pasta_de_trabalho() {
     const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path p = base / ("fuzz_conversao_" + std::to_string(::getpid()));
-    fs::create_directories(p);
-    std::atexit([] { fs::remove_all(pasta_trabalho()); });
-    return p;
-  }();
-  return pasta;
-}
+    caminho = base / ("fuzz_conversao_" + std::to_string(::getpid()));
+    fs::create_directories(caminho);
+  }
+  ~pasta_de_trabalho() { fs::remove_all(caminho); }
+};
 
 std::string ler_tudo(const fs::path& caminho) {
   std::ifstream f(caminho, std::ios::binary);
@@ -48,15 +49,15 @@ std::string ler_tudo(const fs::path& caminho) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
-  const fs::path entrada = pasta_trabalho() / "entrada.txt";
-  const fs::path saida = pasta_trabalho() / "saida.txt";
+  const pasta_de_trabalho pasta;
+  const fs::path entrada = pasta.caminho / "entrada.txt";
+  const fs::path saida = pasta.caminho / "saida.txt";
   const std::string bytes(reinterpret_cast<const char*>(dados), n);
   {
     std::ofstream f(entrada, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     exigir(f.good());
   }
-  fs::remove(saida);
 
   const referencia::decodificado esperado = referencia::decodificar(bytes);
   const std::vector<char32_t> texto = referencia::normalizar(esperado.pontos);
