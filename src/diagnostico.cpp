@@ -22,6 +22,7 @@ std::string motivo(const std::error_code& codigo) {
   if (codigo == errc::no_space_on_device) return "não há espaço livre no dispositivo";
   if (codigo == errc::read_only_file_system) return "sistema de arquivos somente leitura";
   if (codigo == errc::io_error) return "erro de entrada/saída";
+  if (codigo == errc::broken_pipe) return "quem a lia já a fechou";
   if (codigo == errc::not_enough_memory) return "memória insuficiente";
   if (codigo == errc::invalid_argument) return "não é um arquivo regular";
   return sistema::texto_erro_sistema(codigo);

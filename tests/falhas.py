@@ -33,6 +33,15 @@ def convertido(dados):
     return dados.replace(b"\n", b"\r\n")
 
 
+def tem_aberto(pid, caminho):
+    """Se o processo tem o arquivo aberto."""
+    pasta = f"/proc/{pid}/fd"
+    try:
+        return any(os.readlink(os.path.join(pasta, fd)) == caminho for fd in os.listdir(pasta))
+    except OSError:
+        return False
+
+
 def parado_no_pipe(pid):
     """Se o processo dorme numa escrita em pipe; verdadeiro também quando o
     núcleo não mostra onde um processo dorme."""
@@ -82,13 +91,15 @@ class falhas_provocadas(pp.caso):
                 r[os.path.relpath(c, self.pasta)] = os.lstat(c).st_mode
         return r
 
-    def rodar_e_conferir(self, caminho_da_falha, motivo, usuario=None, saida_da_falha=None):
+    def rodar_e_conferir(self, caminho_da_falha, motivo, usuario=None, saida_da_falha=None,
+                         rodar=None):
         """Roda o programa e confere todas as garantias de uma execução que
         falha em `caminho_da_falha` (como o diagnóstico o escreve).
         `saida_da_falha` é o caminho de saída do arquivo que falha, que pode
-        sumir, mas nunca ficar pela metade."""
+        sumir, mas nunca ficar pela metade. `rodar` substitui o modo comum de
+        rodar o programa."""
         antes, modos_antes = self.instantaneo(), self.modos()
-        codigo, saida, erro = self.rodar(usuario=usuario)
+        codigo, saida, erro = rodar() if rodar else self.rodar(usuario=usuario)
         linha = self.assert_falhou(codigo, saida, erro, caminho_da_falha)
         self.assertIn(motivo, linha)
         depois, modos_depois = self.instantaneo(), self.modos()
@@ -138,6 +149,33 @@ class falhas_provocadas(pp.caso):
                                       "saida/falha.txt")
         self.assertIn("incompleto foi removido", linha)
         self.assertFalse(os.path.lexists(self.caminho("saida/falha.txt")))
+
+    def test_saida_e_fifo_cujo_leitor_fecha(self):
+        # O leitor abre o FIFO antes do programa (sem leitor, a abertura
+        # falharia de outro modo) e só o fecha depois que o programa o abriu:
+        # a escrita, feita antes ou depois desse fechamento, recebe EPIPE.
+        self.montar()
+        self.escrever("entrada/falha.txt", b"linha de texto\n" * 20000)
+        fifo = self.caminho("saida/falha.txt")
+        os.mkfifo(fifo)
+
+        def rodar():
+            leitor = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+            processo = subprocess.Popen([pp.config.programa], cwd=self.pasta,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+            try:
+                limite = time.monotonic() + 60
+                while not tem_aberto(processo.pid, fifo) and processo.poll() is None:
+                    self.assertLess(time.monotonic(), limite, "o programa não abriu o FIFO")
+                    time.sleep(0.01)
+            finally:
+                os.close(leitor)
+            saida, erro = processo.communicate(timeout=60)
+            return processo.returncode, saida.decode(), erro.decode()
+
+        self.rodar_e_conferir("saida/falha.txt", "quem a lia já a fechou", None,
+                              "saida/falha.txt", rodar)
 
     # Uma leitura que falha.
 
@@ -211,6 +249,22 @@ class falhas_provocadas(pp.caso):
         usuario = self.como_usuario_comum()
         os.chmod(self.caminho("saida"), 0o555)
         self.rodar_e_conferir("saida/falha.txt", "permissão negada", usuario)
+
+    # Uma saída padrão que ninguém mais lê.
+
+    def test_saida_padrao_sem_leitor(self):
+        self.escrever("entrada/a.txt", b"linha\n")
+        self.escrever("saida/a.txt", b"antiga")
+        leitura, escrita = os.pipe()
+        os.close(leitura)
+        with os.fdopen(escrita, "wb") as fechada:
+            r = subprocess.run([pp.config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
+                               stdout=fechada, stderr=subprocess.PIPE, timeout=60)
+        erro = r.stderr.decode()
+        self.assert_falhou(r.returncode, "", erro, "saída padrão")
+        # O arquivo convertido antes da linha de progresso fica convertido.
+        self.assertEqual(self.ler("saida/a.txt"), b"linha\r\n")
+        self.assertEqual(self.ler("entrada/a.txt"), b"linha\n")
 
     # Arquivos extremos.
 
