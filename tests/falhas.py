@@ -129,16 +129,19 @@ class falhas_provocadas(pp.caso):
         os.symlink("/dev/full", self.caminho("saida/falha.txt"))
         self.rodar_e_conferir("saida/falha.txt", "não há espaço livre", None, "saida/falha.txt")
 
-    def test_pasta_de_saida_enche_no_meio_do_arquivo(self):
+    def montar_tmpfs_na_saida(self, opcoes):
         if os.geteuid() != 0:
             self.skipTest("montar um tmpfs pede root")
-        self.montar(com_saidas_antigas=False)
         saida = self.caminho("saida")
-        r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", saida],
+        r = subprocess.run(["mount", "-t", "tmpfs", "-o", opcoes, "tmpfs", saida],
                            capture_output=True)
         if r.returncode != 0:
             self.skipTest("não foi possível montar um tmpfs: " + r.stderr.decode().strip())
         self.addCleanup(subprocess.run, ["umount", saida])
+
+    def test_pasta_de_saida_enche_no_meio_do_arquivo(self):
+        self.montar(com_saidas_antigas=False)
+        self.montar_tmpfs_na_saida("size=64k")
         for nome in OUTROS:
             self.escrever("saida/" + nome, b"antiga de " + nome.encode())
         # Maior que o tmpfs inteiro: a gravação começa e para no meio.
@@ -147,6 +150,11 @@ class falhas_provocadas(pp.caso):
                                       "saida/falha.txt")
         self.assertIn("incompleto foi removido", linha)
         self.assertFalse(os.path.lexists(self.caminho("saida/falha.txt")))
+
+    def test_pasta_de_saida_num_sistema_somente_leitura(self):
+        self.montar(com_saidas_antigas=False)
+        self.montar_tmpfs_na_saida("ro")
+        self.rodar_e_conferir(f"saida{os.sep}", "sistema de arquivos somente leitura")
 
     def test_saida_e_fifo_cujo_leitor_fecha(self):
         # O leitor abre o FIFO antes do programa (sem leitor, a abertura
