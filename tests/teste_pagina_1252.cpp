@@ -91,6 +91,41 @@ TEST(pagina_1252, cada_caractere_no_meio_de_texto_longo) {
   }
 }
 
+TEST(pagina_1252, excecoes_juntas_em_qualquer_posicao) {
+  // Até três exceções ao ASCII (LF e caracteres de dois e três bytes) em
+  // todas as posições de um bloco de 16 bytes e a distâncias variadas umas
+  // das outras, com ASCII bastante depois para que o bloco inteiro seja
+  // examinado de uma vez.
+  const struct {
+    std::string texto;
+    std::string bytes;
+  } excecoes[] = {{"", ""},
+                  {"\n", "\r\n"},
+                  {"\xC3\xA9", "\xE9"},
+                  {"\xC3\xBF", "\xFF"},
+                  {"\xC2\xA0", "\xA0"},
+                  {"\xC2\x81", "\x81"},
+                  {"\xE2\x82\xAC", "\x80"},
+                  {"\xC5\x93", "\x9C"}};
+  for (const auto& a : excecoes) {
+    for (const auto& b : excecoes) {
+      for (const auto& c : excecoes) {
+        for (std::size_t antes = 0; antes < 18; ++antes) {
+          for (std::size_t entre = 0; entre < 4; ++entre) {
+            const std::string x(antes, 'x');
+            const std::string y(entre, 'y');
+            const std::string z(40, 'z');
+            const std::string texto = x + a.texto + y + b.texto + y + c.texto + z;
+            ASSERT_FALSE(pagina_codigo::procurar_sem_equivalente(texto).has_value());
+            ASSERT_EQ(codificar(texto), x + a.bytes + y + b.bytes + y + c.bytes + z)
+                << antes << " " << entre;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(pagina_1252, texto_com_fins_de_linha) {
   EXPECT_EQ(codificar("ol\xC3\xA1\nmundo"), "ol\xE1\r\nmundo");
   EXPECT_EQ(codificar("\n\n"), "\r\n\r\n");

@@ -1,0 +1,266 @@
+#!/usr/bin/env python3
+"""Mede o conversor lado a lado com um piso e com as ferramentas que um usuário
+usaria no lugar dele, e imprime a tabela de razões, memória e vazão.
+
+Um só comando, de um clone novo: compila em Release (build/bench/compilacao),
+gera o corpus (build/bench/corpus, sempre o mesmo) e mede processos inteiros
+com hyperfine, em rodadas: cada rodada roda uma vez cada comando de um caso,
+um depois do outro, e a razão conversor ÷ outro de cada meta é a mediana das
+razões das rodadas. Assim um pico de carga da máquina pesa sobre uma rodada, e
+não sobre um comando inteiro. Antes de cada execução a pasta "saida" do caso é
+apagada e o disco sincronizado: todos criam os seus arquivos do zero, sem
+herdar a gravação em disco da execução anterior.
+
+O pico de memória vem de /usr/bin/time (o maior conjunto residente do processo
+ou, num pipe, do maior processo dele), numa execução à parte de cada comando,
+que também confere que todos gravaram os mesmos bytes que o conversor.
+
+A tabela sai na saída padrão e em build/bench/tabela.md.
+"""
+
+import argparse
+import datetime
+import hashlib
+import json
+import os
+import pathlib
+import platform
+import shlex
+import statistics
+import subprocess
+import sys
+import tempfile
+
+RAIZ = pathlib.Path(__file__).resolve().parent.parent
+OBRA = RAIZ / "build" / "bench"
+CORPUS = OBRA / "corpus"
+MIB = 1 << 20
+
+
+def rodar(comando: list[str], **opcoes) -> subprocess.CompletedProcess:
+    return subprocess.run(comando, check=True, **opcoes)
+
+
+def compilar() -> tuple[pathlib.Path, pathlib.Path]:
+    pasta = OBRA / "compilacao"
+    print("== compilando (Release)", file=sys.stderr)
+    rodar(
+        ["cmake", "-S", str(RAIZ), "-B", str(pasta), "-DCMAKE_BUILD_TYPE=Release",
+         "-DBUILD_TESTING=OFF", "-DUTF8_PARA_ANSI_MEDICAO=ON"],
+        stdout=subprocess.DEVNULL,
+    )
+    rodar(["cmake", "--build", str(pasta), "-j", "2", "--target", "utf8_para_ansi", "piso"],
+          stdout=subprocess.DEVNULL)
+    return pasta / "utf8_para_ansi", pasta / "bench" / "piso"
+
+
+class comando:
+    def __init__(self, nome: str, caso: str, linha: str):
+        self.nome = nome
+        self.caso = caso  # a pasta de trabalho, dentro do corpus
+        self.linha = linha  # roda no sh, com a pasta do caso como diretório atual
+
+    @property
+    def pasta(self) -> pathlib.Path:
+        return CORPUS / self.caso
+
+    def no_sh(self) -> str:
+        return f"cd {shlex.quote(str(self.pasta))} && {self.linha}"
+
+    def preparo(self) -> str:
+        return f"rm -rf {shlex.quote(str(self.pasta / 'saida'))} && sync"
+
+
+def comandos(conversor: pathlib.Path, piso: pathlib.Path) -> dict[str, list[comando]]:
+    python = shlex.quote(sys.executable)
+    script = shlex.quote(str(RAIZ / "bench" / "conversor_python.py"))
+    conv = shlex.quote(str(conversor))
+    pis = shlex.quote(str(piso))
+    iconv = "iconv -f UTF-8 -t CP1252 entrada/{0} > saida/{0}"
+    uconv = "uconv --callback stop -f utf-8 -t windows-1252 entrada/{0} | unix2dos > saida/{0}"
+    prepara_saida = "mkdir -p saida && "
+    return {
+        "grande": [
+            comando("conversor", "grande", conv),
+            comando("piso", "grande", pis),
+            comando("iconv", "grande", prepara_saida + iconv.format("grande.txt")),
+            comando("uconv | unix2dos", "grande", prepara_saida + uconv.format("grande.txt")),
+            comando("conversor, 512 MiB", "dobro", conv),
+        ],
+        "pequenos": [
+            comando("conversor", "pequenos", conv),
+            comando("piso", "pequenos", pis),
+            comando("Python", "pequenos", f"{python} {script}"),
+        ],
+        "denso": [
+            comando("conversor", "denso", conv),
+            comando("piso", "denso", pis),
+            comando("iconv", "denso", prepara_saida + iconv.format("denso.txt")),
+        ],
+    }
+
+
+def cronometrar(lista: list[comando], rodadas: int) -> dict[str, list[float]]:
+    """Os tempos de cada comando, um por rodada."""
+    tempos: dict[str, list[float]] = {c.nome: [] for c in lista}
+    for rodada in range(rodadas):
+        with tempfile.NamedTemporaryFile(suffix=".json") as arquivo:
+            argumentos = ["hyperfine", "--runs", "1", "--style", "none", "--export-json", arquivo.name]
+            for c in lista:
+                argumentos += ["--prepare", c.preparo()]
+            argumentos += [c.no_sh() for c in lista]
+            rodar(argumentos, stdout=subprocess.DEVNULL)
+            resultados = json.load(open(arquivo.name))["results"]
+        for c, r in zip(lista, resultados):
+            tempos[c.nome].append(r["times"][0])
+        resumo = ", ".join(f"{c.nome} {tempos[c.nome][-1]:.3f} s" for c in lista)
+        print(f"   rodada {rodada + 1}/{rodadas}: {resumo}", file=sys.stderr)
+    return tempos
+
+
+def resumo_saida(pasta: pathlib.Path) -> str:
+    h = hashlib.sha256()
+    for arquivo in sorted(pasta.iterdir()):
+        h.update(arquivo.name.encode())
+        with open(arquivo, "rb") as f:
+            while bloco := f.read(16 * MIB):
+                h.update(bloco)
+    return h.hexdigest()
+
+
+def pico_memoria(c: comando) -> tuple[float, str]:
+    """O pico de memória em MiB e o resumo dos bytes gravados."""
+    rodar(["sh", "-c", c.preparo()])
+    with tempfile.NamedTemporaryFile(mode="r", suffix=".txt") as relato:
+        rodar(["/usr/bin/time", "-o", relato.name, "-f", "%M", "sh", "-c", c.no_sh()],
+              stdout=subprocess.DEVNULL)
+        kib = int(relato.read().split()[-1])
+    return kib / 1024, resumo_saida(c.pasta / "saida")
+
+
+def maior_arquivo(caso: str) -> int:
+    return max(f.stat().st_size for f in (CORPUS / caso / "entrada").iterdir())
+
+
+def total_entrada(caso: str) -> int:
+    return sum(f.stat().st_size for f in (CORPUS / caso / "entrada").iterdir())
+
+
+def linha_maquina() -> str:
+    modelo = "?"
+    for linha in open("/proc/cpuinfo"):
+        if linha.startswith("model name"):
+            modelo = linha.split(":", 1)[1].strip()
+            break
+    memoria = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / (1 << 30)
+    thp = pathlib.Path("/sys/kernel/mm/transparent_hugepage/enabled").read_text().strip()
+    carga = os.getloadavg()[0]
+    return (f"{modelo}, {os.cpu_count()} núcleos, {memoria:.1f} GiB, Linux {platform.release()} "
+            f"{platform.machine()}, páginas enormes: {thp}; carga média ao começar: {carga:.2f}")
+
+
+def celula(texto: str) -> str:
+    return texto.replace("|", "\\|")
+
+
+def mediana_razoes(a: list[float], b: list[float]) -> float:
+    return statistics.median(x / y for x, y in zip(a, b))
+
+
+def main() -> None:
+    argumentos = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    argumentos.add_argument("--rodadas", type=int, default=7, help="rodadas de cada caso (7)")
+    opcoes = argumentos.parse_args()
+
+    inicio = datetime.datetime.now(datetime.timezone.utc)
+    maquina = linha_maquina()
+    conversor, piso = compilar()
+    print("== gerando o corpus", file=sys.stderr)
+    rodar([sys.executable, str(RAIZ / "bench" / "gerar_corpus.py"), str(CORPUS)],
+          stdout=subprocess.DEVNULL)
+
+    casos = comandos(conversor, piso)
+    tempos: dict[str, dict[str, list[float]]] = {}
+    for caso, lista in casos.items():
+        print(f"== {caso}: {opcoes.rodadas} rodadas", file=sys.stderr)
+        tempos[caso] = cronometrar(lista, opcoes.rodadas)
+
+    print("== pico de memória e conferência das saídas", file=sys.stderr)
+    memoria: dict[tuple[str, str], float] = {}
+    iguais: dict[tuple[str, str], str] = {}
+    extras = {"grande": [comando("Python", "grande", casos["pequenos"][2].linha)],
+              "denso": [comando("Python", "denso", casos["pequenos"][2].linha)]}
+    for caso, lista in casos.items():
+        referencia = None
+        for c in lista + extras.get(caso, []):
+            pico, resumo = pico_memoria(c)
+            memoria[(caso, c.nome)] = pico
+            if c.nome == "conversor":
+                referencia = resumo
+                iguais[(caso, c.nome)] = "—"
+            elif c.caso != caso or c.nome == "piso" or (caso == "denso" and c.nome == "iconv"):
+                iguais[(caso, c.nome)] = "—"  # outra entrada, só cópia, ou sem CR LF
+            else:
+                iguais[(caso, c.nome)] = "sim" if resumo == referencia else "NÃO"
+    memoria[("dobro", "conversor")] = memoria[("grande", "conversor, 512 MiB")]
+
+    tabela = montar_tabela(inicio, maquina, opcoes.rodadas, casos, tempos, memoria, iguais)
+    (OBRA / "tabela.md").write_text(tabela)
+    print(tabela)
+
+
+def montar_tabela(inicio, maquina, rodadas, casos, tempos, memoria, iguais) -> str:
+    linhas = [
+        f"Medição de {inicio:%Y-%m-%d %H:%M} UTC, {rodadas} rodadas.",
+        "",
+        f"Máquina: {maquina}.",
+        "",
+    ]
+    titulos = {
+        "grande": "Um arquivo de 256 MiB, CR LF",
+        "pequenos": "20 000 arquivos de 200 B a 4 KiB, LF ou CR LF",
+        "denso": "Um arquivo de 64 MiB denso em caracteres de dois e três bytes",
+    }
+    for caso, lista in casos.items():
+        conv = tempos[caso]["conversor"]
+        linhas += [f"### {titulos[caso]}", "",
+                   "| comando | mediana (s) | MiB/s | conversor ÷ comando | pico de memória (MiB) | mesmos bytes |",
+                   "|---|---:|---:|---:|---:|:---:|"]
+        for c in lista:
+            t = statistics.median(tempos[caso][c.nome])
+            volume = total_entrada(c.caso) / MIB
+            razao = "—" if c.nome.startswith("conversor") else f"{mediana_razoes(conv, tempos[caso][c.nome]):.2f}"
+            linhas.append(f"| {celula(c.nome)} | {t:.3f} | {volume / t:.0f} | {razao} | "
+                          f"{memoria[(caso, c.nome)]:.1f} | {iguais[(caso, c.nome)]} |")
+        if (caso, "Python") in memoria and all(c.nome != "Python" for c in lista):
+            linhas.append(f"| Python (uma execução, só memória) | | | | "
+                          f"{memoria[(caso, 'Python')]:.1f} | {iguais[(caso, 'Python')]} |")
+        linhas.append("")
+
+    def meta(descricao: str, medido: float, limite: float, formato: str = "{:.2f}") -> str:
+        cumprida = "cumprida" if medido <= limite else "**não cumprida**"
+        return f"| {celula(descricao)} | {formato.format(medido)} | ≤ {formato.format(limite)} | {cumprida} |"
+
+    g, p = tempos["grande"], tempos["pequenos"]
+    linhas += ["### Metas", "", "| meta | medido | limite | |", "|---|---:|---:|---|",
+               meta("256 MiB: conversor ÷ piso", mediana_razoes(g["conversor"], g["piso"]), 1.0),
+               meta("256 MiB: conversor ÷ iconv", mediana_razoes(g["conversor"], g["iconv"]), 1.0),
+               meta("256 MiB: conversor ÷ uconv | unix2dos",
+                    mediana_razoes(g["conversor"], g["uconv | unix2dos"]), 0.5),
+               meta("20 000 arquivos: conversor ÷ piso", mediana_razoes(p["conversor"], p["piso"]), 1.2),
+               meta("20 000 arquivos: conversor ÷ Python", mediana_razoes(p["conversor"], p["Python"]), 0.35)]
+    for caso in ("grande", "dobro", "denso", "pequenos"):
+        maior = maior_arquivo(caso) / MIB
+        linhas.append(meta(f"pico de memória, {caso} (maior arquivo {maior:.3g} MiB)",
+                           memoria[(caso, "conversor")], 1.1 * maior + 16, "{:.1f} MiB"))
+    dobro = mediana_razoes(g["conversor, 512 MiB"], g["conversor"])
+    linhas.append(f"| custo linear: 512 MiB ÷ 256 MiB | {dobro:.2f} | ≈ 2 | "
+                  f"{'cumprida' if 1.8 <= dobro <= 2.2 else '**não cumprida**'} |")
+    d = statistics.median(tempos["denso"]["conversor"])
+    linhas.append(f"| vazão no texto denso de 64 MiB | {total_entrada('denso') / MIB / d:.0f} MiB/s | "
+                  f"(só relatada) | |")
+    return "\n".join(linhas) + "\n"
+
+
+if __name__ == "__main__":
+    main()
