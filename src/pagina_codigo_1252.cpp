@@ -2,7 +2,6 @@
 // programa converte para windows-1252, a página ANSI do Windows em português,
 // exatamente como o Windows a mapeia (inclusive 81 8D 8F 90 9D, que o Windows
 // liga a U+0081 U+008D U+008F U+0090 U+009D).
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -23,29 +22,22 @@ constexpr std::array<char16_t, 32> faixa_80_9f = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-struct par {
-  char16_t ponto_codigo;
-  unsigned char byte;
-};
-
-// A mesma faixa, ordenada por caractere, para a busca binária.
-constexpr std::array<par, 32> inverso = [] {
-  std::array<par, 32> t{};
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    t[i] = {faixa_80_9f[i], static_cast<unsigned char>(0x80 + i)};
+// O byte de cada caractere do plano básico em windows-1252; zero quando não
+// há (o U+0000, que é o byte 00, é visto à parte).
+constexpr std::array<unsigned char, 0x10000> byte_de = [] {
+  std::array<unsigned char, 0x10000> t{};
+  for (unsigned b = 1; b < 0x100; ++b) {
+    t[b < 0x80 || b >= 0xA0 ? b : faixa_80_9f[b - 0x80]] = static_cast<unsigned char>(b);
   }
-  std::sort(t.begin(), t.end(),
-            [](const par& a, const par& b) { return a.ponto_codigo < b.ponto_codigo; });
   return t;
 }();
 
 // O byte de cp em windows-1252, ou -1 se não há.
 int byte_1252(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  if (cp == 0) return 0;
   if (cp > 0xFFFF) return -1;
-  const auto it = std::lower_bound(inverso.begin(), inverso.end(), cp,
-                                   [](const par& p, char32_t v) { return p.ponto_codigo < v; });
-  return (it != inverso.end() && it->ponto_codigo == cp) ? it->byte : -1;
+  const unsigned char b = byte_de[cp];
+  return b != 0 ? b : -1;
 }
 
 constexpr std::size_t tamanho_bloco = 256 * 1024;
@@ -140,24 +132,20 @@ void codificar(std::string_view texto, const std::function<void(std::string_view
       p += palavra::tamanho;
     }
     if (p == fim) break;
-    // O que sobra põe no bloco no máximo 16 bytes por volta.
-    if (k > tamanho_bloco - palavra::tamanho) despejar();
-    if (fim - p >= static_cast<std::ptrdiff_t>(palavra::tamanho)) {
-      // Os bytes ASCII até o primeiro LF ou caractere de mais de um byte
-      // saem como estão; o bloco inteiro é copiado e só conta o que valeu.
-      const palavra::bloco b = palavra::carregar(p);
-      const unsigned n = palavra::primeiro(palavra::altos(b) | palavra::iguais(b, '\n'));
-      palavra::guardar(bloco.data() + k, b);
-      p += n;
-      k += n;
-      if (n == palavra::tamanho) continue;
-    }
-    if (*p == '\n') {
-      bloco[k++] = '\r';
-      bloco[k++] = '\n';
-      ++p;
-    } else {
-      bloco[k++] = static_cast<unsigned char>(byte_1252(utf8::ler_ponto_codigo(p)));
+    // O bloco que não é o caso comum (mais exceções, caracteres mais longos,
+    // o fim do texto) vai caractere a caractere até passar dele: no máximo 16
+    // caracteres, cada um de no máximo dois bytes na saída.
+    if (k > tamanho_bloco - 2 * palavra::tamanho) despejar();
+    const auto* ate =
+        fim - p > static_cast<std::ptrdiff_t>(palavra::tamanho) ? p + palavra::tamanho : fim;
+    while (p < ate) {
+      if (*p == '\n') {
+        bloco[k++] = '\r';
+        bloco[k++] = '\n';
+        ++p;
+      } else {
+        bloco[k++] = static_cast<unsigned char>(byte_1252(utf8::ler_ponto_codigo(p)));
+      }
     }
   }
   if (k > 0) despejar();
