@@ -132,20 +132,24 @@ void codificar(std::string_view texto, const std::function<void(std::string_view
       p += palavra::tamanho;
     }
     if (p == fim) break;
-    // O bloco que não é o caso comum (mais exceções, caracteres mais longos,
-    // o fim do texto) vai caractere a caractere até passar dele: no máximo 16
-    // caracteres, cada um de no máximo dois bytes na saída.
-    if (k > tamanho_bloco - 2 * palavra::tamanho) despejar();
-    const auto* ate =
-        fim - p > static_cast<std::ptrdiff_t>(palavra::tamanho) ? p + palavra::tamanho : fim;
-    while (p < ate) {
-      if (*p == '\n') {
-        bloco[k++] = '\r';
-        bloco[k++] = '\n';
-        ++p;
-      } else {
-        bloco[k++] = static_cast<unsigned char>(byte_1252(utf8::ler_ponto_codigo(p)));
-      }
+    // O que sobra põe no bloco no máximo 16 bytes por volta.
+    if (k > tamanho_bloco - palavra::tamanho) despejar();
+    if (fim - p >= static_cast<std::ptrdiff_t>(palavra::tamanho)) {
+      // Os bytes ASCII até o primeiro LF ou caractere de mais de um byte
+      // saem como estão; o bloco inteiro é copiado e só conta o que valeu.
+      const palavra::bloco b = palavra::carregar(p);
+      const unsigned n = palavra::primeiro(palavra::altos(b) | palavra::iguais(b, '\n'));
+      palavra::guardar(bloco.data() + k, b);
+      p += n;
+      k += n;
+      if (n == palavra::tamanho) continue;
+    }
+    if (*p == '\n') {
+      bloco[k++] = '\r';
+      bloco[k++] = '\n';
+      ++p;
+    } else {
+      bloco[k++] = static_cast<unsigned char>(byte_1252(utf8::ler_ponto_codigo(p)));
     }
   }
   if (k > 0) despejar();
