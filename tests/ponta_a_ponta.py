@@ -1,1 +1,397 @@
+#!/usr/bin/env python3
+"""Testes de ponta a ponta: cada caso monta uma pasta de trabalho nova, roda o
+executável de verdade nela e compara bytes, saída padrão, saída de erro e
+estado de saída.
 
+Uso: ponta_a_ponta.py --programa CAMINHO [--executor CMD] [--pagina N]
+--executor roda o programa por meio de outro (wine, por exemplo); --pagina é a
+página de código que o programa deve usar (1252 fora do Windows).
+"""
+import argparse
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+FECHO = "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'."
+
+config = argparse.Namespace(programa=None, executor=None, pagina=1252)
+
+
+def no_windows():
+    return config.programa.lower().endswith(".exe")
+
+
+def fim_linha():
+    return "\r\n" if no_windows() else "\n"
+
+
+def separador():
+    return "\\" if no_windows() else "/"
+
+
+def linha_progresso(nome):
+    return f"Convertido: {nome} → saida{separador()}{nome}{fim_linha()}"
+
+
+def fecho():
+    return FECHO + fim_linha()
+
+
+class caso(unittest.TestCase):
+    """Uma pasta de trabalho nova por teste, e os meios de rodar o programa nela."""
+
+    def setUp(self):
+        for alvo in (type(self), getattr(self, self._testMethodName)):
+            if no_windows() and getattr(alvo, "so_linux", None):
+                self.skipTest(alvo.so_linux)
+            if config.pagina != 1252 and getattr(alvo, "so_1252", False):
+                self.skipTest("tabela de windows-1252")
+        self.pasta = tempfile.mkdtemp(prefix="utf8_para_ansi_")
+        os.chmod(self.pasta, 0o755)
+        self.addCleanup(self.limpar)
+
+    def limpar(self):
+        for raiz, pastas, _ in os.walk(self.pasta):
+            for p in pastas:
+                c = os.path.join(raiz, p)
+                if not os.path.islink(c):
+                    os.chmod(c, 0o755)
+        shutil.rmtree(self.pasta, ignore_errors=True)
+
+    def caminho(self, *partes):
+        return os.path.join(self.pasta, *partes)
+
+    def escrever(self, relativo, dados):
+        caminho = self.caminho(relativo)
+        os.makedirs(os.path.dirname(caminho), exist_ok=True)
+        with open(caminho, "wb") as f:
+            f.write(dados)
+        return caminho
+
+    def ler(self, relativo):
+        with open(self.caminho(relativo), "rb") as f:
+            return f.read()
+
+    def rodar(self, *argumentos, usuario=None, timeout=60, juntar_saidas=False):
+        comando = [config.programa, *argumentos]
+        if config.executor:
+            comando = [*config.executor.split(), *comando]
+        if usuario is not None:
+            comando = ["setpriv", f"--reuid={usuario}", f"--regid={usuario}",
+                       "--clear-groups", *comando]
+        r = subprocess.run(comando, cwd=self.pasta, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT if juntar_saidas else subprocess.PIPE,
+                           timeout=timeout)
+        saida = r.stdout.decode("utf-8", "surrogateescape")
+        erro = r.stderr.decode("utf-8", "surrogateescape") if r.stderr is not None else ""
+        return r.returncode, saida, erro
+
+    def assert_falhou(self, codigo, saida, erro, caminho):
+        """Falha no formato da casa: estado 1, uma linha em stderr que começa
+        pelo nome do programa e nomeia o caminho, e sem mensagem de fecho."""
+        self.assertEqual(codigo, 1, erro)
+        self.assertNotIn("Conversão concluída", saida)
+        linhas = erro.splitlines()
+        self.assertEqual(len(linhas), 1, erro)
+        self.assertTrue(linhas[0].startswith("utf8_para_ansi: "), erro)
+        self.assertIn(caminho, linhas[0])
+        return linhas[0]
+
+    def instantaneo(self):
+        """Todos os arquivos da pasta de trabalho, com seus bytes, para provar
+        o que uma execução não mudou."""
+        r = {}
+        for raiz, pastas, arquivos in os.walk(self.pasta):
+            for nome in pastas + arquivos:
+                c = os.path.join(raiz, nome)
+                rel = os.path.relpath(c, self.pasta)
+                if os.path.islink(c):
+                    r[rel] = ("link", os.readlink(c))
+                elif os.path.isfile(c):
+                    with open(c, "rb") as f:
+                        r[rel] = f.read()
+                elif os.path.isdir(c):
+                    r[rel] = "pasta"
+        return r
+
+
+def so_linux(motivo="usa recursos do Linux"):
+    """Marca um teste ou classe que só vale fora do Windows; a decisão fica para
+    a hora de rodar, quando já se sabe qual programa é."""
+    def marcar(alvo):
+        alvo.so_linux = motivo
+        return alvo
+    return marcar
+
+
+def so_1252(alvo):
+    alvo.so_1252 = True
+    return alvo
+
+
+class pastas_de_trabalho(caso):
+    def test_pasta_vazia_cria_as_duas_pastas(self):
+        codigo, saida, erro = self.rodar()
+        self.assertEqual((codigo, saida, erro), (0, fecho(), ""))
+        self.assertEqual(sorted(os.listdir(self.pasta)), ["entrada", "saida"])
+        self.assertEqual(os.listdir(self.caminho("entrada")), [])
+        self.assertEqual(os.listdir(self.caminho("saida")), [])
+
+    def test_pastas_existentes_e_vazias_nada_muda(self):
+        os.mkdir(self.caminho("entrada"))
+        os.mkdir(self.caminho("saida"))
+        antes = self.instantaneo()
+        self.assertEqual(self.rodar(), (0, fecho(), ""))
+        self.assertEqual(self.instantaneo(), antes)
+
+    def test_argumentos_sao_ignorados(self):
+        self.escrever("entrada/a.txt", b"a")
+        self.assertEqual(self.rodar("--ajuda", "outra"), (0, linha_progresso("a.txt") + fecho(), ""))
+
+    def test_arquivo_no_lugar_da_pasta_de_entrada(self):
+        self.escrever("entrada", b"sou um arquivo")
+        codigo, saida, erro = self.rodar()
+        self.assertEqual(saida, "")
+        linha = self.assert_falhou(codigo, saida, erro, "entrada")
+        self.assertIn("não é uma pasta", linha)
+        self.assertFalse(os.path.exists(self.caminho("saida")))
+        self.assertEqual(self.ler("entrada"), b"sou um arquivo")
+
+    def test_arquivo_no_lugar_da_pasta_de_saida(self):
+        self.escrever("entrada/a.txt", b"a")
+        self.escrever("saida", b"sou um arquivo")
+        codigo, saida, erro = self.rodar()
+        self.assertEqual(saida, "")
+        self.assert_falhou(codigo, saida, erro, "saida")
+        self.assertEqual(self.ler("saida"), b"sou um arquivo")
+
+
+class selecao_de_entradas(caso):
+    def test_so_arquivos_regulares_terminados_em_txt(self):
+        for nome in ["a.txt", "B.TXT", "c.md", "X.Txt", ".txt", "notas.txt.bak", "notas.text",
+                     "notastxt", "d.txt/dentro.txt"]:
+            self.escrever("entrada/" + nome, nome.encode())
+        codigo, saida, erro = self.rodar()
+        self.assertEqual((codigo, erro), (0, ""))
+        convertidos = {"a.txt", "B.TXT", "X.Txt", ".txt"}
+        self.assertEqual(set(os.listdir(self.caminho("saida"))), convertidos)
+        for nome in convertidos:
+            self.assertEqual(self.ler("saida/" + nome), nome.encode())
+        linhas = saida.split(fim_linha())
+        self.assertEqual(linhas[-2:], [FECHO, ""])
+        self.assertEqual(sorted(linhas[:-2]), sorted(linha_progresso(n)[:-len(fim_linha())]
+                                                     for n in convertidos))
+
+    @so_linux("a ordem da listagem vista pelo Python é a do Linux")
+    def test_linhas_na_ordem_da_listagem(self):
+        nomes = [f"{letra}{i}.txt" for i in range(12) for letra in "qa"]
+        for nome in nomes:
+            self.escrever("entrada/" + nome, b"x")
+        ordem = [n for n in os.listdir(self.caminho("entrada"))]
+        codigo, saida, _ = self.rodar()
+        self.assertEqual(codigo, 0)
+        self.assertEqual(saida, "".join(linha_progresso(n) for n in ordem) + fecho())
+
+    @so_linux()
+    def test_links_simbolicos(self):
+        self.escrever("fora/alvo.txt", b"do alvo\n")
+        os.makedirs(self.caminho("entrada/pasta"))
+        os.symlink("../fora/alvo.txt", self.caminho("entrada/e.txt"))
+        os.symlink("../fora/sumiu.txt", self.caminho("entrada/quebrado.txt"))
+        os.symlink("pasta", self.caminho("entrada/p.txt"))
+        os.symlink("ciclo.txt", self.caminho("entrada/ciclo.txt"))
+        self.assertEqual(self.rodar(), (0, linha_progresso("e.txt") + fecho(), ""))
+        self.assertEqual(os.listdir(self.caminho("saida")), ["e.txt"])
+        self.assertFalse(os.path.islink(self.caminho("saida/e.txt")))
+        self.assertEqual(self.ler("saida/e.txt"), b"do alvo\r\n")
+
+    @so_linux()
+    def test_fifo_e_pulado_sem_ser_aberto(self):
+        os.makedirs(self.caminho("entrada"))
+        os.mkfifo(self.caminho("entrada/x.txt"))
+        self.escrever("entrada/a.txt", b"a")
+        # Se o programa abrisse o FIFO, ficaria esperando quem escrevesse nele.
+        self.assertEqual(self.rodar(timeout=20), (0, linha_progresso("a.txt") + fecho(), ""))
+        self.assertEqual(os.listdir(self.caminho("saida")), ["a.txt"])
+
+    @so_linux("nomes que não são UTF-8 só existem no Linux")
+    def test_nome_que_nao_e_utf8_segue_como_bytes(self):
+        nome = b"n\xe3o-utf8.txt"
+        os.makedirs(self.caminho("entrada"))
+        with open(os.path.join(self.caminho("entrada").encode(), nome), "wb") as f:
+            f.write(b"texto")
+        codigo, saida, erro = self.rodar()
+        self.assertEqual((codigo, erro), (0, ""))
+        self.assertEqual(os.listdir(self.caminho("saida").encode()), [nome])
+        esperado = b"Convertido: " + nome + " → saida/".encode() + nome + b"\n"
+        self.assertEqual(saida.encode("utf-8", "surrogateescape"), esperado + fecho().encode())
+
+    def test_saida_antiga_substituida_e_outras_intocadas(self):
+        self.escrever("entrada/a.txt", b"novo")
+        self.escrever("saida/a.txt", b"conteudo antigo bem mais longo")
+        self.escrever("saida/z.txt", b"sem par na entrada")
+        self.assertEqual(self.rodar(), (0, linha_progresso("a.txt") + fecho(), ""))
+        self.assertEqual(self.ler("saida/a.txt"), b"novo")
+        self.assertEqual(self.ler("saida/z.txt"), b"sem par na entrada")
+
+
+@so_1252
+class bytes_convertidos(caso):
+    CASOS = [
+        ("vazio", b"", b""),
+        ("ola_mundo", b"ol\xc3\xa1\nmundo", b"ol\xe1\r\nmundo"),
+        ("cr_lf_e_crlf", b"a\rb\nc\r\nd", b"a\r\nb\r\nc\r\nd"),
+        ("cr_cr_lf", b"a\r\r\n", b"a\r\n\r\n"),
+        ("cr_no_fim", b"a\r", b"a\r\n"),
+        ("lf_cr", b"a\n\rb", b"a\r\n\r\nb"),
+        ("nul", b"a\x00b", b"a\x00b"),
+        ("euro", b"5 \xe2\x82\xac", b"5 \x80"),
+        ("bytes_81_8d_8f_90_9d", b"\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d", b"\x81\x8d\x8f\x90\x9d"),
+        ("avanco_de_pagina_nao_e_fim_de_linha", b"a\x0cb", b"a\x0cb"),
+        ("portugues", "Ação, coração, pão e maçã — “aspas”\n".encode(),
+         "Ação, coração, pão e maçã — “aspas”\r\n".encode("cp1252")),
+    ]
+
+    def test_tabela(self):
+        for nome, entrada, esperado in self.CASOS:
+            with self.subTest(nome):
+                self.escrever(f"entrada/{nome}.txt", entrada)
+        codigo, _, erro = self.rodar()
+        self.assertEqual((codigo, erro), (0, ""))
+        for nome, entrada, esperado in self.CASOS:
+            with self.subTest(nome):
+                self.assertEqual(self.ler(f"saida/{nome}.txt"), esperado)
+                self.assertEqual(self.ler(f"entrada/{nome}.txt"), entrada)
+
+
+@so_1252
+class falhas_do_texto(caso):
+    # (nome, bytes de entrada, trechos que o diagnóstico deve ter)
+    CASOS = [
+        ("latin1_entre_letras", b"ol\xe9 mundo", ["UTF-8", "E9", "cortada", "linha 1, coluna 3"]),
+        ("cortada_no_fim", b"linha\r\nol\xc3", ["C3", "cortada", "linha 2, coluna 3"]),
+        ("byte_que_nao_inicia", b"ab\x80", ["80", "não pode iniciar", "linha 1, coluna 3"]),
+        ("sobrelonga", b"\xc0\xaf", ["C0", "não pode iniciar"]),
+        ("sobrelonga_tres", b"x\xe0\x80\xaf", ["E0 80 AF", "sobrelonga", "coluna 2"]),
+        ("substituto", b"\xed\xa0\x80", ["ED A0 80", "substituto"]),
+        ("acima_do_limite", b"\xf4\x90\x80\x80", ["F4 90 80 80", "U+10FFFF"]),
+        ("seta", "ação →\n".encode(), ["U+2192 (→)", "linha 1, coluna 6", "1252"]),
+        ("a_com_macron", "x\n\nā".encode(), ["U+0101 (ā)", "linha 3, coluna 1", "1252"]),
+        ("bom", b"\xef\xbb\xbftexto", ["marca de ordem de bytes", "U+FEFF", "1252"]),
+        ("bom_no_meio", b"a\xef\xbb\xbf", ["U+FEFF", "linha 1, coluna 2"]),
+        ("naocaractere", b"\xef\xbf\xbf", ["U+FFFF", "1252"]),
+    ]
+
+    def test_tabela(self):
+        for nome, entrada, trechos in self.CASOS:
+            with self.subTest(nome):
+                self.setUp()
+                self.escrever(f"entrada/{nome}.txt", entrada)
+                # Uma saída antiga de mesmo nome fica exatamente como estava.
+                self.escrever(f"saida/{nome}.txt", b"antiga")
+                antes = self.instantaneo()
+                codigo, saida, erro = self.rodar()
+                self.assertEqual(saida, "")
+                linha = self.assert_falhou(codigo, saida, erro, f"{nome}.txt")
+                for trecho in trechos:
+                    self.assertIn(trecho, linha)
+                self.assertEqual(self.instantaneo(), antes)
+                os.remove(self.caminho(f"saida/{nome}.txt"))
+                self.rodar()
+                self.assertFalse(os.path.exists(self.caminho(f"saida/{nome}.txt")),
+                                 "uma falha não cria a saída")
+
+    def test_terceiro_invalido_para_a_execucao(self):
+        nomes = [f"f{i}.txt" for i in range(6)]
+        for nome in nomes:
+            self.escrever("entrada/" + nome, nome.encode())
+        ordem = [n for n in os.listdir(self.caminho("entrada"))] if not no_windows() else None
+        if ordem is None:
+            self.skipTest("a ordem da listagem é a do Linux")
+        self.escrever("entrada/" + ordem[2], b"\xff")
+        codigo, saida, erro = self.rodar(juntar_saidas=True)
+        self.assertEqual(codigo, 1)
+        esperado = linha_progresso(ordem[0]) + linha_progresso(ordem[1])
+        # As linhas dos convertidos saem antes do diagnóstico, também num pipe.
+        self.assertTrue(saida.startswith(esperado), saida)
+        self.assertIn(ordem[2], saida[len(esperado):])
+        self.assertNotIn("Conversão concluída", saida)
+        self.assertEqual(sorted(os.listdir(self.caminho("saida"))), sorted(ordem[:2]))
+
+
+@so_linux()
+class garantias_de_gravacao(caso):
+    def test_saida_que_enche_remove_o_incompleto(self):
+        self.escrever("entrada/a.txt", b"algum texto\n" * 1000)
+        os.makedirs(self.caminho("saida"))
+        os.symlink("/dev/full", self.caminho("saida/a.txt"))
+        codigo, saida, erro = self.rodar()
+        linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
+        self.assertIn("não há espaço livre", linha)
+        self.assertIn("incompleto foi removido", linha)
+        self.assertFalse(os.path.lexists(self.caminho("saida/a.txt")))
+        self.assertEqual(self.ler("entrada/a.txt"), b"algum texto\n" * 1000)
+
+    def test_pasta_de_saida_e_link_para_a_entrada(self):
+        self.escrever("entrada/a.txt", b"linha\n")
+        os.symlink("entrada", self.caminho("saida"))
+        antes = self.instantaneo()
+        codigo, saida, erro = self.rodar()
+        linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
+        self.assertIn("próprio arquivo de entrada", linha)
+        self.assertEqual(self.instantaneo(), antes)
+
+    def test_saida_e_link_fisico_da_entrada(self):
+        self.escrever("entrada/a.txt", b"linha\n")
+        os.makedirs(self.caminho("saida"))
+        os.link(self.caminho("entrada/a.txt"), self.caminho("saida/a.txt"))
+        codigo, saida, erro = self.rodar()
+        self.assert_falhou(codigo, saida, erro, "saida/a.txt")
+        self.assertEqual(self.ler("entrada/a.txt"), b"linha\n")
+
+    def test_saida_somente_leitura_como_usuario_comum(self):
+        self.escrever("entrada/a.txt", b"novo")
+        self.escrever("saida/a.txt", b"antigo")
+        os.chmod(self.caminho("saida/a.txt"), 0o444)
+        usuario = None
+        if os.geteuid() == 0:
+            if shutil.which("setpriv") is None:
+                self.skipTest("setpriv ausente")
+            usuario = 65534
+            for raiz, pastas, arquivos in os.walk(self.pasta):
+                for n in pastas:
+                    os.chmod(os.path.join(raiz, n), 0o777)
+        codigo, saida, erro = self.rodar(usuario=usuario)
+        linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
+        self.assertIn("permissão negada", linha)
+        self.assertEqual(self.ler("saida/a.txt"), b"antigo")
+
+    def test_saida_padrao_que_recusa_e_falha(self):
+        self.escrever("entrada/a.txt", b"a")
+        comando = [config.programa]
+        with open("/dev/full", "wb") as cheio:
+            r = subprocess.run(comando, cwd=self.pasta, stdout=cheio, stderr=subprocess.PIPE,
+                               timeout=60)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("saída padrão", r.stderr.decode())
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--programa", required=True)
+    p.add_argument("--executor")
+    p.add_argument("--pagina", type=int, default=1252)
+    args, resto = p.parse_known_args()
+    config.programa = os.path.abspath(args.programa)
+    config.executor = args.executor
+    config.pagina = args.pagina
+    unittest.main(argv=[sys.argv[0], *resto], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
