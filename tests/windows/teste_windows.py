@@ -10,9 +10,11 @@ de verdade: um pseudoterminal do tmux, cuja tela o teste lê.
 O prefixo do Wine é criado uma vez por execução da suíte, numa pasta
 temporária própria, e apagado no fim.
 
-Uso: teste_windows.py --programa utf8_para_ansi.exe [--comum tests/ponta_a_ponta.py]
---comum roda também os testes de ponta a ponta comuns sob o Wine, nas três
-páginas de código.
+Uso: teste_windows.py (--programa utf8_para_ansi.exe | --pacote ZIP)
+                      [--comum tests/ponta_a_ponta.py]
+--pacote testa o .exe de dentro do zip que vai para quem usa Windows, aberto
+numa pasta sem nenhuma outra DLL; --comum roda também os testes de ponta a
+ponta comuns sob o Wine, nas três páginas de código.
 """
 import argparse
 import os
@@ -22,6 +24,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zipfile
 
 FECHO = "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'."
 
@@ -269,15 +272,31 @@ class comum(unittest.TestCase):
                 self.assertEqual(r.returncode, 0, r.stdout.decode("utf-8", "replace"))
 
 
+def abrir_pacote(zip_):
+    """Abre o zip numa pasta própria e dá o caminho do .exe que está nele."""
+    with zipfile.ZipFile(zip_) as z:
+        nomes = sorted(z.namelist())
+        if nomes != ["LEIAME.txt", "utf8_para_ansi.exe"]:
+            sys.exit(f"{zip_}: o pacote deveria ter só o .exe e o LEIAME.txt, tem {nomes}")
+        pasta = os.path.join(wine.pasta, "pacote")
+        z.extractall(pasta)
+    return os.path.join(pasta, "utf8_para_ansi.exe")
+
+
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("--programa", required=True)
+    qual = p.add_mutually_exclusive_group(required=True)
+    qual.add_argument("--programa")
+    qual.add_argument("--pacote")
     p.add_argument("--comum")
     args, resto = p.parse_known_args()
-    config.programa = os.path.abspath(args.programa)
     config.comum = os.path.abspath(args.comum) if args.comum else None
     wine.preparar()
     try:
+        if args.pacote:
+            config.programa = abrir_pacote(args.pacote)
+        else:
+            config.programa = os.path.abspath(args.programa)
         programa = unittest.main(argv=[sys.argv[0], *resto], verbosity=2, exit=False)
     finally:
         wine.encerrar()
