@@ -18,10 +18,13 @@ for idioma in pt_BR ru_RU ja_JP; do
   locale -a 2>/dev/null | grep -qix "$idioma\.utf-\?8" || faltas+=("o idioma $idioma.UTF-8")
 done
 if ((${#faltas[@]})); then
-  echo "Suíte do Windows PULADA: falta $(IFS=,; echo "${faltas[*]}" | sed 's/,/, /g')." >&2
+  echo "Suíte do Windows PULADA: falta $(IFS=,; echo "${faltas[*]}" | sed 's/,/, /g')."
   echo "(Debian: apt-get install g++-mingw-w64-x86-64-posix wine wine64 tmux locales," \
-       "e os idiomas em /etc/locale.gen + locale-gen.)" >&2
-  [[ "${EXIGIR_SUITE_WINDOWS:-0}" != 1 ]] || exit 1
+       "e os idiomas em /etc/locale.gen + locale-gen.)"
+  if [[ "${EXIGIR_SUITE_WINDOWS:-0}" == 1 ]]; then
+    echo "EXIGIR_SUITE_WINDOWS=1: a suíte do Windows não pode ser pulada." >&2
+    exit 1
+  fi
 else
   cmake --preset windows
   cmake --build --preset windows -j 2 --target package
