@@ -14,7 +14,7 @@ faltas=()
 for programa in x86_64-w64-mingw32-g++-posix wine wineserver tmux; do
   command -v "$programa" >/dev/null || faltas+=("o programa $programa")
 done
-for idioma in pt_BR ru_RU ja_JP; do
+for idioma in pt_BR ru_RU ja_JP hi_IN; do
   locale -a 2>/dev/null | grep -qix "$idioma\.utf-\?8" || faltas+=("o idioma $idioma.UTF-8")
 done
 if ((${#faltas[@]})); then

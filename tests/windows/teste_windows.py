@@ -4,7 +4,8 @@
 A página de código ANSI é a do sistema, e o Wine a escolhe pelo idioma em que
 inicia: pt_BR.UTF-8 dá 1252, ru_RU.UTF-8 dá 1251 e ja_JP.UTF-8 dá 932 (de dois
 bytes). Para cada uma, textos que se convertem byte a byte e caracteres que não
-têm equivalente exato e devem parar a execução. Depois, o programa num console
+têm equivalente exato e devem parar a execução. O hindi, idioma sem página
+ANSI, dá 65001 (UTF-8), onde todo caractere tem equivalente. Depois, o programa num console
 de verdade: um pseudoterminal do tmux, cuja tela o teste lê.
 
 O prefixo do Wine é criado uma vez por execução da suíte, numa pasta
@@ -28,7 +29,7 @@ import zipfile
 
 FECHO = "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'."
 
-IDIOMAS = {1252: "pt_BR.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8"}
+IDIOMAS = {1252: "pt_BR.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8", 65001: "hi_IN.UTF-8"}
 
 config = argparse.Namespace(programa=None, comum=None)
 
@@ -125,6 +126,12 @@ CONVERSOES = [
     # se emendam sem perder nem repetir nada.
     (932, "varios_blocos", "日本語\n".encode() * 40000 + "終".encode(),
      bytes.fromhex("93 fa 96 7b 8c ea 0d 0a") * 40000 + bytes.fromhex("8f 49")),
+    (65001, "tudo_tem_equivalente", "\ufeffa → €\r\n😀\rМ日".encode(),
+     bytes.fromhex("ef bb bf 61 20 e2 86 92 20 e2 82 ac 0d 0a f0 9f 98 80 0d 0a d0 9c e6 97 a5")),
+    # Pares substitutos de ponta a ponta: um par cortado entre dois blocos
+    # sairia como U+FFFD.
+    (65001, "pares_em_varios_blocos", "😀\n".encode() * 40000,
+     bytes.fromhex("f0 9f 98 80 0d 0a") * 40000),
 ]
 
 # (página, nome, entrada, caractere recusado, posição). Entre eles, os que o
@@ -145,8 +152,9 @@ RECUSAS = [
 
 class paginas_de_codigo(caso):
     def test_numero_da_pagina_de_cada_idioma(self):
-        # O número que o programa diz usar sai no diagnóstico de uma recusa.
-        for pagina in IDIOMAS:
+        # O número que o programa diz usar sai no diagnóstico de uma recusa;
+        # em 65001 não há recusa.
+        for pagina in (1252, 1251, 932):
             with self.subTest(pagina=pagina):
                 self.escrever("entrada/x.txt", "\U0001F600".encode())
                 codigo, _, erro = self.rodar(pagina)
@@ -260,7 +268,7 @@ class console(caso):
 class comum(unittest.TestCase):
     """Os testes de ponta a ponta de todas as plataformas, com o .exe sob o Wine."""
 
-    def test_nas_tres_paginas(self):
+    def test_em_cada_pagina(self):
         if config.comum is None:
             self.skipTest("sem --comum")
         for pagina in IDIOMAS:
