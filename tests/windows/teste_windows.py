@@ -224,6 +224,20 @@ class arquivos(caso):
         self.assertEqual(erro, "utf8_para_ansi: não foi possível gravar saida\\a.txt: é uma pasta\r\n")
 
 
+    def test_motivo_do_sistema_no_idioma_do_sistema(self):
+        # O Wine recusa abrir um dispositivo do Linux como /dev/full para
+        # gravação com ERROR_INVALID_PARAMETER, um motivo que o programa não
+        # descreve em português: o texto vem de FormatMessageW, no idioma do
+        # sistema, sem o ponto final e o fim de linha que o Windows põe.
+        self.escrever("entrada/a.txt", b"a")
+        os.makedirs(self.caminho("saida"))
+        os.symlink("/dev/full", self.caminho("saida/a.txt"))
+        for pagina, motivo in [(1252, "Parâmetro inválido"), (1251, "Неверный параметр")]:
+            with self.subTest(pagina=pagina):
+                self.assertEqual(self.rodar(pagina), (1, "", (
+                    f"utf8_para_ansi: não foi possível gravar saida\\a.txt: {motivo}\r\n")))
+
+
 class console(caso):
     """O programa num console de verdade: um tmux, cuja tela o teste lê. Bytes
     UTF-8 escritos ali apareceriam como "Convers├úo conclu├¡da" (a página do
