@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "console.hpp"
@@ -9,6 +10,12 @@
 namespace console {
 
 namespace {
+
+// Uma escrita que ninguém mais lê (a saída padrão num pipe cujo leitor
+// terminou, ou um FIFO no lugar de um arquivo de saída) é uma falha como
+// outra: sem isto, o SIGPIPE encerraria o programa calado, sem diagnóstico.
+// Vale desde antes da entrada do programa, para todas as escritas.
+[[maybe_unused]] const bool sigpipe_ignorado = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
 // Escreve tudo; devolve o erro, se houve.
 std::error_code escrever_tudo(int fd, std::string_view linha) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "arquivo_texto.hpp"
 #include "console.hpp"
@@ -33,12 +34,14 @@ bool termina_em_txt(const fs::path& nome) {
 void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::path& pasta_saida) {
   pastas::preparar_pasta(pasta_entrada);
   pastas::preparar_pasta(pasta_saida);
-  for (const fs::path& nome_arquivo : pastas::listar_pasta(pasta_entrada)) {
+  const std::vector<fs::path> nomes = pastas::listar_pasta(pasta_entrada);
+  for (const fs::path& nome_arquivo : nomes) {
     const fs::path caminho_entrada = pasta_entrada / nome_arquivo;
     if (!pastas::e_arquivo_regular(caminho_entrada)) continue;
     if (!termina_em_txt(nome_arquivo)) continue;
     const texto_decodificado conteudo = ler_arquivo_utf8(caminho_entrada);
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
+    pastas::recusar_se_leva_a_entrada(caminho_saida, pasta_entrada, nomes);
     gravar_arquivo_ansi(caminho_saida, conteudo);
     console::escrever_linha_saida("Convertido: " + sistema::texto_caminho(nome_arquivo) + " → " +
                                   sistema::texto_caminho(caminho_saida));

@@ -22,6 +22,7 @@ std::string motivo(const std::error_code& codigo) {
   if (codigo == errc::no_space_on_device) return "não há espaço livre no dispositivo";
   if (codigo == errc::read_only_file_system) return "sistema de arquivos somente leitura";
   if (codigo == errc::io_error) return "erro de entrada/saída";
+  if (codigo == errc::broken_pipe) return "quem a lia já a fechou";
   if (codigo == errc::not_enough_memory) return "memória insuficiente";
   // Só o código que o próprio programa põe quando a entrada não é um arquivo
   // regular; um "parâmetro inválido" vindo do sistema (o Windows dá um a
@@ -149,7 +150,11 @@ struct redator {
            onde(e.onde) + ") não tem equivalente " + pagina + "; nada foi gravado";
   }
 
-  std::string operator()(const erro_mesmo_arquivo&) const {
+  std::string operator()(const erro_mesmo_arquivo& e) const {
+    if (!e.entrada.empty()) {
+      return "não foi possível gravar " + caminho + ": leva, por um link, ao arquivo de entrada " +
+             sistema::texto_caminho(e.entrada) + "; a entrada não foi alterada";
+    }
     return "não foi possível gravar " + caminho +
            ": é o próprio arquivo de entrada (a pasta de saída leva à de entrada por "
            "um link); a entrada não foi alterada";

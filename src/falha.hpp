@@ -44,7 +44,8 @@ struct erro_sem_equivalente {
 };
 
 // O caminho de saída é o próprio arquivo de entrada (por um link simbólico ou
-// físico): gravar destruiria a entrada.
+// físico): gravar destruiria a entrada. `entrada` é o caminho dessa entrada
+// quando é outra que não a do arquivo sendo convertido.
 struct erro_mesmo_arquivo {
   std::filesystem::path entrada;
 };

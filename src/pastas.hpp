@@ -17,4 +17,11 @@ std::vector<std::filesystem::path> listar_pasta(const std::filesystem::path& pas
 // Uma entrada que sumiu ou um link sem destino não levam.
 bool e_arquivo_regular(const std::filesystem::path& caminho);
 
+// Recusa gravar em `caminho_saida` se ele leva, por um link simbólico ou
+// físico, a um dos arquivos da listagem da pasta de entrada: a gravação
+// destruiria uma entrada, talvez ainda não convertida.
+void recusar_se_leva_a_entrada(const std::filesystem::path& caminho_saida,
+                               const std::filesystem::path& pasta_entrada,
+                               const std::vector<std::filesystem::path>& nomes);
+
 }  // namespace pastas

@@ -52,15 +52,16 @@ class caso(unittest.TestCase):
                 self.skipTest("tabela de windows-1252")
         self.pasta = tempfile.mkdtemp(prefix="utf8_para_ansi_")
         os.chmod(self.pasta, 0o755)
-        self.addCleanup(self.limpar)
+        self.addCleanup(self.limpar, self.pasta)
 
-    def limpar(self):
-        for raiz, pastas, _ in os.walk(self.pasta):
+    @staticmethod
+    def limpar(pasta):
+        for raiz, pastas, _ in os.walk(pasta):
             for p in pastas:
                 c = os.path.join(raiz, p)
                 if not os.path.islink(c):
                     os.chmod(c, 0o755)
-        shutil.rmtree(self.pasta, ignore_errors=True)
+        shutil.rmtree(pasta, ignore_errors=True)
 
     def caminho(self, *partes):
         return os.path.join(self.pasta, *partes)

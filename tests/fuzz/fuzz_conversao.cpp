@@ -1,0 +1,103 @@
+// Alvo de fuzzing da conversão de um arquivo inteiro: os bytes viram um
+// arquivo, que é lido e gravado pelas funções do programa. Sem queda e sem
+// vazamento; quando a conversão dá certo, a saída lida de volta pela
+// windows-1252 é exatamente o texto da entrada, com cada fim de linha como
+// CR LF; quando falha, é pelo motivo que a referência prevê, e nenhum arquivo
+// de saída fica para trás.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "arquivo_texto.hpp"
+#include "falha.hpp"
+#include "referencia.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void exigir(bool condicao) {
+  if (!condicao) std::abort();
+}
+
+// Uma pasta própria deste processo, em memória quando o sistema tem uma,
+// criada a cada entrada e removida ao fim dela: o libFuzzer termina sem
+// passar pelos destrutores nem pelo atexit.
+struct pasta_de_trabalho {
+  fs::path caminho;
+  pasta_de_trabalho() {
+    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    caminho = base / ("fuzz_conversao_" + std::to_string(::getpid()));
+    fs::create_directories(caminho);
+  }
+  ~pasta_de_trabalho() { fs::remove_all(caminho); }
+};
+
+std::string ler_tudo(const fs::path& caminho) {
+  std::ifstream f(caminho, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
+  const pasta_de_trabalho pasta;
+  const fs::path entrada = pasta.caminho / "entrada.txt";
+  const fs::path saida = pasta.caminho / "saida.txt";
+  const std::string bytes(reinterpret_cast<const char*>(dados), n);
+  {
+    std::ofstream f(entrada, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    exigir(f.good());
+  }
+
+  const referencia::decodificado esperado = referencia::decodificar(bytes);
+  const std::vector<char32_t> texto = referencia::normalizar(esperado.pontos);
+  std::optional<char32_t> sem_equivalente;
+  for (const char32_t cp : texto) {
+    if (!referencia::representavel_1252(cp)) {
+      sem_equivalente = cp;
+      break;
+    }
+  }
+
+  try {
+    const texto_decodificado conteudo = ler_arquivo_utf8(entrada);
+    exigir(!esperado.falha.has_value());
+    gravar_arquivo_ansi(saida, conteudo);
+  } catch (const falha& f) {
+    exigir(ler_tudo(entrada) == bytes);
+    exigir(!fs::exists(saida));
+    if (const auto* e = std::get_if<erro_utf8>(&f.detalhe())) {
+      exigir(esperado.falha.has_value() && e->deslocamento == esperado.falha->deslocamento);
+    } else if (const auto* e = std::get_if<erro_sem_equivalente>(&f.detalhe())) {
+      exigir(!esperado.falha.has_value() && sem_equivalente.has_value());
+      exigir(e->ponto_codigo == sem_equivalente && e->pagina == 1252);
+    } else {
+      std::abort();
+    }
+    return 0;
+  }
+  exigir(!sem_equivalente.has_value());
+  exigir(ler_tudo(entrada) == bytes);
+
+  std::vector<char32_t> com_crlf;
+  for (const char32_t cp : texto) {
+    if (cp == U'\n') com_crlf.push_back(U'\r');
+    com_crlf.push_back(cp);
+  }
+  std::vector<char32_t> lido_de_volta;
+  for (const char c : ler_tudo(saida)) {
+    lido_de_volta.push_back(referencia::caractere_1252(static_cast<unsigned char>(c)));
+  }
+  exigir(lido_de_volta == com_crlf);
+  return 0;
+}
