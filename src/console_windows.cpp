@@ -4,6 +4,7 @@
 // Redirecionada para um arquivo ou pipe, ela vai em bytes UTF-8 com CR LF.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console.hpp"

@@ -4,6 +4,7 @@
 // índice do arquivo nele.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "falha.hpp"
@@ -26,9 +27,9 @@ std::error_code erro_atual() { return {static_cast<int>(GetLastError()), std::sy
 }
 
 // Fecha o arquivo ao sair do escopo, também numa falha.
-struct arquivo_lido_aberto {
+struct arquivo_aberto {
   HANDLE h;
-  ~arquivo_lido_aberto() { CloseHandle(h); }
+  ~arquivo_aberto() { CloseHandle(h); }
 };
 
 identidade_arquivo identidade(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -86,7 +87,7 @@ arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho) {
   const HANDLE h = CreateFileW(caminho.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) recusar(caminho, operacao::ler_arquivo, erro_ao_abrir(caminho));
-  const arquivo_lido_aberto guarda{h};
+  const arquivo_aberto guarda{h};
 
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info)) {
@@ -188,6 +189,19 @@ void arquivo_saida::fechar() {
     const bool removido = remover();
     throw falha(caminho_, erro_sistema{operacao::gravar_arquivo, codigo, true, removido});
   }
+}
+
+bool tem_outro_nome(const std::filesystem::path& caminho) {
+  // FILE_FLAG_OPEN_REPARSE_POINT abre o próprio link, não o seu destino.
+  const HANDLE h = CreateFileW(
+      caminho.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const arquivo_aberto guarda{h};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  return !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks >= 2;
 }
 
 std::string texto_caminho(const std::filesystem::path& caminho) {

@@ -216,6 +216,19 @@ class arquivos(caso):
         self.assertIn("saida\\a.txt: é o próprio arquivo de entrada", erro)
         self.assertEqual(self.ler("entrada/a.txt"), b"linha\n")
 
+    def test_saida_que_e_link_fisico_de_outra_entrada(self):
+        # A biblioteca padrão do MinGW dá a todo arquivo um nome só; o número
+        # de nomes vem do próprio Windows.
+        self.escrever("entrada/a.txt", b"A\n")
+        self.escrever("entrada/b.txt", b"B\n")
+        os.makedirs(self.caminho("saida"))
+        os.link(self.caminho("entrada/b.txt"), self.caminho("saida/a.txt"))
+        codigo, _, erro = self.rodar(1252)
+        self.assertEqual((codigo, erro), (1, (
+            "utf8_para_ansi: não foi possível gravar saida\\a.txt: leva, por um link, ao arquivo "
+            "de entrada entrada\\b.txt; a entrada não foi alterada\r\n")))
+        self.assertEqual((self.ler("entrada/a.txt"), self.ler("entrada/b.txt")), (b"A\n", b"B\n"))
+
     def test_pasta_no_lugar_da_saida(self):
         self.escrever("entrada/a.txt", b"a")
         os.makedirs(self.caminho("saida/a.txt"))
