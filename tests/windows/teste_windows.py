@@ -47,8 +47,9 @@ class wine:
         ambiente.update({
             "WINEPREFIX": os.path.join(cls.pasta, "prefixo"),
             "WINEDEBUG": "-all",
-            # Sem os instaladores do Mono e do Gecko, que abririam janelas.
-            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            # Sem os instaladores do Mono e do Gecko, que abririam janelas, e
+            # sem atalhos de menu na pasta pessoal de quem roda os testes.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
             "LANG": IDIOMAS[1252],
         })
         ambiente.pop("DISPLAY", None)
