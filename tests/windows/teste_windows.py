@@ -327,8 +327,8 @@ def main():
     p.add_argument("--comum")
     args, resto = p.parse_known_args()
     config.comum = os.path.abspath(args.comum) if args.comum else None
-    wine.preparar()
     try:
+        wine.preparar()
         if args.pacote:
             config.programa = abrir_pacote(args.pacote)
         else:
