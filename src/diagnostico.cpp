@@ -24,7 +24,10 @@ std::string motivo(const std::error_code& codigo) {
   if (codigo == errc::io_error) return "erro de entrada/saída";
   if (codigo == errc::broken_pipe) return "quem a lia já a fechou";
   if (codigo == errc::not_enough_memory) return "memória insuficiente";
-  if (codigo == errc::invalid_argument) return "não é um arquivo regular";
+  // Só o código que o próprio programa põe quando a entrada não é um arquivo
+  // regular; um "parâmetro inválido" vindo do sistema (o Windows dá um a
+  // quem abre certos dispositivos) fica com o texto do sistema.
+  if (codigo == std::make_error_code(errc::invalid_argument)) return "não é um arquivo regular";
   return sistema::texto_erro_sistema(codigo);
 }
 

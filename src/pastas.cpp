@@ -1,6 +1,7 @@
 #include "pastas.hpp"
 
 #include "falha.hpp"
+#include "sistema_arquivos.hpp"
 
 namespace fs = std::filesystem;
 
@@ -52,18 +53,12 @@ bool e_arquivo_regular(const fs::path& caminho) {
 
 void recusar_se_leva_a_entrada(const fs::path& caminho_saida, const fs::path& pasta_entrada,
                                const std::vector<fs::path>& nomes) {
-  std::error_code ec;
-  const fs::file_status estado = fs::symlink_status(caminho_saida, ec);
-  if (ec) return;
   // Sem link algum no caminho, a saída só pode ser a entrada de mesmo nome
   // (quando a própria pasta de saída leva à de entrada), e a gravação já
   // recusa essa. Só um link simbólico ou um arquivo de mais de um nome pede
   // a comparação com cada entrada.
-  if (!fs::is_symlink(estado)) {
-    if (!fs::is_regular_file(estado)) return;
-    const auto nomes_do_arquivo = fs::hard_link_count(caminho_saida, ec);
-    if (ec || nomes_do_arquivo < 2) return;
-  }
+  if (!sistema::tem_outro_nome(caminho_saida)) return;
+  std::error_code ec;
   for (const fs::path& nome : nomes) {
     const fs::path caminho_entrada = pasta_entrada / nome;
     if (fs::equivalent(caminho_entrada, caminho_saida, ec) && !ec) {

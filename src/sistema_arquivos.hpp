@@ -54,6 +54,12 @@ class arquivo_saida {
   std::intptr_t descritor_;
 };
 
+// Se o caminho é um link simbólico ou um arquivo regular de mais de um nome
+// (link físico): só assim ele pode levar a um arquivo de outro lugar. Um
+// caminho que não existe não é nenhum dos dois. (No Windows, a biblioteca
+// padrão não vê nem os links físicos nem os simbólicos.)
+bool tem_outro_nome(const std::filesystem::path& caminho);
+
 // O caminho como texto UTF-8, para as mensagens.
 std::string texto_caminho(const std::filesystem::path& caminho);
 

@@ -168,6 +168,12 @@ void arquivo_saida::fechar() {
   }
 }
 
+bool tem_outro_nome(const std::filesystem::path& caminho) {
+  struct stat st {};
+  if (::lstat(caminho.c_str(), &st) != 0) return false;
+  return S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink >= 2);
+}
+
 std::string texto_caminho(const std::filesystem::path& caminho) { return caminho.native(); }
 
 std::string texto_erro_sistema(const std::error_code& codigo) { return codigo.message(); }

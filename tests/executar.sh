@@ -25,3 +25,29 @@ else
   echo "clang++ com o runtime do libFuzzer não encontrado: os alvos de fuzzing não foram rodados."
 fi
 rm -rf "$sonda"
+
+# --- Windows: o .exe compilado de forma cruzada, testado sob o Wine ---
+# Sem o compilador cruzado, o Wine, o tmux ou os idiomas, a suíte é pulada, e
+# o motivo é dito; com EXIGIR_SUITE_WINDOWS=1 (na CI) pular é uma falha.
+faltas=()
+for programa in x86_64-w64-mingw32-g++-posix wine wineserver tmux; do
+  command -v "$programa" >/dev/null || faltas+=("o programa $programa")
+done
+for idioma in pt_BR ru_RU ja_JP hi_IN; do
+  locale -a 2>/dev/null | grep -qix "$idioma\.utf-\?8" || faltas+=("o idioma $idioma.UTF-8")
+done
+if ((${#faltas[@]})); then
+  echo "Suíte do Windows PULADA: falta $(IFS=,; echo "${faltas[*]}" | sed 's/,/, /g')."
+  echo "(Debian: apt-get install g++-mingw-w64-x86-64-posix wine wine64 tmux locales," \
+       "e os idiomas em /etc/locale.gen + locale-gen.)"
+  if [[ "${EXIGIR_SUITE_WINDOWS:-0}" == 1 ]]; then
+    echo "EXIGIR_SUITE_WINDOWS=1: a suíte do Windows não pode ser pulada." >&2
+    exit 1
+  fi
+else
+  cmake --preset windows
+  cmake --build --preset windows -j 2 --target package
+  python3 tests/windows/teste_windows.py \
+    --pacote build/windows/utf8_para_ansi-*-windows-x64.zip --comum tests/ponta_a_ponta.py
+fi
+# --- fim da parte do Windows ---

@@ -250,7 +250,8 @@ class bytes_convertidos(caso):
         ("cr_cr_lf", b"a\r\r\n", b"a\r\n\r\n"),
         ("cr_no_fim", b"a\r", b"a\r\n"),
         ("lf_cr", b"a\n\rb", b"a\r\n\r\nb"),
-        ("nul", b"a\x00b", b"a\x00b"),
+        # Não "nul.txt": no Windows esse nome é o dispositivo NUL, não um arquivo.
+        ("byte_nulo", b"a\x00b", b"a\x00b"),
         ("euro", b"5 \xe2\x82\xac", b"5 \x80"),
         ("bytes_81_8d_8f_90_9d", b"\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d", b"\x81\x8d\x8f\x90\x9d"),
         ("avanco_de_pagina_nao_e_fim_de_linha", b"a\x0cb", b"a\x0cb"),

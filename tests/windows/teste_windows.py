@@ -1,0 +1,343 @@
+#!/usr/bin/env python3
+"""O programa do Windows (utf8_para_ansi.exe) rodado sob o Wine.
+
+A página de código ANSI é a do sistema, e o Wine a escolhe pelo idioma em que
+inicia: pt_BR.UTF-8 dá 1252, ru_RU.UTF-8 dá 1251 e ja_JP.UTF-8 dá 932 (de dois
+bytes). Para cada uma, textos que se convertem byte a byte e caracteres que não
+têm equivalente exato e devem parar a execução. O hindi, idioma sem página
+ANSI, dá 65001 (UTF-8), onde todo caractere tem equivalente. Depois, o programa num console
+de verdade: um pseudoterminal do tmux, cuja tela o teste lê.
+
+O prefixo do Wine é criado uma vez por execução da suíte, numa pasta
+temporária própria, e apagado no fim.
+
+Uso: teste_windows.py (--programa utf8_para_ansi.exe | --pacote ZIP)
+                      [--comum tests/ponta_a_ponta.py]
+--pacote testa o .exe de dentro do zip que vai para quem usa Windows, aberto
+numa pasta sem nenhuma outra DLL; --comum roda também os testes de ponta a
+ponta comuns sob o Wine, nas três páginas de código.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+FECHO = "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'."
+
+IDIOMAS = {1252: "pt_BR.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8", 65001: "hi_IN.UTF-8"}
+
+config = argparse.Namespace(programa=None, comum=None)
+
+
+class wine:
+    """O prefixo do Wine desta execução da suíte e o servidor que o atende."""
+
+    pasta = None
+    ambiente = None
+
+    @classmethod
+    def preparar(cls):
+        cls.pasta = tempfile.mkdtemp(prefix="wine_utf8_para_ansi_")
+        ambiente = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "WINE"))}
+        ambiente.update({
+            "WINEPREFIX": os.path.join(cls.pasta, "prefixo"),
+            "WINEDEBUG": "-all",
+            # Sem os instaladores do Mono e do Gecko, que abririam janelas, e
+            # sem atalhos de menu na pasta pessoal de quem roda os testes.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+            "LANG": IDIOMAS[1252],
+        })
+        ambiente.pop("DISPLAY", None)
+        cls.ambiente = ambiente
+        inicio = time.monotonic()
+        # Um servidor que fica de pé até o fim da suíte: sem ele cada execução
+        # pagaria de novo a partida do Wine.
+        os.mkdir(ambiente["WINEPREFIX"])
+        subprocess.run(["wineserver", "-p"], env=ambiente, check=True, timeout=60)
+        subprocess.run(["wine", "wineboot", "-i"], env=ambiente, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
+                       timeout=300)
+        print(f"prefixo do Wine pronto em {time.monotonic() - inicio:.1f} s", file=sys.stderr)
+
+    @classmethod
+    def encerrar(cls):
+        if cls.ambiente is not None:
+            subprocess.run(["wineserver", "-k"], env=cls.ambiente, timeout=60)
+        if cls.pasta is not None:
+            shutil.rmtree(cls.pasta, ignore_errors=True)
+
+    @classmethod
+    def ambiente_em(cls, pagina):
+        return {**cls.ambiente, "LANG": IDIOMAS[pagina]}
+
+
+class caso(unittest.TestCase):
+    """Uma pasta de trabalho nova por teste."""
+
+    def setUp(self):
+        self.pasta = tempfile.mkdtemp(prefix="utf8_para_ansi_win_")
+        self.addCleanup(shutil.rmtree, self.pasta, True)
+
+    def caminho(self, *partes):
+        return os.path.join(self.pasta, *partes)
+
+    def escrever(self, relativo, dados):
+        caminho = self.caminho(relativo)
+        os.makedirs(os.path.dirname(caminho), exist_ok=True)
+        with open(caminho, "wb") as f:
+            f.write(dados)
+
+    def ler(self, relativo):
+        with open(self.caminho(relativo), "rb") as f:
+            return f.read()
+
+    def rodar(self, pagina):
+        """Roda o .exe com a saída padrão e a de erro em pipes: ali elas são
+        bytes UTF-8 com CR LF."""
+        r = subprocess.run(["wine", config.programa], cwd=self.pasta,
+                           env=wine.ambiente_em(pagina), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
+
+
+def progresso(nome):
+    return f"Convertido: {nome} → saida\\{nome}\r\n"
+
+
+# (página, nome, entrada, saída esperada). Os primeiros de cada página trazem
+# os bytes escritos à mão; os outros, os do codificador do Python, que não
+# tem nada em comum com o do Windows.
+CONVERSOES = [
+    (1252, "ola_mundo", b"ol\xc3\xa1\nmundo", bytes.fromhex("6f 6c e1 0d 0a 6d 75 6e 64 6f")),
+    (1252, "portugues", "Ação, pão e maçã: “ótimo” — 5 €\r\nfim\r".encode(),
+     "Ação, pão e maçã: “ótimo” — 5 €\r\nfim\r\n".encode("cp1252")),
+    (1252, "vazio", b"", b""),
+    (1251, "mir", "Мир\n".encode(), bytes.fromhex("cc e8 f0 0d 0a")),
+    (1251, "cirilico", "Привет, мир! Ёлка № 5\rконец".encode(),
+     "Привет, мир! Ёлка № 5\r\nконец".encode("cp1251")),
+    (932, "nihon", "日本\n".encode(), bytes.fromhex("93 fa 96 7b 0d 0a")),
+    (932, "kana_e_kanji", "日本語のテキスト、カタカナ ｶﾀｶﾅ\nおわり\n".encode(),
+     "日本語のテキスト、カタカナ ｶﾀｶﾅ\r\nおわり\r\n".encode("cp932")),
+    # Mais texto do que o programa entrega ao Windows de uma vez: os blocos
+    # se emendam sem perder nem repetir nada.
+    (932, "varios_blocos", "日本語\n".encode() * 40000 + "終".encode(),
+     bytes.fromhex("93 fa 96 7b 8c ea 0d 0a") * 40000 + bytes.fromhex("8f 49")),
+    (65001, "tudo_tem_equivalente", "\ufeffa → €\r\n😀\rМ日".encode(),
+     bytes.fromhex("ef bb bf 61 20 e2 86 92 20 e2 82 ac 0d 0a f0 9f 98 80 0d 0a d0 9c e6 97 a5")),
+    # Pares substitutos de ponta a ponta: um par cortado entre dois blocos
+    # sairia como U+FFFD.
+    (65001, "pares_em_varios_blocos", "😀\n".encode() * 40000,
+     bytes.fromhex("f0 9f 98 80 0d 0a") * 40000),
+]
+
+# (página, nome, entrada, caractere recusado, posição). Entre eles, os que o
+# Windows aproximaria sem WC_NO_BEST_FIT_CHARS: ā por a, é por e, ¥ por \.
+RECUSAS = [
+    (1252, "seta", "ação → fim".encode(), "U+2192 (→)", "linha 1, coluna 6"),
+    (1252, "a_com_macron", "x\n\nā".encode(), "U+0101 (ā)", "linha 3, coluna 1"),
+    (1251, "e_agudo", "Привет\ncafé".encode(), "U+00E9 (é)", "linha 2, coluna 4"),
+    (1251, "o_primeiro_de_dois", "ação".encode(), "U+00E7 (ç)", "linha 1, coluna 2"),
+    (932, "euro", "価格: 5€".encode(), "U+20AC (€)", "linha 1, coluna 6"),
+    (932, "iene", "¥100".encode(), "U+00A5 (¥)", "linha 1, coluna 1"),
+    (932, "fora_do_plano_basico", "あ\nい😀".encode(), "U+1F600 (😀)", "linha 2, coluna 2"),
+    # Bem depois do primeiro bloco: a posição conta o texto todo.
+    (932, "euro_no_fim", "日本語\n".encode() * 40000 + "あ€".encode(), "U+20AC (€)",
+     "linha 40001, coluna 2"),
+]
+
+
+class paginas_de_codigo(caso):
+    def test_numero_da_pagina_de_cada_idioma(self):
+        # O número que o programa diz usar sai no diagnóstico de uma recusa;
+        # em 65001 não há recusa.
+        for pagina in (1252, 1251, 932):
+            with self.subTest(pagina=pagina):
+                self.escrever("entrada/x.txt", "\U0001F600".encode())
+                codigo, _, erro = self.rodar(pagina)
+                self.assertEqual(codigo, 1, erro)
+                self.assertIn(f"na página de código {pagina};", erro)
+
+    def test_conversoes_byte_a_byte(self):
+        for pagina in IDIOMAS:
+            casos = [c for c in CONVERSOES if c[0] == pagina]
+            with self.subTest(pagina=pagina):
+                self.setUp()
+                for _, nome, entrada, _ in casos:
+                    self.escrever(f"entrada/{nome}.txt", entrada)
+                codigo, saida, erro = self.rodar(pagina)
+                self.assertEqual((codigo, erro), (0, ""))
+                self.assertTrue(saida.endswith(FECHO + "\r\n"), saida)
+                self.assertEqual(sorted(saida.splitlines()[:-1]),
+                                 sorted(progresso(f"{n}.txt")[:-2] for _, n, _, _ in casos))
+                for _, nome, entrada, esperado in casos:
+                    with self.subTest(nome):
+                        self.assertEqual(self.ler(f"saida/{nome}.txt"), esperado)
+                        self.assertEqual(self.ler(f"entrada/{nome}.txt"), entrada)
+
+    def test_caracteres_sem_equivalente(self):
+        for pagina, nome, entrada, caractere, posicao in RECUSAS:
+            with self.subTest(nome, pagina=pagina):
+                self.setUp()
+                self.escrever(f"entrada/{nome}.txt", entrada)
+                codigo, saida, erro = self.rodar(pagina)
+                self.assertEqual((codigo, saida), (1, ""))
+                self.assertEqual(
+                    erro, f"utf8_para_ansi: não foi possível gravar saida\\{nome}.txt: o caractere "
+                    f"{caractere} ({posicao}) não tem equivalente na página de código {pagina}; "
+                    "nada foi gravado\r\n")
+                self.assertEqual(os.listdir(self.caminho("saida")), [])
+
+
+class arquivos(caso):
+    def test_nomes_fora_da_pagina_de_codigo(self):
+        # Nomes que a página 1252 não tem: passam em UTF-16 do começo ao fim.
+        nomes = ["ação.txt", "Привет.txt", "日本語.txt", "😀.TXT"]
+        for nome in nomes:
+            self.escrever("entrada/" + nome, b"texto de " + nome.encode("unicode_escape"))
+        codigo, saida, erro = self.rodar(1252)
+        self.assertEqual((codigo, erro), (0, ""))
+        self.assertEqual(sorted(saida.splitlines()),
+                         sorted([progresso(n)[:-2] for n in nomes] + [FECHO]))
+        self.assertEqual(sorted(os.listdir(self.caminho("saida"))), sorted(nomes))
+        for nome in nomes:
+            self.assertEqual(self.ler("saida/" + nome), b"texto de " + nome.encode("unicode_escape"))
+
+    def test_saida_que_e_a_propria_entrada(self):
+        # O Wine segue o link do Linux: saida\a.txt é o mesmo arquivo que
+        # entrada\a.txt, e só o volume e o índice do arquivo revelam isso.
+        self.escrever("entrada/a.txt", b"linha\n")
+        os.symlink("entrada", self.caminho("saida"))
+        codigo, saida, erro = self.rodar(1252)
+        self.assertEqual((codigo, saida), (1, ""))
+        self.assertIn("saida\\a.txt: é o próprio arquivo de entrada", erro)
+        self.assertEqual(self.ler("entrada/a.txt"), b"linha\n")
+
+    def test_saida_que_e_link_fisico_de_outra_entrada(self):
+        # A biblioteca padrão do MinGW dá a todo arquivo um nome só; o número
+        # de nomes vem do próprio Windows.
+        self.escrever("entrada/a.txt", b"A\n")
+        self.escrever("entrada/b.txt", b"B\n")
+        os.makedirs(self.caminho("saida"))
+        os.link(self.caminho("entrada/b.txt"), self.caminho("saida/a.txt"))
+        codigo, _, erro = self.rodar(1252)
+        self.assertEqual((codigo, erro), (1, (
+            "utf8_para_ansi: não foi possível gravar saida\\a.txt: leva, por um link, ao arquivo "
+            "de entrada entrada\\b.txt; a entrada não foi alterada\r\n")))
+        self.assertEqual((self.ler("entrada/a.txt"), self.ler("entrada/b.txt")), (b"A\n", b"B\n"))
+
+    def test_pasta_no_lugar_da_saida(self):
+        self.escrever("entrada/a.txt", b"a")
+        os.makedirs(self.caminho("saida/a.txt"))
+        codigo, saida, erro = self.rodar(1252)
+        self.assertEqual((codigo, saida), (1, ""))
+        self.assertEqual(erro, "utf8_para_ansi: não foi possível gravar saida\\a.txt: é uma pasta\r\n")
+
+
+    def test_motivo_do_sistema_no_idioma_do_sistema(self):
+        # O Wine recusa abrir um dispositivo do Linux como /dev/full para
+        # gravação com ERROR_INVALID_PARAMETER, um motivo que o programa não
+        # descreve em português: o texto vem de FormatMessageW, no idioma do
+        # sistema, sem o ponto final e o fim de linha que o Windows põe.
+        self.escrever("entrada/a.txt", b"a")
+        os.makedirs(self.caminho("saida"))
+        os.symlink("/dev/full", self.caminho("saida/a.txt"))
+        for pagina, motivo in [(1252, "Parâmetro inválido"), (1251, "Неверный параметр")]:
+            with self.subTest(pagina=pagina):
+                self.assertEqual(self.rodar(pagina), (1, "", (
+                    f"utf8_para_ansi: não foi possível gravar saida\\a.txt: {motivo}\r\n")))
+
+
+class console(caso):
+    """O programa num console de verdade: um tmux, cuja tela o teste lê. Bytes
+    UTF-8 escritos ali apareceriam como "Convers├úo conclu├¡da" (a página do
+    console é a 850), e só WriteConsoleW mostra o texto como ele é."""
+
+    def tela_apos(self, pagina):
+        soquete = self.caminho("tmux.sock")
+        ambiente = {**wine.ambiente_em(pagina), "TERM": "xterm"}
+        marca = "[fim da execução"
+        comando = (f"cd '{self.pasta}' && wine '{config.programa}'; "
+                   f"echo \"{marca} $?]\"; exec sleep 300")
+        subprocess.run(["tmux", "-u", "-S", soquete, "-f", "/dev/null", "new-session", "-d",
+                        "-x", "250", "-y", "30", comando], env=ambiente, check=True, timeout=30)
+        try:
+            limite = time.monotonic() + 120
+            while True:
+                tela = subprocess.run(["tmux", "-u", "-S", soquete, "capture-pane", "-p"],
+                                      env=ambiente, stdout=subprocess.PIPE, check=True,
+                                      timeout=30).stdout.decode("utf-8")
+                if marca in tela or time.monotonic() > limite:
+                    return [l.rstrip() for l in tela.splitlines() if l.strip()]
+                time.sleep(0.2)
+        finally:
+            subprocess.run(["tmux", "-S", soquete, "kill-server"], env=ambiente, timeout=30)
+
+    def test_linhas_de_progresso_e_fecho_na_tela(self):
+        self.escrever("entrada/ação.txt", "olá\n".encode())
+        tela = self.tela_apos(1252)
+        self.assertEqual(tela, ["Convertido: ação.txt → saida\\ação.txt", FECHO,
+                                "[fim da execução 0]"])
+        self.assertEqual(self.ler("saida/ação.txt"), b"ol\xe1\r\n")
+
+    def test_diagnostico_na_tela(self):
+        self.escrever("entrada/seta.txt", "a → b".encode())
+        tela = self.tela_apos(1252)
+        self.assertEqual(tela, [
+            "utf8_para_ansi: não foi possível gravar saida\\seta.txt: o caractere U+2192 (→) "
+            "(linha 1, coluna 3) não tem equivalente na página de código 1252; nada foi gravado",
+            "[fim da execução 1]"])
+
+
+class comum(unittest.TestCase):
+    """Os testes de ponta a ponta de todas as plataformas, com o .exe sob o Wine."""
+
+    def test_em_cada_pagina(self):
+        if config.comum is None:
+            self.skipTest("sem --comum")
+        for pagina in IDIOMAS:
+            with self.subTest(pagina=pagina):
+                r = subprocess.run([sys.executable, config.comum, "--programa", config.programa,
+                                    "--executor", "wine", "--pagina", str(pagina)],
+                                   env=wine.ambiente_em(pagina), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+                self.assertEqual(r.returncode, 0, r.stdout.decode("utf-8", "replace"))
+
+
+def abrir_pacote(zip_):
+    """Abre o zip numa pasta própria e dá o caminho do .exe que está nele."""
+    with zipfile.ZipFile(zip_) as z:
+        nomes = sorted(z.namelist())
+        if nomes != ["LEIAME.txt", "utf8_para_ansi.exe"]:
+            sys.exit(f"{zip_}: o pacote deveria ter só o .exe e o LEIAME.txt, tem {nomes}")
+        pasta = os.path.join(wine.pasta, "pacote")
+        z.extractall(pasta)
+    return os.path.join(pasta, "utf8_para_ansi.exe")
+
+
+def main():
+    p = argparse.ArgumentParser()
+    qual = p.add_mutually_exclusive_group(required=True)
+    qual.add_argument("--programa")
+    qual.add_argument("--pacote")
+    p.add_argument("--comum")
+    args, resto = p.parse_known_args()
+    config.comum = os.path.abspath(args.comum) if args.comum else None
+    try:
+        wine.preparar()
+        if args.pacote:
+            config.programa = abrir_pacote(args.pacote)
+        else:
+            config.programa = os.path.abspath(args.programa)
+        programa = unittest.main(argv=[sys.argv[0], *resto], verbosity=2, exit=False)
+    finally:
+        wine.encerrar()
+    sys.exit(0 if programa.result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
