@@ -57,7 +57,7 @@ std::optional<sem_equivalente> procurar_sem_equivalente(std::string_view texto) 
       // poucos existem). C3 (U+00C0..U+00FF) e ASCII sempre têm equivalente.
       // O avanço fixo vem antes do salto ao suspeito, para que o processador
       // leia os blocos seguintes sem esperar o exame deste.
-      const palavra::bloco b = palavra::carregar(p);
+      const palavra::bloco b = palavra::carregar_bloco(p);
       const unsigned suspeitos = palavra::iguais(b, 0xC2) | palavra::entre(b, 0xC4, 0xFF);
       if (suspeitos == 0) {
         p += palavra::tamanho;
@@ -101,7 +101,7 @@ void codificar(std::string_view texto, const std::function<void(std::string_view
     // seu fim (daí a folga de dois blocos na entrada e na saída).
     while (fim - p >= folga) {
       if (k > tamanho_bloco - 3 * palavra::tamanho) despejar();
-      const palavra::bloco b = palavra::carregar(p);
+      const palavra::bloco b = palavra::carregar_bloco(p);
       const unsigned iniciais = palavra::entre(b, 0xC2, 0xC3);
       const unsigned lf = palavra::iguais(b, '\n');
       const unsigned outros = palavra::altos(b) & ~(iniciais | (iniciais << 1));
@@ -117,7 +117,7 @@ void codificar(std::string_view texto, const std::function<void(std::string_view
         const std::size_t q = palavra::primeiro(m);
         const std::size_t ha = m != 0;
         const std::size_t e_lf = (lf >> q) & 1;
-        palavra::guardar(bloco.data() + k, palavra::carregar(p + de));
+        palavra::guardar_bloco(bloco.data() + k, palavra::carregar_bloco(p + de));
         k += (q - de) * ha;
         // O primeiro byte que sai: CR, se é LF; senão o do caractere.
         const unsigned caractere = p[q + 1] + ((p[q] & 1) << 6);
@@ -127,7 +127,7 @@ void codificar(std::string_view texto, const std::function<void(std::string_view
         k += (1 + e_lf) * ha;
         de += (q + 2 - e_lf - de) * ha;
       }
-      palavra::guardar(bloco.data() + k, palavra::carregar(p + de));
+      palavra::guardar_bloco(bloco.data() + k, palavra::carregar_bloco(p + de));
       k += palavra::tamanho - de;
       p += palavra::tamanho;
     }
@@ -137,9 +137,9 @@ void codificar(std::string_view texto, const std::function<void(std::string_view
     if (fim - p >= static_cast<std::ptrdiff_t>(palavra::tamanho)) {
       // Os bytes ASCII até o primeiro LF ou caractere de mais de um byte
       // saem como estão; o bloco inteiro é copiado e só conta o que valeu.
-      const palavra::bloco b = palavra::carregar(p);
+      const palavra::bloco b = palavra::carregar_bloco(p);
       const unsigned n = palavra::primeiro(palavra::altos(b) | palavra::iguais(b, '\n'));
-      palavra::guardar(bloco.data() + k, b);
+      palavra::guardar_bloco(bloco.data() + k, b);
       p += n;
       k += n;
       if (n == palavra::tamanho) continue;

@@ -1,12 +1,14 @@
-// Testes de dezesseis bytes de uma vez, para atravessar depressa os trechos
-// ASCII, que são quase todo o texto real. Cada teste dá uma máscara de 16
-// bits, um por byte: o bit k fala do byte p[k]. Com SSE2 (todo x86-64) cada
-// teste custa duas ou três instruções; sem ele, os mesmos testes são feitos
-// byte a byte e dão as mesmas máscaras.
+// Testes de muitos bytes de uma vez, para atravessar depressa os trechos
+// ASCII, que são quase todo o texto real: palavras de oito bytes, e blocos de
+// dezesseis. Cada teste de bloco dá uma máscara de 16 bits, um por byte: o bit
+// k fala do byte p[k]. Com SSE2 (todo x86-64) cada teste custa duas ou três
+// instruções; sem ele, os mesmos testes são feitos byte a byte e dão as mesmas
+// máscaras.
 #pragma once
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -16,6 +18,24 @@
 
 namespace palavra {
 
+inline std::uint64_t carregar(const unsigned char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+inline void guardar(unsigned char* p, std::uint64_t w) { std::memcpy(p, &w, sizeof w); }
+
+constexpr std::uint64_t repetir(unsigned char b) { return 0x0101010101010101ULL * b; }
+
+// Bit alto ligado em cada byte de w que vale b ou tem o bit alto ligado; zero
+// exatamente quando os oito bytes são ASCII e nenhum vale b.
+inline std::uint64_t nao_ascii_ou_igual(std::uint64_t w, unsigned char b) {
+  const std::uint64_t x = w ^ repetir(b);
+  return (w | ((x - repetir(1)) & ~x)) & repetir(0x80);
+}
+
+// Os blocos: quantos bytes cada um tem.
 constexpr std::size_t tamanho = 16;
 
 // Um bit além do último byte: ctz(m | alem) é 16 quando m é zero.
@@ -31,11 +51,11 @@ struct bloco {
   __m128i v;
 };
 
-inline bloco carregar(const unsigned char* p) {
+inline bloco carregar_bloco(const unsigned char* p) {
   return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))};
 }
 
-inline void guardar(unsigned char* p, bloco b) {
+inline void guardar_bloco(unsigned char* p, bloco b) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), b.v);
 }
 
@@ -62,13 +82,13 @@ struct bloco {
   unsigned char b[tamanho];
 };
 
-inline bloco carregar(const unsigned char* p) {
+inline bloco carregar_bloco(const unsigned char* p) {
   bloco b;
   std::memcpy(b.b, p, tamanho);
   return b;
 }
 
-inline void guardar(unsigned char* p, const bloco& b) { std::memcpy(p, b.b, tamanho); }
+inline void guardar_bloco(unsigned char* p, const bloco& b) { std::memcpy(p, b.b, tamanho); }
 
 inline unsigned entre(const bloco& b, unsigned char de, unsigned char ate) {
   unsigned m = 0;

@@ -67,7 +67,7 @@ resultado_decodificacao decodificar_no_lugar(char* dados, std::size_t n) {
   // quando ele não alcança bytes ainda não lidos.
   const auto mover = [&](palavra::bloco b, std::size_t aceitos) {
     if (i - j >= palavra::tamanho) {
-      palavra::guardar(d + j, b);
+      palavra::guardar_bloco(d + j, b);
     } else if (i != j) {
       std::memmove(d + j, d + i, aceitos);
     }
@@ -79,13 +79,13 @@ resultado_decodificacao decodificar_no_lugar(char* dados, std::size_t n) {
     // Blocos inteiros enquanto são simples: com o avanço fixo, o processador
     // lê os blocos seguintes sem esperar o exame deste.
     while (n - i >= palavra::tamanho) {
-      const palavra::bloco b = palavra::carregar(d + i);
+      const palavra::bloco b = palavra::carregar_bloco(d + i);
       if (!todo_simples(examinar(b))) break;
       mover(b, palavra::tamanho);
     }
     // O começo simples do bloco que não é todo simples.
     if (n - i >= palavra::tamanho) {
-      const palavra::bloco b = palavra::carregar(d + i);
+      const palavra::bloco b = palavra::carregar_bloco(d + i);
       mover(b, trecho_simples(examinar(b)));
     }
     if (i == n) break;
