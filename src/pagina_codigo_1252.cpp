@@ -52,11 +52,11 @@ std::optional<sem_equivalente> procurar_sem_equivalente(std::string_view texto) 
   const auto* fim = inicio + texto.size();
   while (p < fim) {
     if (fim - p >= static_cast<std::ptrdiff_t>(palavra::tamanho)) {
-      // Só começam caracteres que podem faltar os bytes C2 (U+0080..U+00BF,
-      // onde faltam controles) e C4 em diante (U+0100 em diante, onde só uns
-      // poucos existem). C3 (U+00C0..U+00FF) e ASCII sempre têm equivalente.
-      // O avanço fixo vem antes do salto ao suspeito, para que o processador
-      // leia os blocos seguintes sem esperar o exame deste.
+      // Só um caractere que começa em C2 (U+0080..U+00BF, onde faltam
+      // controles) ou de C4 em diante (U+0100 em diante, onde só uns poucos
+      // existem) pode não ter equivalente; o ASCII e C3 (U+00C0..U+00FF)
+      // sempre têm. O avanço fixo vem antes do salto ao suspeito, para que o
+      // processador leia os blocos seguintes sem esperar o exame deste.
       const palavra::bloco b = palavra::carregar_bloco(p);
       const unsigned suspeitos = palavra::iguais(b, 0xC2) | palavra::entre(b, 0xC4, 0xFF);
       if (suspeitos == 0) {
@@ -98,7 +98,7 @@ void codificar(std::string_view texto, const std::function<void(std::string_view
     // dependa de onde estão as exceções, para que o processador leia os
     // blocos seguintes sem esperar este. Os trechos ASCII são copiados 16
     // bytes de cada vez, e cada um sobrescreve o que o anterior pôs além do
-    // seu fim (daí a folga de dois blocos na entrada e na saída).
+    // seu fim (daí a folga de dois blocos na entrada e de três na saída).
     while (fim - p >= folga) {
       if (k > tamanho_bloco - 3 * palavra::tamanho) despejar();
       const palavra::bloco b = palavra::carregar_bloco(p);
