@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 
@@ -21,6 +22,51 @@ std::error_code erro_atual() { return {errno, std::generic_category()}; }
                           std::error_code codigo) {
   throw falha(caminho, erro_sistema{passo, codigo});
 }
+
+// Uma interrupção (Ctrl-C, SIGTERM, SIGHUP) no meio de uma gravação encerra o
+// programa como sempre, mas antes remove o arquivo incompleto, como numa falha
+// de escrita: nada meio gravado fica parecendo uma conversão. O tratador só
+// usa chamadas permitidas dentro de um sinal.
+namespace interrupcao {
+
+char caminho[4096];
+volatile std::sig_atomic_t descritor = fechado;
+
+extern "C" void ao_interromper(int sinal) {
+  const int fd = descritor;
+  if (fd != fechado) {
+    [[maybe_unused]] const int zerado = ::ftruncate(fd, 0);
+    ::unlink(caminho);
+  }
+  ::signal(sinal, SIG_DFL);
+  ::raise(sinal);
+}
+
+bool instalar() {
+  for (const int sinal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction atual {};
+    // Um sinal que quem iniciou o programa mandou ignorar continua ignorado.
+    if (::sigaction(sinal, nullptr, &atual) != 0 || atual.sa_handler == SIG_IGN) continue;
+    struct sigaction nova {};
+    nova.sa_handler = ao_interromper;
+    sigemptyset(&nova.sa_mask);
+    ::sigaction(sinal, &nova, nullptr);
+  }
+  return true;
+}
+
+[[maybe_unused]] const bool instalado = instalar();
+
+void vigiar(const std::filesystem::path& p, int fd) {
+  const auto& nome = p.native();
+  if (nome.size() >= sizeof caminho) return;
+  std::memcpy(caminho, nome.c_str(), nome.size() + 1);
+  descritor = fd;
+}
+
+void esquecer() { descritor = fechado; }
+
+}  // namespace interrupcao
 
 // Fecha o descritor ao sair do escopo, também numa falha.
 struct descritor_lido {
@@ -112,11 +158,13 @@ arquivo_saida::arquivo_saida(const std::filesystem::path& caminho,
     descritor_ = fechado;
     throw falha(caminho, erro_mesmo_arquivo{});
   }
+  interrupcao::vigiar(caminho, fd);
   // Um arquivo que já está vazio não é truncado: no ext4, truncar faz o
   // fechamento mandar os dados ao disco na hora, o que custa caro a cada um de
   // milhares de arquivos pequenos recém-criados.
   if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
     const auto codigo = erro_atual();
+    interrupcao::esquecer();
     ::close(fd);
     descritor_ = fechado;
     recusar(caminho, operacao::gravar_arquivo, codigo);
@@ -133,6 +181,7 @@ arquivo_saida::~arquivo_saida() {
 bool arquivo_saida::descartar() {
   const int fd = static_cast<int>(descritor_);
   descritor_ = fechado;
+  interrupcao::esquecer();
   // Se o caminho leva, por um link, a um arquivo de outro lugar, o link some,
   // mas o destino também não deve ficar com metade do texto. Um dispositivo
   // como /dev/full não tem tamanho a zerar: a falha aqui não importa.
@@ -160,6 +209,9 @@ void arquivo_saida::escrever(std::string_view bytes) {
 void arquivo_saida::fechar() {
   const int fd = static_cast<int>(descritor_);
   descritor_ = fechado;
+  // Todos os bytes já foram entregues: daqui em diante uma interrupção não
+  // tem o que remover.
+  interrupcao::esquecer();
   // Erros de escrita adiados (num disco de rede, por exemplo) aparecem aqui.
   if (::close(fd) != 0 && errno != EINTR) {
     const auto codigo = erro_atual();

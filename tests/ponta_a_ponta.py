@@ -9,6 +9,8 @@ página de código que o programa deve usar (1252 fora do Windows).
 """
 import argparse
 import os
+import select
+import signal
 import shutil
 import stat
 import subprocess
@@ -372,6 +374,33 @@ class garantias_de_gravacao(caso):
         linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
         self.assertIn("permissão negada", linha)
         self.assertEqual(self.ler("saida/a.txt"), b"antigo")
+
+    def test_interrupcao_no_meio_da_gravacao_remove_o_incompleto(self):
+        # A saída é um FIFO que o teste lê só um pouco: o programa fica
+        # bloqueado no meio da gravação, e é aí que recebe o Ctrl-C.
+        texto = b"linha de texto\n" * 100000
+        self.escrever("entrada/a.txt", texto)
+        os.makedirs(self.caminho("saida"))
+        fifo = self.caminho("saida/a.txt")
+        os.mkfifo(fifo)
+        leitor = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, leitor)
+        p = subprocess.Popen([config.programa], cwd=self.pasta, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        recebido = b""
+        while not recebido:
+            select.select([leitor], [], [], 30)
+            try:
+                recebido = os.read(leitor, 4096)
+            except BlockingIOError:
+                pass
+        self.assertTrue(recebido.startswith(b"linha de texto\r\n"))
+        p.send_signal(signal.SIGINT)
+        saida, _ = p.communicate(timeout=30)
+        self.assertEqual(p.returncode, -signal.SIGINT)
+        self.assertEqual(saida, b"")
+        self.assertFalse(os.path.lexists(fifo))
+        self.assertEqual(self.ler("entrada/a.txt"), texto)
 
     def test_saida_padrao_que_recusa_e_falha(self):
         self.escrever("entrada/a.txt", b"a")
