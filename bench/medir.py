@@ -85,7 +85,6 @@ def comandos(conversor: pathlib.Path, piso: pathlib.Path) -> dict[str, list[coma
             comando("piso", "grande", pis),
             comando("iconv", "grande", prepara_saida + iconv.format("grande.txt")),
             comando("uconv | unix2dos", "grande", prepara_saida + uconv.format("grande.txt")),
-            comando("conversor, 512 MiB", "dobro", conv),
         ],
         "pequenos": [
             comando("conversor", "pequenos", conv),
@@ -115,6 +114,22 @@ def cronometrar(lista: list[comando], rodadas: int) -> dict[str, list[float]]:
             tempos[c.nome].append(r["times"][0])
         resumo = ", ".join(f"{c.nome} {tempos[c.nome][-1]:.3f} s" for c in lista)
         print(f"   rodada {rodada + 1}/{rodadas}: {resumo}", file=sys.stderr)
+    return tempos
+
+
+def cronometrar_seguidos(lista: list[comando], execucoes: int) -> dict[str, list[float]]:
+    """Os tempos de cada comando, rodado `execucoes` vezes seguidas."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as arquivo:
+        argumentos = ["hyperfine", "--warmup", "1", "--runs", str(execucoes), "--style", "none",
+                      "--export-json", arquivo.name]
+        for c in lista:
+            argumentos += ["--prepare", c.preparo()]
+        argumentos += [c.no_sh() for c in lista]
+        rodar(argumentos, stdout=subprocess.DEVNULL)
+        resultados = json.load(open(arquivo.name))["results"]
+    tempos = {c.nome: r["times"] for c, r in zip(lista, resultados)}
+    resumo = ", ".join(f"{nome} {statistics.median(t):.3f} s" for nome, t in tempos.items())
+    print(f"   {resumo}", file=sys.stderr)
     return tempos
 
 
@@ -185,12 +200,19 @@ def main() -> None:
         print(f"== {caso}: {opcoes.rodadas} rodadas", file=sys.stderr)
         tempos[caso] = cronometrar(lista, opcoes.rodadas)
 
+    print(f"== custo linear: {opcoes.rodadas} execuções seguidas de cada tamanho", file=sys.stderr)
+    conv = casos["grande"][0].linha
+    linear = [comando("conversor, 256 MiB", "grande", conv), comando("conversor, 512 MiB", "dobro", conv)]
+    tempos["linear"] = cronometrar_seguidos(linear, opcoes.rodadas)
+    casos_memoria = dict(casos)
+    casos_memoria["linear"] = linear[1:]
+
     print("== pico de memória e conferência das saídas", file=sys.stderr)
     memoria: dict[tuple[str, str], float] = {}
     iguais: dict[tuple[str, str], str] = {}
     extras = {"grande": [comando("Python", "grande", casos["pequenos"][2].linha)],
               "denso": [comando("Python", "denso", casos["pequenos"][2].linha)]}
-    for caso, lista in casos.items():
+    for caso, lista in casos_memoria.items():
         referencia = None
         for c in lista + extras.get(caso, []):
             pico, resumo = pico_memoria(c)
@@ -198,11 +220,12 @@ def main() -> None:
             if c.nome == "conversor":
                 referencia = resumo
                 iguais[(caso, c.nome)] = "—"
-            elif c.caso != caso or c.nome == "piso" or (caso == "denso" and c.nome == "iconv"):
+            elif caso == "linear" or c.caso != caso or c.nome == "piso" or (
+                    caso == "denso" and c.nome == "iconv"):
                 iguais[(caso, c.nome)] = "—"  # outra entrada, só cópia, ou sem CR LF
             else:
                 iguais[(caso, c.nome)] = "sim" if resumo == referencia else "NÃO"
-    memoria[("dobro", "conversor")] = memoria[("grande", "conversor, 512 MiB")]
+    memoria[("dobro", "conversor")] = memoria[("linear", "conversor, 512 MiB")]
 
     tabela = montar_tabela(inicio, maquina, opcoes.rodadas, casos, tempos, memoria, iguais)
     (OBRA / "tabela.md").write_text(tabela)
@@ -232,6 +255,11 @@ def montar_tabela(inicio, maquina, rodadas, casos, tempos, memoria, iguais) -> s
             razao = "—" if c.nome.startswith("conversor") else f"{mediana_razoes(conv, tempos[caso][c.nome]):.2f}"
             linhas.append(f"| {celula(c.nome)} | {t:.3f} | {volume / t:.0f} | {razao} | "
                           f"{memoria[(caso, c.nome)]:.1f} | {iguais[(caso, c.nome)]} |")
+        if caso == "grande":
+            t512 = statistics.median(tempos["linear"]["conversor, 512 MiB"])
+            linhas.append(f"| conversor, 512 MiB (execuções seguidas) | {t512:.3f} | "
+                          f"{total_entrada('dobro') / MIB / t512:.0f} | — | "
+                          f"{memoria[('linear', 'conversor, 512 MiB')]:.1f} | — |")
         if (caso, "Python") in memoria and all(c.nome != "Python" for c in lista):
             linhas.append(f"| Python (uma execução, só memória) | | | | "
                           f"{memoria[(caso, 'Python')]:.1f} | {iguais[(caso, 'Python')]} |")
@@ -253,7 +281,8 @@ def montar_tabela(inicio, maquina, rodadas, casos, tempos, memoria, iguais) -> s
         maior = maior_arquivo(caso) / MIB
         linhas.append(meta(f"pico de memória, {caso} (maior arquivo {maior:.3g} MiB)",
                            memoria[(caso, "conversor")], 1.1 * maior + 16, "{:.1f} MiB"))
-    dobro = mediana_razoes(g["conversor, 512 MiB"], g["conversor"])
+    lin = tempos["linear"]
+    dobro = statistics.median(lin["conversor, 512 MiB"]) / statistics.median(lin["conversor, 256 MiB"])
     linhas.append(f"| custo linear: 512 MiB ÷ 256 MiB | {dobro:.2f} | ≈ 2 | "
                   f"{'cumprida' if 1.8 <= dobro <= 2.2 else '**não cumprida**'} |")
     d = statistics.median(tempos["denso"]["conversor"])
