@@ -139,7 +139,17 @@ arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho) {
 arquivo_saida::arquivo_saida(const std::filesystem::path& caminho,
                              const identidade_arquivo& entrada)
     : caminho_(caminho), descritor_(fechado) {
-  // Abre sem esvaziar: só depois de saber que não é a entrada.
+  // O caso comum, a primeira conversão: um arquivo criado agora não pode ser
+  // uma entrada nem tem o que esvaziar.
+  const int novo = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (novo >= 0) {
+    descritor_ = novo;
+    interrupcao::vigiar(caminho, novo);
+    return;
+  }
+  if (errno != EEXIST) recusar(caminho, operacao::gravar_arquivo, erro_atual());
+  // Já existe algo nesse caminho. Abre sem esvaziar: só depois de saber que
+  // não é a entrada.
   const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) recusar(caminho, operacao::gravar_arquivo, erro_atual());
   descritor_ = fd;
