@@ -9,13 +9,13 @@
 
 #include "console.hpp"
 #include "falha.hpp"
+#include "tamanhos.hpp"
 
 namespace console {
 
 namespace {
 
-// WriteConsoleW aceita um trecho limitado por chamada.
-constexpr std::size_t unidades_por_escrita = 8 * 1024;
+constexpr std::size_t unidades_por_escrita = tamanhos::unidades_console;
 
 std::error_code erro_atual() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 

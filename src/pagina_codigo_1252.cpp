@@ -9,6 +9,7 @@
 
 #include "pagina_codigo.hpp"
 #include "palavra.hpp"
+#include "tamanhos.hpp"
 #include "utf8.hpp"
 
 namespace pagina_codigo {
@@ -40,7 +41,7 @@ int byte_1252(char32_t cp) {
   return b != 0 ? b : -1;
 }
 
-constexpr std::size_t tamanho_bloco = 256 * 1024;
+constexpr std::size_t tamanho_bloco = tamanhos::bloco_saida;
 
 }  // namespace
 
@@ -132,8 +133,9 @@ void codificar(std::string_view texto, const std::function<void(std::string_view
       p += palavra::tamanho;
     }
     if (p == fim) break;
-    // O que sobra põe no bloco no máximo 16 bytes por volta.
-    if (k > tamanho_bloco - palavra::tamanho) despejar();
+    // O que sobra põe no bloco, por volta, a cópia de um bloco de 16 bytes,
+    // ou até 15 bytes ASCII dele seguidos de CR LF: no máximo 17 bytes.
+    if (k > tamanho_bloco - palavra::tamanho - 1) despejar();
     if (fim - p >= static_cast<std::ptrdiff_t>(palavra::tamanho)) {
       // Os bytes ASCII até o primeiro LF ou caractere de mais de um byte
       // saem como estão; o bloco inteiro é copiado e só conta o que valeu.

@@ -13,15 +13,16 @@
 
 #include "pagina_codigo.hpp"
 #include "palavra.hpp"
+#include "tamanhos.hpp"
 #include "utf8.hpp"
 
 namespace pagina_codigo {
 
 namespace {
 
-// O texto passa ao Windows em blocos de UTF-16 deste tamanho: a interface
-// conta em int, e um arquivo de mais de 2 GiB não caberia numa chamada só.
-constexpr std::size_t unidades_bloco = 64 * 1024;
+// O texto passa ao Windows em blocos de UTF-16: a interface conta em int, e
+// um arquivo de mais de 2 GiB não caberia numa chamada só.
+constexpr std::size_t unidades_bloco = tamanhos::unidades_utf16;
 
 // Nenhuma página de código ANSI gasta mais de quatro bytes por unidade UTF-16.
 constexpr std::size_t bytes_bloco = 4 * unidades_bloco;

@@ -9,6 +9,7 @@
 
 #include "falha.hpp"
 #include "sistema_arquivos.hpp"
+#include "tamanhos.hpp"
 
 namespace sistema {
 
@@ -16,8 +17,7 @@ namespace {
 
 const std::intptr_t fechado = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
 
-// ReadFile e WriteFile contam em DWORD: os pedidos vão em fatias menores.
-constexpr std::size_t fatia = std::size_t{1} << 30;
+constexpr std::size_t fatia = tamanhos::fatia_leitura;
 
 std::error_code erro_atual() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pagina_codigo.hpp"
+#include "tamanhos.hpp"
 #include "utf8.hpp"
 
 namespace {
@@ -143,6 +144,51 @@ TEST(pagina_1252, texto_maior_que_um_bloco_sai_inteiro) {
     esperado += (i % 7 == 0) ? "\r\n" : (i % 11 == 0) ? "\xE7" : "abc";
   }
   EXPECT_EQ(codificar(texto), esperado);
+}
+
+TEST(pagina_1252, fronteiras_do_bloco_de_saida) {
+  // Cada fim de trecho encostado em cada posição perto do fim do primeiro e
+  // do segundo bloco de saída: nenhum byte pode cair fora do bloco nem se
+  // perder na passagem de um bloco ao seguinte.
+  std::string oito_crlf;
+  for (int i = 0; i < 8; ++i) oito_crlf += "\r\n";
+  const std::string quinze(15, 'q');
+  const struct {
+    const char* nome;
+    std::string texto;
+    std::string esperado;
+  } finais[] = {
+      {"lf", "\n", "\r\n"},
+      {"quinze_ascii_e_lf", quinze + "\n", quinze + "\r\n"},
+      {"oito_lf_quinze_ascii_lf", std::string(8, '\n') + quinze + "\n",
+       oito_crlf + quinze + "\r\n"},
+      {"acento_e_lf", "\xC3\xA9\n", "\xE9\r\n"},
+      {"euro", "\xE2\x82\xAC", "\x80"},
+      {"lfs_e_acentos", "\n\xC3\xA1\n\xC2\xA0x\n", "\r\n\xE1\r\n\xA0x\r\n"},
+  };
+  // Cada "é" do começo (dois bytes na entrada, um na saída) desloca a
+  // posição na saída em relação à da entrada; com blocos pequenos (nas
+  // compilações de teste) todos os deslocamentos de um bloco de 16 bytes são
+  // tentados, com o de 256 KiB só o caso sem deslocamento.
+  constexpr std::size_t t = tamanhos::bloco_saida;
+  const int deslocamentos = t <= 4096 ? 16 : 1;
+  for (const auto& f : finais) {
+    for (int d = 0; d < deslocamentos; ++d) {
+      std::string acentos, acentos_1252;
+      for (int i = 0; i < d; ++i) acentos += "\xC3\xA9", acentos_1252 += "\xE9";
+      for (const std::size_t base : {t, 2 * t}) {
+        for (std::size_t n = base - 48; n <= base + 2; ++n) {
+          const std::string ascii(n, 'a');
+          const std::string texto = acentos + ascii + f.texto;
+          const std::string esperado = acentos_1252 + ascii + f.esperado;
+          ASSERT_EQ(codificar(texto + "fim"), esperado + "fim")
+              << f.nome << ", " << d << " acentos e " << n << " bytes ASCII antes";
+          ASSERT_EQ(codificar(texto), esperado)
+              << f.nome << ", " << d << " acentos e " << n << " bytes ASCII antes, no fim";
+        }
+      }
+    }
+  }
 }
 
 struct caso_sem_equivalente {

@@ -1,0 +1,29 @@
+// Os blocos de tamanho fixo do programa, num lugar só. As compilações de teste
+// e de fuzzing os encolhem (opção BLOCOS_PEQUENOS do CMake) para que textos
+// pequenos alcancem as fronteiras de cada bloco, onde um byte a mais ou a
+// menos passa despercebido num bloco de 256 KiB.
+#pragma once
+
+#include <cstddef>
+
+namespace tamanhos {
+
+#ifdef UTF8_PARA_ANSI_BLOCOS_PEQUENOS
+// Valores pequenos e que não são potências de dois, para que nenhum cálculo
+// dependa de alinhamento.
+inline constexpr std::size_t bloco_saida = 200;
+inline constexpr std::size_t unidades_utf16 = 72;
+inline constexpr std::size_t unidades_console = 24;
+inline constexpr std::size_t fatia_leitura = 4000;
+#else
+// Os bytes codificados vão ao arquivo neste tamanho.
+inline constexpr std::size_t bloco_saida = 256 * 1024;
+// No Windows, o texto passa ao sistema em blocos de UTF-16 deste tamanho.
+inline constexpr std::size_t unidades_utf16 = 64 * 1024;
+// WriteConsoleW aceita um trecho limitado por chamada.
+inline constexpr std::size_t unidades_console = 8 * 1024;
+// ReadFile e WriteFile contam em DWORD: os pedidos vão em fatias menores.
+inline constexpr std::size_t fatia_leitura = std::size_t{1} << 30;
+#endif
+
+}  // namespace tamanhos
