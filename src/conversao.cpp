@@ -37,8 +37,10 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
   const std::vector<fs::path> nomes = pastas::listar_pasta(pasta_entrada);
   for (const fs::path& nome_arquivo : nomes) {
     const fs::path caminho_entrada = pasta_entrada / nome_arquivo;
-    if (!pastas::e_arquivo_regular(caminho_entrada)) continue;
+    // O nome vem antes do exame: uma entrada que não é candidata nunca
+    // encerra a execução, nem quando o sistema se recusa a examiná-la.
     if (!termina_em_txt(nome_arquivo)) continue;
+    if (!pastas::e_arquivo_regular(caminho_entrada)) continue;
     const texto_decodificado conteudo = ler_arquivo_utf8(caminho_entrada);
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
     pastas::recusar_se_leva_a_entrada(caminho_saida, pasta_entrada, nomes);

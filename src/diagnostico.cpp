@@ -24,10 +24,6 @@ std::string motivo(const std::error_code& codigo) {
   if (codigo == errc::io_error) return "erro de entrada/saída";
   if (codigo == errc::broken_pipe) return "quem a lia já a fechou";
   if (codigo == errc::not_enough_memory) return "memória insuficiente";
-  // Só o código que o próprio programa põe quando a entrada não é um arquivo
-  // regular; um "parâmetro inválido" vindo do sistema (o Windows dá um a
-  // quem abre certos dispositivos) fica com o texto do sistema.
-  if (codigo == std::make_error_code(errc::invalid_argument)) return "não é um arquivo regular";
   return sistema::texto_erro_sistema(codigo);
 }
 
@@ -158,6 +154,21 @@ struct redator {
     return "não foi possível gravar " + caminho +
            ": é o próprio arquivo de entrada (a pasta de saída leva à de entrada por "
            "um link); a entrada não foi alterada";
+  }
+
+  std::string operator()(const erro_nao_regular&) const {
+    return "não foi possível ler " + caminho + ": não é um arquivo regular";
+  }
+
+  std::string operator()(const erro_mudou_na_leitura&) const {
+    return "não foi possível ler " + caminho +
+           ": o arquivo mudou de tamanho enquanto era lido (outro programa ainda escreve nele?)";
+  }
+
+  std::string operator()(const erro_saidas_iguais& e) const {
+    return "não foi possível gravar " + caminho + ": a pasta de saída não distingue maiúsculas " +
+           "de minúsculas, e " + sistema::texto_caminho(e.outra_entrada) +
+           " já foi convertido nesse mesmo caminho; nada foi gravado";
   }
 };
 

@@ -43,8 +43,12 @@ bool e_arquivo_regular(const fs::path& caminho) {
   std::error_code ec;
   const fs::file_status estado = fs::status(caminho, ec);
   if (estado.type() == fs::file_type::not_found) return false;
-  // Um ciclo de links não leva a arquivo algum, como um link sem destino.
-  if (ec == std::errc::too_many_symbolic_link_levels) return false;
+  // Um ciclo de links, ou um link cujo destino nem pode ser um nome, não leva
+  // a arquivo algum, como um link sem destino.
+  if (ec == std::errc::too_many_symbolic_link_levels || ec == std::errc::filename_too_long ||
+      ec == std::errc::not_a_directory) {
+    return false;
+  }
   // Qualquer outra recusa (sem permissão para examinar, por exemplo) não é
   // "não é um arquivo": pular calado daria por convertido o que não foi.
   if (ec) recusar(caminho, operacao::examinar_entrada, ec);

@@ -114,7 +114,7 @@ arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) recusar(caminho, operacao::ler_arquivo, erro_atual());
   if (!S_ISREG(st.st_mode)) {
-    recusar(caminho, operacao::ler_arquivo, std::make_error_code(std::errc::invalid_argument));
+    throw falha(caminho, erro_nao_regular{});
   }
 
   arquivo_lido r;

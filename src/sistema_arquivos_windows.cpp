@@ -94,7 +94,7 @@ arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho) {
     recusar(caminho, operacao::ler_arquivo, erro_atual());
   }
   if (GetFileType(h) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    recusar(caminho, operacao::ler_arquivo, std::make_error_code(std::errc::invalid_argument));
+    throw falha(caminho, erro_nao_regular{});
   }
 
   arquivo_lido r;
