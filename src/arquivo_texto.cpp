@@ -18,14 +18,15 @@ texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho) {
   return {std::move(lido.dados), r.tamanho, lido.identidade};
 }
 
-void gravar_arquivo_ansi(const std::filesystem::path& caminho, const texto_decodificado& conteudo) {
+void gravar_arquivo_ansi(const std::filesystem::path& caminho, const texto_decodificado& conteudo,
+                         saidas::pasta& destino, const std::filesystem::path& caminho_entrada) {
   const std::string_view texto = conteudo.texto();
   if (const auto faltante = pagina_codigo::procurar_sem_equivalente(texto)) {
     throw falha(caminho,
                 erro_sem_equivalente{faltante->ponto_codigo, pagina_codigo::numero_ansi(),
                                      utf8::posicao_apos(texto.substr(0, faltante->deslocamento))});
   }
-  sistema::arquivo_saida saida(caminho, conteudo.origem());
+  saidas::gravacao saida(destino, caminho, caminho_entrada);
   pagina_codigo::codificar(texto, [&](std::string_view bloco) { saida.escrever(bloco); });
-  saida.fechar();
+  saida.concluir();
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "memoria.hpp"
+#include "saidas.hpp"
 #include "sistema_arquivos.hpp"
 
 // O texto de um arquivo: UTF-8 válido cujo único fim de linha é LF, no
@@ -30,7 +31,9 @@ class texto_decodificado {
 // trocados por LF.
 texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho);
 
-// Grava o texto na página de código ANSI, cada LF como CR LF. Todo caractere é
-// conferido antes de o arquivo ser aberto: sem equivalente exato, nada é
-// criado nem alterado.
-void gravar_arquivo_ansi(const std::filesystem::path& caminho, const texto_decodificado& conteudo);
+// Grava o texto na página de código ANSI, cada LF como CR LF, no caminho da
+// pasta de saída `destino`; `caminho_entrada` é a entrada de onde ele veio.
+// Todo caractere é conferido antes de o temporário ser criado: sem
+// equivalente exato, nada é criado nem alterado.
+void gravar_arquivo_ansi(const std::filesystem::path& caminho, const texto_decodificado& conteudo,
+                         saidas::pasta& destino, const std::filesystem::path& caminho_entrada);

@@ -8,7 +8,9 @@
 #include "arquivo_texto.hpp"
 #include "console.hpp"
 #include "diagnostico.hpp"
+#include "interrupcao.hpp"
 #include "pastas.hpp"
+#include "saidas.hpp"
 #include "sistema_arquivos.hpp"
 
 namespace fs = std::filesystem;
@@ -34,8 +36,10 @@ bool termina_em_txt(const fs::path& nome) {
 void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::path& pasta_saida) {
   pastas::preparar_pasta(pasta_entrada);
   pastas::preparar_pasta(pasta_saida);
-  const std::vector<fs::path> nomes = pastas::listar_pasta(pasta_entrada);
-  for (const fs::path& nome_arquivo : nomes) {
+  const std::vector<sistema::entrada_pasta> entradas = pastas::listar_pasta(pasta_entrada);
+  saidas::pasta destino(pasta_saida, pasta_entrada, entradas);
+  for (const sistema::entrada_pasta& entrada : entradas) {
+    const fs::path& nome_arquivo = entrada.nome;
     const fs::path caminho_entrada = pasta_entrada / nome_arquivo;
     // O nome vem antes do exame: uma entrada que não é candidata nunca
     // encerra a execução, nem quando o sistema se recusa a examiná-la.
@@ -43,14 +47,14 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
     if (!pastas::e_arquivo_regular(caminho_entrada)) continue;
     const texto_decodificado conteudo = ler_arquivo_utf8(caminho_entrada);
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
-    pastas::recusar_se_leva_a_entrada(caminho_saida, pasta_entrada, nomes);
-    gravar_arquivo_ansi(caminho_saida, conteudo);
+    gravar_arquivo_ansi(caminho_saida, conteudo, destino, caminho_entrada);
     console::escrever_linha_saida("Convertido: " + sistema::texto_caminho(nome_arquivo) + " → " +
                                   sistema::texto_caminho(caminho_saida));
   }
 }
 
 int main() {
+  interrupcao::instalar();
   try {
     converter_arquivos_utf8_para_ansi("entrada", "saida");
     console::escrever_linha_saida(

@@ -24,6 +24,7 @@ std::string motivo(const std::error_code& codigo) {
   if (codigo == errc::io_error) return "erro de entrada/saída";
   if (codigo == errc::broken_pipe) return "quem a lia já a fechou";
   if (codigo == errc::not_enough_memory) return "memória insuficiente";
+  if (codigo == errc::file_too_large) return "o arquivo passaria do tamanho máximo permitido";
   return sistema::texto_erro_sistema(codigo);
 }
 

@@ -1,74 +1,38 @@
 #include "pastas.hpp"
 
-#include "falha.hpp"
-#include "sistema_arquivos.hpp"
+#include "recusa.hpp"
 
 namespace fs = std::filesystem;
 
 namespace pastas {
 
-namespace {
-
-[[noreturn]] void recusar(const fs::path& caminho, operacao passo, std::error_code codigo) {
-  throw falha(caminho, erro_sistema{passo, codigo});
-}
-
-}  // namespace
-
 void preparar_pasta(const fs::path& pasta) {
-  std::error_code ec;
-  const fs::file_status estado = fs::status(pasta, ec);
-  if (fs::is_directory(estado)) return;
-  if (estado.type() != fs::file_type::not_found) {
-    recusar(pasta, operacao::preparar_pasta,
-            ec ? ec : std::make_error_code(std::errc::not_a_directory));
+  sistema::estado_arquivo e;
+  const std::error_code ec = sistema::examinar(pasta, true, e);
+  if (!ec && e.tipo == sistema::tipo_arquivo::pasta) return;
+  if (!ec) recusar(pasta, operacao::preparar_pasta, std::errc::not_a_directory);
+  if (ec != std::errc::no_such_file_or_directory) recusar(pasta, operacao::preparar_pasta, ec);
+  if (const auto criar = sistema::criar_pastas(pasta)) {
+    recusar(pasta, operacao::preparar_pasta, criar);
   }
-  ec.clear();
-  fs::create_directories(pasta, ec);
-  if (ec) recusar(pasta, operacao::preparar_pasta, ec);
 }
 
-std::vector<fs::path> listar_pasta(const fs::path& pasta) {
-  std::vector<fs::path> nomes;
-  std::error_code ec;
-  fs::directory_iterator it(pasta, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    nomes.push_back(it->path().filename());
+std::vector<sistema::entrada_pasta> listar_pasta(const fs::path& pasta) {
+  std::vector<sistema::entrada_pasta> entradas;
+  if (const auto ec = sistema::listar(pasta, entradas)) {
+    recusar(pasta, operacao::listar_pasta, ec);
   }
-  if (ec) recusar(pasta, operacao::listar_pasta, ec);
-  return nomes;
+  return entradas;
 }
 
 bool e_arquivo_regular(const fs::path& caminho) {
-  std::error_code ec;
-  const fs::file_status estado = fs::status(caminho, ec);
-  if (estado.type() == fs::file_type::not_found) return false;
-  // Um ciclo de links, ou um link cujo destino nem pode ser um nome, não leva
-  // a arquivo algum, como um link sem destino.
-  if (ec == std::errc::too_many_symbolic_link_levels || ec == std::errc::filename_too_long ||
-      ec == std::errc::not_a_directory) {
-    return false;
-  }
+  sistema::estado_arquivo e;
+  const std::error_code ec = sistema::examinar(caminho, true, e);
+  if (ec && sistema::nao_leva_a_arquivo(ec)) return false;
   // Qualquer outra recusa (sem permissão para examinar, por exemplo) não é
   // "não é um arquivo": pular calado daria por convertido o que não foi.
   if (ec) recusar(caminho, operacao::examinar_entrada, ec);
-  return fs::is_regular_file(estado);
-}
-
-void recusar_se_leva_a_entrada(const fs::path& caminho_saida, const fs::path& pasta_entrada,
-                               const std::vector<fs::path>& nomes) {
-  // Sem link algum no caminho, a saída só pode ser a entrada de mesmo nome
-  // (quando a própria pasta de saída leva à de entrada), e a gravação já
-  // recusa essa. Só um link simbólico ou um arquivo de mais de um nome pede
-  // a comparação com cada entrada.
-  if (!sistema::tem_outro_nome(caminho_saida)) return;
-  std::error_code ec;
-  for (const fs::path& nome : nomes) {
-    const fs::path caminho_entrada = pasta_entrada / nome;
-    if (fs::equivalent(caminho_entrada, caminho_saida, ec) && !ec) {
-      throw falha(caminho_saida, erro_mesmo_arquivo{caminho_entrada});
-    }
-  }
+  return e.tipo == sistema::tipo_arquivo::regular;
 }
 
 }  // namespace pastas

@@ -1,17 +1,28 @@
-// Abrir, ler, criar, gravar e remover arquivos: a parte de cada sistema.
-// Toda recusa do sistema sai daqui como `falha` com o caminho e o código.
+// Os arquivos e as pastas no sistema. Este cabeçalho tem duas camadas: as
+// primitivas, cada uma uma chamada ao sistema com o erro como valor (uma
+// implementação por sistema, em sistema_arquivos_posix.cpp e
+// sistema_arquivos_windows.cpp), e o que se escreve uma vez só sobre elas
+// (sistema_arquivos.cpp): ler um arquivo até o fim e as recusas.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "memoria.hpp"
 
 namespace sistema {
+
+// O arquivo aberto: um descritor no POSIX, um HANDLE no Windows.
+#ifdef _WIN32
+using descritor = void*;
+#else
+using descritor = int;
+#endif
 
 // O que distingue um arquivo de todos os outros, mesmo quando dois caminhos
 // (links simbólicos ou físicos) levam a ele.
@@ -21,49 +32,85 @@ struct identidade_arquivo {
   friend bool operator==(const identidade_arquivo&, const identidade_arquivo&) = default;
 };
 
-struct arquivo_lido {
-  bloco_memoria dados;
-  std::size_t tamanho = 0;
+struct hash_identidade {
+  std::size_t operator()(const identidade_arquivo& i) const {
+    return std::hash<std::uint64_t>{}(i.numero * 0x9E3779B97F4A7C15u ^ i.dispositivo);
+  }
+};
+
+enum class tipo_arquivo { regular, pasta, link, outro };
+
+struct estado_arquivo {
+  tipo_arquivo tipo = tipo_arquivo::outro;
+  std::uint64_t tamanho = 0;
+  identidade_arquivo identidade;
+  // Só com seguir_links = false: o arquivo regular não pode ser gravado por
+  // quem roda o programa (um arquivo somente leitura).
+  bool somente_leitura = false;
+};
+
+// Uma entrada da listagem de uma pasta. O tipo e a identidade vêm da própria
+// listagem quando o sistema os dá; `conhecida` diz se a identidade veio.
+struct entrada_pasta {
+  std::filesystem::path nome;
+  bool conhecida = false;
   identidade_arquivo identidade;
 };
 
-// Lê o arquivo inteiro, de uma vez, e o fecha.
-arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho);
+// --- Primitivas: uma chamada ao sistema cada ---
 
-// Um arquivo aberto para gravação. Se a gravação não chega ao fim com
-// fechar(), o arquivo incompleto é removido: nada meio gravado fica parecendo
-// uma conversão.
-class arquivo_saida {
- public:
-  // Cria o arquivo ou esvazia o existente; recusa-se se ele for o arquivo
-  // `entrada` (o programa nunca altera uma entrada).
-  arquivo_saida(const std::filesystem::path& caminho, const identidade_arquivo& entrada);
-  arquivo_saida(const arquivo_saida&) = delete;
-  arquivo_saida& operator=(const arquivo_saida&) = delete;
-  ~arquivo_saida();
-
-  void escrever(std::string_view bytes);
-  void fechar();
-
- private:
-  // Fecha e remove o arquivo incompleto; dizem se a remoção deu certo.
-  bool descartar();
-  bool remover() const;
-
-  std::filesystem::path caminho_;
-  std::intptr_t descritor_;
-};
-
-// Se o caminho é um link simbólico ou um arquivo regular de mais de um nome
-// (link físico): só assim ele pode levar a um arquivo de outro lugar. Um
-// caminho que não existe não é nenhum dos dois. (No Windows, a biblioteca
-// padrão não vê nem os links físicos nem os simbólicos.)
-bool tem_outro_nome(const std::filesystem::path& caminho);
+[[nodiscard]] std::error_code abrir_leitura(const std::filesystem::path& caminho, descritor& d);
+[[nodiscard]] std::error_code examinar(descritor d, estado_arquivo& e);
+[[nodiscard]] std::error_code examinar(const std::filesystem::path& caminho, bool seguir_links,
+                                       estado_arquivo& e);
+// Lê até n bytes; `lidos` é 0 no fim do arquivo.
+[[nodiscard]] std::error_code ler(descritor d, char* dados, std::size_t n, std::size_t& lidos);
+[[nodiscard]] std::error_code escrever(descritor d, const char* dados, std::size_t n,
+                                       std::size_t& escritos);
+[[nodiscard]] std::error_code fechar(descritor d);
+// Cria um arquivo novo, nunca seguindo um link nem abrindo o que já existe,
+// preso a este processo enquanto estiver aberto (ver remover_sobra).
+[[nodiscard]] std::error_code criar_exclusivo(const std::filesystem::path& caminho, descritor& d);
+// Dá a `de` o nome `para`; errc::file_exists se já há algo com esse nome.
+[[nodiscard]] std::error_code renomear_sem_substituir(const std::filesystem::path& de,
+                                                      const std::filesystem::path& para);
+// Dá a `de` o nome `para`, substituindo o que houver lá (só o nome: o
+// arquivo a que um link levava fica como estava).
+[[nodiscard]] std::error_code renomear_por_cima(const std::filesystem::path& de,
+                                                const std::filesystem::path& para);
+[[nodiscard]] std::error_code remover(const std::filesystem::path& caminho);
+// Remove um temporário deixado por uma execução que não terminou; nunca o de
+// um processo vivo. Diz se removeu.
+bool remover_sobra(const std::filesystem::path& caminho);
+// Cria a pasta e as que faltam acima dela.
+[[nodiscard]] std::error_code criar_pastas(const std::filesystem::path& pasta);
+[[nodiscard]] std::error_code listar(const std::filesystem::path& pasta,
+                                     std::vector<entrada_pasta>& entradas);
+// Se o erro de um exame diz só que o caminho não leva a arquivo algum: não
+// existe, um link sem destino, um ciclo de links.
+bool nao_leva_a_arquivo(const std::error_code& codigo);
+// Um número que distingue esta execução de outras (para o nome do temporário).
+std::uint64_t numero_do_processo();
+// Se o processo de número `processo` ainda vive.
+bool processo_vivo(std::uint64_t processo);
 
 // O caminho como texto UTF-8, para as mensagens.
 std::string texto_caminho(const std::filesystem::path& caminho);
 
 // O texto do próprio sistema para um código de erro.
 std::string texto_erro_sistema(const std::error_code& codigo);
+
+// --- Sobre as primitivas, comum aos dois sistemas ---
+
+struct arquivo_lido {
+  bloco_memoria dados;
+  std::size_t tamanho = 0;
+  identidade_arquivo identidade;
+};
+
+// Lê o arquivo inteiro, de uma vez, e o fecha. A memória nunca passa do
+// tamanho que o arquivo tinha ao ser aberto (mais um byte): um arquivo que
+// muda de tamanho enquanto é lido é uma falha.
+arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho);
 
 }  // namespace sistema

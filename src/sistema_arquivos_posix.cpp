@@ -1,239 +1,189 @@
+// As primitivas de arquivos no POSIX: uma chamada ao sistema cada.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdint>
-#include <cstring>
 
-#include "falha.hpp"
 #include "sistema_arquivos.hpp"
 
 namespace sistema {
 
 namespace {
 
-constexpr int fechado = -1;
-
 std::error_code erro_atual() { return {errno, std::generic_category()}; }
 
-[[noreturn]] void recusar(const std::filesystem::path& caminho, operacao passo,
-                          std::error_code codigo) {
-  throw falha(caminho, erro_sistema{passo, codigo});
+std::error_code resultado(int r) { return r == 0 ? std::error_code{} : erro_atual(); }
+
+identidade_arquivo identidade(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-// Uma interrupção (Ctrl-C, SIGTERM, SIGHUP) no meio de uma gravação encerra o
-// programa como sempre, mas antes remove o arquivo incompleto, como numa falha
-// de escrita: nada meio gravado fica parecendo uma conversão. O tratador só
-// usa chamadas permitidas dentro de um sinal.
-namespace interrupcao {
-
-char caminho[4096];
-volatile std::sig_atomic_t descritor = fechado;
-
-extern "C" void ao_interromper(int sinal) {
-  const int fd = descritor;
-  if (fd != fechado) {
-    [[maybe_unused]] const int zerado = ::ftruncate(fd, 0);
-    ::unlink(caminho);
-  }
-  ::signal(sinal, SIG_DFL);
-  ::raise(sinal);
-}
-
-bool instalar() {
-  for (const int sinal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction atual {};
-    // Um sinal que quem iniciou o programa mandou ignorar continua ignorado.
-    if (::sigaction(sinal, nullptr, &atual) != 0 || atual.sa_handler == SIG_IGN) continue;
-    struct sigaction nova {};
-    nova.sa_handler = ao_interromper;
-    sigemptyset(&nova.sa_mask);
-    ::sigaction(sinal, &nova, nullptr);
-  }
-  return true;
-}
-
-[[maybe_unused]] const bool instalado = instalar();
-
-void vigiar(const std::filesystem::path& p, int fd) {
-  const auto& nome = p.native();
-  if (nome.size() >= sizeof caminho) return;
-  std::memcpy(caminho, nome.c_str(), nome.size() + 1);
-  descritor = fd;
-}
-
-void esquecer() { descritor = fechado; }
-
-}  // namespace interrupcao
-
-// Fecha o descritor ao sair do escopo, também numa falha.
-struct descritor_lido {
-  int fd;
-  ~descritor_lido() { ::close(fd); }
-};
-
-// Lê até encher [dados, dados + n) ou até o fim; devolve quanto leu. Quando
-// uma leitura vem mais curta que o pedido e o total já é `anunciado` (o
-// tamanho que o fstat deu), o fim chegou: pedir de novo só para ouvir zero
-// custaria uma chamada ao sistema a mais por arquivo.
-std::size_t ler_ate(int fd, char* dados, std::size_t n, std::size_t anunciado,
-                    const std::filesystem::path& caminho) {
-  std::size_t lido = 0;
-  while (lido < n) {
-    const ssize_t r = ::read(fd, dados + lido, n - lido);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      recusar(caminho, operacao::ler_arquivo, erro_atual());
-    }
-    if (r == 0) break;
-    const bool curta = static_cast<std::size_t>(r) < n - lido;
-    lido += static_cast<std::size_t>(r);
-    if (curta && lido == anunciado) break;
-  }
-  return lido;
-}
-
-bloco_memoria reservar(std::size_t capacidade, const std::filesystem::path& caminho) {
-  auto bloco = bloco_memoria::reservar(capacidade);
-  if (!bloco)
-    recusar(caminho, operacao::ler_arquivo, std::make_error_code(std::errc::not_enough_memory));
-  return std::move(*bloco);
+void preencher(const struct stat& st, estado_arquivo& e) {
+  e.tipo = S_ISREG(st.st_mode)   ? tipo_arquivo::regular
+           : S_ISDIR(st.st_mode) ? tipo_arquivo::pasta
+           : S_ISLNK(st.st_mode) ? tipo_arquivo::link
+                                 : tipo_arquivo::outro;
+  e.tamanho = static_cast<std::uint64_t>(st.st_size);
+  e.identidade = identidade(st);
 }
 
 }  // namespace
 
-arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho) {
+std::error_code abrir_leitura(const std::filesystem::path& caminho, descritor& d) {
   // O_NONBLOCK: se no lugar do arquivo regular examinado surgiu um FIFO, a
   // abertura não fica à espera de quem escreva nele.
-  const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) recusar(caminho, operacao::ler_arquivo, erro_atual());
-  const descritor_lido guarda{fd};
+  d = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  return d < 0 ? erro_atual() : std::error_code{};
+}
 
+std::error_code examinar(descritor d, estado_arquivo& e) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) recusar(caminho, operacao::ler_arquivo, erro_atual());
-  if (!S_ISREG(st.st_mode)) {
-    throw falha(caminho, erro_nao_regular{});
-  }
-
-  arquivo_lido r;
-  r.identidade = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  // Um byte além do tamanho conhecido revela, sem outra leitura, se o arquivo
-  // cresceu desde o fstat.
-  const auto anunciado = static_cast<std::size_t>(st.st_size);
-  std::size_t capacidade = anunciado + 1;
-  r.dados = reservar(capacidade, caminho);
-  r.tamanho = ler_ate(fd, r.dados.dados(), capacidade, anunciado, caminho);
-  while (r.tamanho == capacidade) {
-    capacidade *= 2;
-    bloco_memoria maior = reservar(capacidade, caminho);
-    std::memcpy(maior.dados(), r.dados.dados(), r.tamanho);
-    r.dados = std::move(maior);
-    r.tamanho +=
-        ler_ate(fd, r.dados.dados() + r.tamanho, capacidade - r.tamanho, SIZE_MAX, caminho);
-  }
-  return r;
+  if (::fstat(d, &st) != 0) return erro_atual();
+  preencher(st, e);
+  return {};
 }
 
-arquivo_saida::arquivo_saida(const std::filesystem::path& caminho,
-                             const identidade_arquivo& entrada)
-    : caminho_(caminho), descritor_(fechado) {
-  // O caso comum, a primeira conversão: um arquivo criado agora não pode ser
-  // uma entrada nem tem o que esvaziar.
-  const int novo = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (novo >= 0) {
-    descritor_ = novo;
-    interrupcao::vigiar(caminho, novo);
-    return;
-  }
-  if (errno != EEXIST) recusar(caminho, operacao::gravar_arquivo, erro_atual());
-  // Já existe algo nesse caminho. Abre sem esvaziar: só depois de saber que
-  // não é a entrada.
-  const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) recusar(caminho, operacao::gravar_arquivo, erro_atual());
-  descritor_ = fd;
-
+std::error_code examinar(const std::filesystem::path& caminho, bool seguir_links,
+                         estado_arquivo& e) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const auto codigo = erro_atual();
-    ::close(fd);
-    descritor_ = fechado;
-    recusar(caminho, operacao::gravar_arquivo, codigo);
+  if ((seguir_links ? ::stat(caminho.c_str(), &st) : ::lstat(caminho.c_str(), &st)) != 0) {
+    return erro_atual();
   }
-  const identidade_arquivo esta{static_cast<std::uint64_t>(st.st_dev),
-                                static_cast<std::uint64_t>(st.st_ino)};
-  if (esta == entrada) {
-    ::close(fd);
-    descritor_ = fechado;
-    throw falha(caminho, erro_mesmo_arquivo{});
-  }
-  interrupcao::vigiar(caminho, fd);
-  // Um arquivo que já está vazio não é truncado: no ext4, truncar faz o
-  // fechamento mandar os dados ao disco na hora, o que custa caro a cada um de
-  // milhares de arquivos pequenos recém-criados.
-  if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
-    const auto codigo = erro_atual();
-    interrupcao::esquecer();
-    ::close(fd);
-    descritor_ = fechado;
-    recusar(caminho, operacao::gravar_arquivo, codigo);
-  }
-  // De volta ao modo bloqueante para as escritas. Num arquivo regular o modo
-  // não muda nada, e são duas chamadas ao sistema a menos por arquivo.
-  if (!S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  preencher(st, e);
+  // Quem roda o programa pode gravar no arquivo? (Como root, sempre.)
+  e.somente_leitura = !seguir_links && S_ISREG(st.st_mode) &&
+                      ::faccessat(AT_FDCWD, caminho.c_str(), W_OK, AT_EACCESS) != 0 &&
+                      errno == EACCES;
+  return {};
 }
 
-arquivo_saida::~arquivo_saida() {
-  if (descritor_ != fechado) descartar();
-}
-
-bool arquivo_saida::descartar() {
-  const int fd = static_cast<int>(descritor_);
-  descritor_ = fechado;
-  interrupcao::esquecer();
-  // Se o caminho leva, por um link, a um arquivo de outro lugar, o link some,
-  // mas o destino também não deve ficar com metade do texto. Um dispositivo
-  // como /dev/full não tem tamanho a zerar: a falha aqui não importa.
-  [[maybe_unused]] const int zerado = ::ftruncate(fd, 0);
-  ::close(fd);
-  return remover();
-}
-
-bool arquivo_saida::remover() const { return ::unlink(caminho_.c_str()) == 0 || errno == ENOENT; }
-
-void arquivo_saida::escrever(std::string_view bytes) {
-  const int fd = static_cast<int>(descritor_);
-  while (!bytes.empty()) {
-    const ssize_t r = ::write(fd, bytes.data(), bytes.size());
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      const auto codigo = r < 0 ? erro_atual() : std::make_error_code(std::errc::io_error);
-      const bool removido = descartar();
-      throw falha(caminho_, erro_sistema{operacao::gravar_arquivo, codigo, true, removido});
+std::error_code ler(descritor d, char* dados, std::size_t n, std::size_t& lidos) {
+  for (;;) {
+    const ssize_t r = ::read(d, dados, n);
+    if (r >= 0) {
+      lidos = static_cast<std::size_t>(r);
+      return {};
     }
-    bytes.remove_prefix(static_cast<std::size_t>(r));
+    if (errno != EINTR) return erro_atual();
   }
 }
 
-void arquivo_saida::fechar() {
-  const int fd = static_cast<int>(descritor_);
-  descritor_ = fechado;
-  // Todos os bytes já foram entregues: daqui em diante uma interrupção não
-  // tem o que remover.
-  interrupcao::esquecer();
+std::error_code escrever(descritor d, const char* dados, std::size_t n, std::size_t& escritos) {
+  for (;;) {
+    const ssize_t r = ::write(d, dados, n);
+    if (r > 0) {
+      escritos = static_cast<std::size_t>(r);
+      return {};
+    }
+    if (r == 0) return std::make_error_code(std::errc::io_error);
+    if (errno != EINTR) return erro_atual();
+  }
+}
+
+std::error_code fechar(descritor d) {
   // Erros de escrita adiados (num disco de rede, por exemplo) aparecem aqui.
-  if (::close(fd) != 0 && errno != EINTR) {
-    const auto codigo = erro_atual();
-    const bool removido = remover();
-    throw falha(caminho_, erro_sistema{operacao::gravar_arquivo, codigo, true, removido});
-  }
+  if (::close(d) != 0 && errno != EINTR) return erro_atual();
+  return {};
 }
 
-bool tem_outro_nome(const std::filesystem::path& caminho) {
+std::error_code criar_exclusivo(const std::filesystem::path& caminho, descritor& d) {
+  d = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (d < 0) return erro_atual();
+  // A trava diz a uma execução seguinte que o temporário ainda tem dono.
+  // Quem a tomou antes de nós ia removê-lo como sobra: outro nome.
   struct stat st {};
-  if (::lstat(caminho.c_str(), &st) != 0) return false;
-  return S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink >= 2);
+  if (::flock(d, LOCK_EX | LOCK_NB) != 0 || ::fstat(d, &st) != 0 || st.st_nlink == 0) {
+    ::close(d);
+    return std::make_error_code(std::errc::file_exists);
+  }
+  return {};
+}
+
+std::error_code renomear_sem_substituir(const std::filesystem::path& de,
+                                        const std::filesystem::path& para) {
+  if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return {};
+  // Um sistema de arquivos que não conhece RENAME_NOREPLACE: quem chama
+  // examina o caminho como se ele existisse.
+  if (errno == EINVAL || errno == ENOSYS) return std::make_error_code(std::errc::file_exists);
+  return erro_atual();
+}
+
+std::error_code renomear_por_cima(const std::filesystem::path& de,
+                                  const std::filesystem::path& para) {
+  return resultado(::rename(de.c_str(), para.c_str()));
+}
+
+std::error_code remover(const std::filesystem::path& caminho) {
+  return resultado(::unlink(caminho.c_str()));
+}
+
+bool remover_sobra(const std::filesystem::path& caminho) {
+  const int d = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (d < 0) return false;
+  struct stat st {};
+  // Só um arquivo regular cuja trava ninguém mais segura.
+  const bool sobra =
+      ::fstat(d, &st) == 0 && S_ISREG(st.st_mode) && ::flock(d, LOCK_EX | LOCK_NB) == 0;
+  const bool removida = sobra && ::unlink(caminho.c_str()) == 0;
+  ::close(d);
+  return removida;
+}
+
+std::error_code criar_pastas(const std::filesystem::path& pasta) {
+  std::error_code ec;
+  std::filesystem::create_directories(pasta, ec);
+  return ec;
+}
+
+std::error_code listar(const std::filesystem::path& pasta, std::vector<entrada_pasta>& entradas) {
+  DIR* dir = ::opendir(pasta.c_str());
+  if (dir == nullptr) return erro_atual();
+  struct stat st_pasta {};
+  if (::fstat(::dirfd(dir), &st_pasta) != 0) {
+    const auto ec = erro_atual();
+    ::closedir(dir);
+    return ec;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(dir);
+    if (e == nullptr) break;
+    const char* nome = e->d_name;
+    if (nome[0] == '.' && (nome[1] == '\0' || (nome[1] == '.' && nome[2] == '\0'))) continue;
+    entrada_pasta entrada;
+    entrada.nome = nome;
+    // Um arquivo regular: o número vem na própria listagem, no dispositivo
+    // da pasta. Links e tipos que a listagem não diz pedem um exame.
+    if (e->d_type == DT_REG) {
+      entrada.conhecida = true;
+      entrada.identidade = {static_cast<std::uint64_t>(st_pasta.st_dev),
+                            static_cast<std::uint64_t>(e->d_ino)};
+    }
+    entradas.push_back(std::move(entrada));
+  }
+  const int erro = errno;
+  ::closedir(dir);
+  return erro == 0 ? std::error_code{} : std::error_code{erro, std::generic_category()};
+}
+
+bool nao_leva_a_arquivo(const std::error_code& codigo) {
+  // Um ciclo de links, ou um link cujo destino nem pode ser um nome, não leva
+  // a arquivo algum, como um link sem destino.
+  return codigo == std::errc::no_such_file_or_directory ||
+         codigo == std::errc::too_many_symbolic_link_levels ||
+         codigo == std::errc::filename_too_long || codigo == std::errc::not_a_directory;
+}
+
+std::uint64_t numero_do_processo() { return static_cast<std::uint64_t>(::getpid()); }
+
+bool processo_vivo(std::uint64_t processo) {
+  if (processo == 0 || processo > static_cast<std::uint64_t>(INT32_MAX)) return false;
+  return ::kill(static_cast<pid_t>(processo), 0) == 0 || errno == EPERM;
 }
 
 std::string texto_caminho(const std::filesystem::path& caminho) { return caminho.native(); }

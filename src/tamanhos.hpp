@@ -15,6 +15,7 @@ inline constexpr std::size_t bloco_saida = 200;
 inline constexpr std::size_t unidades_utf16 = 72;
 inline constexpr std::size_t unidades_console = 24;
 inline constexpr std::size_t fatia_leitura = 4000;
+inline constexpr std::size_t caminho_temporario = 200;
 #else
 // Os bytes codificados vão ao arquivo neste tamanho.
 inline constexpr std::size_t bloco_saida = 256 * 1024;
@@ -24,6 +25,9 @@ inline constexpr std::size_t unidades_utf16 = 64 * 1024;
 inline constexpr std::size_t unidades_console = 8 * 1024;
 // ReadFile e WriteFile contam em DWORD: os pedidos vão em fatias menores.
 inline constexpr std::size_t fatia_leitura = std::size_t{1} << 30;
+// O caminho do temporário que uma interrupção remove, em unidades do sistema
+// (bytes no POSIX, UTF-16 no Windows, já na forma absoluta estendida).
+inline constexpr std::size_t caminho_temporario = 4096;
 #endif
 
 }  // namespace tamanhos

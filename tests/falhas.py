@@ -10,8 +10,11 @@ de zero.
 
 Uso: falhas.py --programa CAMINHO
 """
+import glob
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -29,15 +32,6 @@ OUTROS = {f"outro{i}.txt": f"texto de outro{i}\nsegunda linha\n".encode() for i 
 def convertido(dados):
     """A saída esperada de um texto ASCII: cada LF como CR LF."""
     return dados.replace(b"\n", b"\r\n")
-
-
-def tem_aberto(pid, caminho):
-    """Se o processo tem o arquivo aberto."""
-    pasta = f"/proc/{pid}/fd"
-    try:
-        return any(os.readlink(os.path.join(pasta, fd)) == caminho for fd in os.listdir(pasta))
-    except OSError:
-        return False
 
 
 def parado_no_pipe(pid):
@@ -124,11 +118,6 @@ class falhas_provocadas(pp.caso):
 
     # Um dispositivo que enche.
 
-    def test_saida_e_link_para_dev_full(self):
-        self.montar()
-        os.symlink("/dev/full", self.caminho("saida/falha.txt"))
-        self.rodar_e_conferir("saida/falha.txt", "não há espaço livre", None, "saida/falha.txt")
-
     def montar_tmpfs_na_saida(self, opcoes):
         if os.geteuid() != 0:
             self.skipTest("montar um tmpfs pede root")
@@ -156,32 +145,23 @@ class falhas_provocadas(pp.caso):
         self.montar_tmpfs_na_saida("ro")
         self.rodar_e_conferir(f"saida{os.sep}", "sistema de arquivos somente leitura")
 
-    def test_saida_e_fifo_cujo_leitor_fecha(self):
-        # O leitor abre o FIFO antes do programa (sem leitor, a abertura
-        # falharia de outro modo) e só o fecha depois que o programa o abriu:
-        # a escrita, feita antes ou depois desse fechamento, recebe EPIPE.
+    def test_limite_de_tamanho_de_arquivo(self):
+        # `ulimit -f`: a escrita que passa do limite é uma falha com
+        # diagnóstico, não uma morte calada pelo SIGXFSZ.
         self.montar()
         self.escrever("entrada/falha.txt", b"linha de texto\n" * 20000)
-        fifo = self.caminho("saida/falha.txt")
-        os.mkfifo(fifo)
+        self.escrever("saida/falha.txt", b"antiga")
 
         def rodar():
-            leitor = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-            processo = subprocess.Popen([pp.config.programa], cwd=self.pasta,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
-            try:
-                limite = time.monotonic() + 60
-                while not tem_aberto(processo.pid, fifo) and processo.poll() is None:
-                    self.assertLess(time.monotonic(), limite, "o programa não abriu o FIFO")
-                    time.sleep(0.01)
-            finally:
-                os.close(leitor)
-            saida, erro = processo.communicate(timeout=60)
-            return processo.returncode, saida.decode(), erro.decode()
+            def limitar():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
+            r = subprocess.run([pp.config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=60, preexec_fn=limitar)
+            return r.returncode, r.stdout.decode(), r.stderr.decode()
 
-        self.rodar_e_conferir("saida/falha.txt", "quem a lia já a fechou", None,
-                              "saida/falha.txt", rodar)
+        linha = self.rodar_e_conferir("saida/falha.txt", "tamanho máximo", rodar=rodar)
+        self.assertEqual(self.ler("saida/falha.txt"), b"antiga")
+        self.assertEqual(glob.glob(self.caminho("saida/.utf8_para_ansi-*")), [], linha)
 
     # Uma leitura que falha.
 
@@ -249,12 +229,13 @@ class falhas_provocadas(pp.caso):
         self.rodar_e_conferir("entrada", "permissão negada", usuario)
 
     def test_pasta_de_saida_sem_escrita(self):
-        # As saídas antigas dos outros podem ser esvaziadas e regravadas; só a
-        # de falha.txt precisaria ser criada na pasta.
+        # Toda saída passa por um temporário criado na pasta: nem as antigas
+        # dos outros podem ser substituídas, e a primeira da listagem falha.
         self.montar()
         usuario = self.como_usuario_comum()
         os.chmod(self.caminho("saida"), 0o555)
-        self.rodar_e_conferir("saida/falha.txt", "permissão negada", usuario)
+        primeira = os.listdir(self.caminho("entrada"))[0]
+        self.rodar_e_conferir("saida/" + primeira, "permissão negada", usuario)
 
     # Uma saída padrão que ninguém mais lê.
 
@@ -280,6 +261,298 @@ class falhas_provocadas(pp.caso):
         self.rodar_e_conferir("saida/falha.txt", "marca de ordem de bytes")
         self.assertFalse(os.path.lexists(self.caminho("saida/falha.txt")))
 
+
+
+class saidas_inteiras(pp.caso):
+    """Cada saída é substituída por inteiro ou não é: nada pela metade, nada
+    gravado através de um link, nenhuma entrada alterada.
+
+    Cada cenário confere, depois da execução, as três garantias: todo arquivo
+    alcançável de `entrada` (seguindo links) com os mesmos bytes, a saída de
+    cada linha de progresso com exatamente a conversão da sua entrada (e um
+    arquivo regular, não um link), e nada fora de `saida` mudado."""
+
+    def setUp(self):
+        super().setUp()
+        if pp.no_windows():
+            self.skipTest("links, sinais e montagens do Linux")
+
+    def alcancaveis(self):
+        r = {}
+        for nome in os.listdir(self.caminho("entrada")):
+            c = self.caminho("entrada", nome)
+            if os.path.isfile(c):
+                with open(c, "rb") as f:
+                    r[nome] = f.read()
+        return r
+
+    def fora_da_saida(self):
+        return {rel: v for rel, v in self.instantaneo().items()
+                if rel != "saida" and not rel.startswith("saida" + os.sep)}
+
+    def rodar_conferindo(self, rodar=None, pasta_saida="saida"):
+        entradas, fora = self.alcancaveis(), self.fora_da_saida()
+        codigo, saida, erro = rodar() if rodar else self.rodar()
+        self.assertEqual(self.alcancaveis(), entradas, "uma entrada mudou")
+        self.assertEqual(self.fora_da_saida(), fora, "algo fora de saida mudou")
+        for linha in saida.splitlines():
+            if not linha.startswith("Convertido: "):
+                continue
+            nome = linha[len("Convertido: "):].split(" → ")[0]
+            with self.subTest(nome):
+                c = self.caminho(pasta_saida, nome)
+                self.assertTrue(os.path.isfile(c) and not os.path.islink(c), c)
+                with open(c, "rb") as f:
+                    self.assertEqual(f.read(), convertido(entradas[nome]))
+        return codigo, saida, erro
+
+    def sobras(self, pasta="saida"):
+        return glob.glob(os.path.join(self.caminho(pasta), ".utf8_para_ansi-*"))
+
+    # Links no caminho de saída: substituídos, e o que eles alcançavam, intocado.
+
+    def test_link_no_caminho_de_saida_e_substituido(self):
+        casos = [
+            ("simbolico_para_fora", lambda c: os.symlink("../fora/alvo.txt", c)),
+            ("fisico_para_fora", lambda c: os.link(self.caminho("fora/alvo.txt"), c)),
+            ("sem_destino_para_dentro_da_entrada",
+             lambda c: os.symlink("../entrada/novo.txt", c)),
+            ("para_dev_full", lambda c: os.symlink("/dev/full", c)),
+            ("fifo", lambda c: os.mkfifo(c)),
+        ]
+        for nome, montar in casos:
+            with self.subTest(nome):
+                self.setUp()
+                self.escrever("entrada/a.txt", b"novo texto\n")
+                self.escrever("fora/alvo.txt", b"de fora\n")
+                os.makedirs(self.caminho("saida"))
+                montar(self.caminho("saida/a.txt"))
+                codigo, saida, erro = self.rodar_conferindo()
+                self.assertEqual((codigo, erro, saida), (0, "", pp.linha_progresso("a.txt") +
+                                                         pp.fecho()))
+                self.assertFalse(os.path.lexists(self.caminho("entrada/novo.txt")))
+                self.assertEqual(self.sobras(), [])
+
+    def test_copia_de_seguranca_por_links_fisicos_sobrevive(self):
+        # `cp -al saida copia`, como fazem as ferramentas de instantâneos.
+        self.escrever("entrada/a.txt", b"primeira\n")
+        self.assertEqual(self.rodar()[0], 0)
+        shutil.copytree(self.caminho("saida"), self.caminho("copia"), copy_function=os.link)
+        for texto in (b"segunda\n", b"terceira\n"):
+            self.escrever("entrada/a.txt", texto)
+            codigo, _, erro = self.rodar_conferindo()
+            self.assertEqual((codigo, erro), (0, ""))
+            self.assertEqual(self.ler("copia/a.txt"), b"primeira\r\n")
+
+    # Nenhuma entrada muda.
+
+    def test_entrada_que_e_link_para_a_saida(self):
+        # Converter a.txt substituiria o que b.txt lê.
+        self.escrever("entrada/a.txt", b"de a\n")
+        self.escrever("saida/a.txt", b"antiga de a\n")
+        os.symlink("../saida/a.txt", self.caminho("entrada/b.txt"))
+        codigo, saida, erro = self.rodar_conferindo()
+        linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
+        self.assertIn("entrada/b.txt", linha)
+        self.assertEqual(self.ler("saida/a.txt"), b"antiga de a\n")
+        self.assertEqual(self.sobras(), [])
+
+    def test_muitos_arquivos_com_dois_nomes_cada(self):
+        # Cada conferência é uma consulta: nada cresce com arquivos × entradas.
+        quantos = 4000
+        for i in range(quantos):
+            self.escrever(f"entrada/{i}.txt", b"x\n")
+        self.assertEqual(self.rodar()[0], 0)
+        shutil.copytree(self.caminho("saida"), self.caminho("copia"), copy_function=os.link)
+        inicio = time.monotonic()
+        codigo, saida, erro = self.rodar_conferindo()
+        duracao = time.monotonic() - inicio
+        self.assertEqual((codigo, erro), (0, ""))
+        self.assertEqual(len(saida.splitlines()), quantos + 1)
+        self.assertLess(duracao, 8, "a conferência cresce com arquivos × entradas")
+
+    # Um arquivo que muda enquanto é lido.
+
+    def test_arquivo_que_cresce_durante_a_leitura(self):
+        self.escrever("entrada/cresce.txt", b"linha\n" * (8 << 20))
+        self.escrever("saida/cresce.txt", b"antiga")
+        parar = []
+
+        def escritor():
+            with open(self.caminho("entrada/cresce.txt"), "ab") as f:
+                while not parar:
+                    f.write(b"mais\n" * 20000)
+                    f.flush()
+
+        import threading
+        t = threading.Thread(target=escritor)
+        t.start()
+        try:
+            def rodar():
+                limitar = lambda: resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+                r = subprocess.run([pp.config.programa], cwd=self.pasta, capture_output=True,
+                                   stdin=subprocess.DEVNULL, timeout=60, preexec_fn=limitar)
+                return r.returncode, r.stdout.decode(), r.stderr.decode()
+            codigo, saida, erro = rodar()
+        finally:
+            parar.append(True)
+            t.join()
+        linha = self.assert_falhou(codigo, saida, erro, "entrada/cresce.txt")
+        self.assertIn("mudou de tamanho", linha)
+        self.assertEqual(self.ler("saida/cresce.txt"), b"antiga")
+
+    def test_pseudoarquivo_maior_que_o_tamanho_anunciado(self):
+        # Um arquivo do /proc diz ter 0 bytes e dá mais: o mesmo caso, sem
+        # depender de tempo.
+        os.makedirs(self.caminho("entrada"))
+        os.symlink("/proc/version", self.caminho("entrada/proc.txt"))
+        codigo, saida, erro = self.rodar_conferindo()
+        linha = self.assert_falhou(codigo, saida, erro, "entrada/proc.txt")
+        self.assertIn("mudou de tamanho", linha)
+        self.assertFalse(os.path.lexists(self.caminho("saida/proc.txt")))
+
+    # Interrupções no meio de uma gravação grande.
+
+    TEXTO_GRANDE = b"linha de texto comprida o bastante\n" * (1 << 20)
+
+    def interromper_no_meio(self, sinal, ignorado=False):
+        """Roda o programa sobre uma saída antiga, espera o temporário
+        aparecer pela metade, congela o processo, confere o instante e manda
+        `sinal`. Devolve o estado de saída."""
+        self.escrever("entrada/a.txt", self.TEXTO_GRANDE)
+        self.escrever("saida/a.txt", b"antiga completa\r\n")
+
+        def preparar():
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            if ignorado:
+                signal.signal(sinal, signal.SIG_IGN)
+
+        def rodar():
+            p = subprocess.Popen([pp.config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 preexec_fn=preparar)
+            try:
+                limite = time.monotonic() + 60
+                while time.monotonic() < limite and p.poll() is None:
+                    sobras = self.sobras()
+                    if sobras and 0 < os.path.getsize(sobras[0]):
+                        break
+                os.kill(p.pid, signal.SIGSTOP)
+                sobras = self.sobras()
+                self.assertEqual(len(sobras), 1, "o temporário não apareceu")
+                esperado = len(convertido(self.TEXTO_GRANDE))
+                self.assertLess(os.path.getsize(sobras[0]), esperado, "já estava completo")
+                # Congelado no meio: a saída ainda é a antiga, inteira.
+                self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
+                os.kill(p.pid, sinal)
+                os.kill(p.pid, signal.SIGCONT)
+                saida, erro = p.communicate(timeout=60)
+            finally:
+                if p.poll() is None:
+                    p.kill()
+                    p.wait()
+            return p.returncode, saida.decode(), erro.decode()
+
+        return self.rodar_conferindo(rodar)
+
+    SINAIS = ["SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGALRM", "SIGUSR1", "SIGUSR2",
+              "SIGXCPU", "SIGVTALRM", "SIGPROF", "SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL",
+              "SIGABRT", "SIGTRAP", "SIGSYS"]
+
+    def test_sinal_no_meio_da_gravacao_remove_o_temporario(self):
+        for nome in self.SINAIS:
+            with self.subTest(nome):
+                self.setUp()
+                sinal = getattr(signal, nome)
+                codigo, saida, _ = self.interromper_no_meio(sinal)
+                self.assertEqual(codigo, -sinal)
+                self.assertEqual(saida, "")
+                self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
+                self.assertEqual(self.sobras(), [])
+
+    def test_sinal_ignorado_por_quem_iniciou_continua_ignorado(self):
+        codigo, saida, erro = self.interromper_no_meio(signal.SIGHUP, ignorado=True)
+        self.assertEqual((codigo, erro), (0, ""))
+        self.assertEqual(saida, pp.linha_progresso("a.txt") + pp.fecho())
+
+    def test_sigkill_deixa_a_antiga_e_a_execucao_seguinte_limpa(self):
+        codigo, _, _ = self.interromper_no_meio(signal.SIGKILL)
+        self.assertEqual(codigo, -signal.SIGKILL)
+        self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
+        self.assertEqual(len(self.sobras()), 1)
+        # Um arquivo do usuário com nome parecido nunca é apagado.
+        self.escrever("saida/.utf8_para_ansi-meu.tmp", b"do usuario")
+        codigo, _, erro = self.rodar_conferindo()
+        self.assertEqual((codigo, erro), (0, ""))
+        self.assertEqual(self.sobras(), [self.caminho("saida/.utf8_para_ansi-meu.tmp")])
+
+    def test_temporario_de_outra_execucao_viva_nao_e_apagado(self):
+        # Outra execução, congelada no meio da gravação, na mesma pasta.
+        self.escrever("entrada/a.txt", self.TEXTO_GRANDE)
+        os.makedirs(self.caminho("saida"))
+        p = subprocess.Popen([pp.config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            limite = time.monotonic() + 60
+            while not self.sobras() and time.monotonic() < limite and p.poll() is None:
+                pass
+            os.kill(p.pid, signal.SIGSTOP)
+            dela = self.sobras()
+            self.assertEqual(len(dela), 1)
+            os.makedirs(self.caminho("outra/entrada"))
+            os.symlink("../saida", self.caminho("outra/saida"))
+            r = subprocess.run([pp.config.programa], cwd=self.caminho("outra"),
+                               capture_output=True, timeout=60)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(self.sobras(), dela)
+        finally:
+            os.kill(p.pid, signal.SIGCONT)
+            p.wait(timeout=60)
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(self.sobras(), [])
+
+    # Uma pasta de saída que não distingue maiúsculas de minúsculas.
+
+    def montar_exfat_na_saida(self):
+        if os.geteuid() != 0:
+            self.skipTest("montar um exFAT pede root")
+        for programa in ("mkfs.exfat", "mount.exfat-fuse", "losetup"):
+            if shutil.which(programa) is None:
+                self.skipTest(f"{programa} ausente (pacotes exfatprogs e exfat-fuse)")
+        imagem = self.caminho("imagem_exfat")
+        with open(imagem, "wb") as f:
+            f.truncate(16 << 20)
+        subprocess.run(["mkfs.exfat", imagem], capture_output=True, check=True)
+        r = subprocess.run(["losetup", "-f", "--show", imagem], capture_output=True)
+        if r.returncode != 0:
+            self.skipTest("sem dispositivo de loop: " + r.stderr.decode().strip())
+        dispositivo = r.stdout.decode().strip()
+        self.addCleanup(subprocess.run, ["losetup", "-d", dispositivo])
+        os.makedirs(self.caminho("saida"), exist_ok=True)
+        r = subprocess.run(["mount.exfat-fuse", dispositivo, self.caminho("saida")],
+                           capture_output=True)
+        if r.returncode != 0:
+            self.skipTest("não foi possível montar o exFAT: " + r.stderr.decode().strip())
+        self.addCleanup(subprocess.run, ["umount", self.caminho("saida")])
+
+    def test_pasta_de_saida_que_nao_distingue_maiusculas(self):
+        self.montar_exfat_na_saida()
+        self.escrever("entrada/a.txt", b"minusculas\n")
+        self.escrever("entrada/A.TXT", b"MAIUSCULAS\n")
+        self.escrever("entrada/nota.txt", b"nota nova\n")
+        self.escrever("saida/NOTA.TXT", b"antiga\r\n")
+        codigo, saida, erro = self.rodar_conferindo()
+        linha = self.assert_falhou(codigo, saida, erro, "saida/")
+        self.assertIn("maiúsculas", linha)
+        # A linha da primeira das duas foi escrita, e a sua saída ficou.
+        primeira = "a.txt" if pp.linha_progresso("a.txt") in saida else "A.TXT"
+        self.assertIn("entrada/" + primeira, linha)
+        # A saída antiga de outra caixa, se já alcançada, tem agora o nome da entrada.
+        nomes = os.listdir(self.caminho("saida"))
+        if pp.linha_progresso("nota.txt") in saida:
+            self.assertIn("nota.txt", nomes)
+            self.assertNotIn("NOTA.TXT", nomes)
+        self.assertEqual(self.sobras(), [])
 
 @pp.so_1252
 class arquivos_extremos(pp.caso):

@@ -9,8 +9,6 @@ página de código que o programa deve usar (1252 fora do Windows).
 """
 import argparse
 import os
-import select
-import signal
 import shutil
 import stat
 import subprocess
@@ -330,15 +328,14 @@ class falhas_do_texto(caso):
 
 @so_linux()
 class garantias_de_gravacao(caso):
-    def test_saida_que_enche_remove_o_incompleto(self):
+    def test_link_para_dispositivo_na_saida_e_substituido(self):
+        # Nada é gravado através de um link: o link dá lugar a um arquivo.
         self.escrever("entrada/a.txt", b"algum texto\n" * 1000)
         os.makedirs(self.caminho("saida"))
         os.symlink("/dev/full", self.caminho("saida/a.txt"))
-        codigo, saida, erro = self.rodar()
-        linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
-        self.assertIn("não há espaço livre", linha)
-        self.assertIn("incompleto foi removido", linha)
-        self.assertFalse(os.path.lexists(self.caminho("saida/a.txt")))
+        self.assertEqual(self.rodar(), (0, linha_progresso("a.txt") + fecho(), ""))
+        self.assertFalse(os.path.islink(self.caminho("saida/a.txt")))
+        self.assertEqual(self.ler("saida/a.txt"), b"algum texto\r\n" * 1000)
         self.assertEqual(self.ler("entrada/a.txt"), b"algum texto\n" * 1000)
 
     def test_pasta_de_saida_e_link_para_a_entrada(self):
@@ -347,7 +344,8 @@ class garantias_de_gravacao(caso):
         antes = self.instantaneo()
         codigo, saida, erro = self.rodar()
         linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
-        self.assertIn("próprio arquivo de entrada", linha)
+        self.assertIn("entrada/a.txt", linha)
+        self.assertIn("a entrada não foi alterada", linha)
         self.assertEqual(self.instantaneo(), antes)
 
     def test_saida_e_link_fisico_da_entrada(self):
@@ -374,33 +372,6 @@ class garantias_de_gravacao(caso):
         linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
         self.assertIn("permissão negada", linha)
         self.assertEqual(self.ler("saida/a.txt"), b"antigo")
-
-    def test_interrupcao_no_meio_da_gravacao_remove_o_incompleto(self):
-        # A saída é um FIFO que o teste lê só um pouco: o programa fica
-        # bloqueado no meio da gravação, e é aí que recebe o Ctrl-C.
-        texto = b"linha de texto\n" * 100000
-        self.escrever("entrada/a.txt", texto)
-        os.makedirs(self.caminho("saida"))
-        fifo = self.caminho("saida/a.txt")
-        os.mkfifo(fifo)
-        leitor = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-        self.addCleanup(os.close, leitor)
-        p = subprocess.Popen([config.programa], cwd=self.pasta, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE)
-        recebido = b""
-        while not recebido:
-            select.select([leitor], [], [], 30)
-            try:
-                recebido = os.read(leitor, 4096)
-            except BlockingIOError:
-                pass
-        self.assertTrue(recebido.startswith(b"linha de texto\r\n"))
-        p.send_signal(signal.SIGINT)
-        saida, _ = p.communicate(timeout=30)
-        self.assertEqual(p.returncode, -signal.SIGINT)
-        self.assertEqual(saida, b"")
-        self.assertFalse(os.path.lexists(fifo))
-        self.assertEqual(self.ler("entrada/a.txt"), texto)
 
     def test_saida_padrao_que_recusa_e_falha(self):
         self.escrever("entrada/a.txt", b"a")

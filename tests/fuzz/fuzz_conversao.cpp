@@ -3,7 +3,7 @@
 // vazamento; quando a conversão dá certo, a saída lida de volta pela
 // windows-1252 é exatamente o texto da entrada, com cada fim de linha como
 // CR LF; quando falha, é pelo motivo que a referência prevê, e nenhum arquivo
-// de saída fica para trás.
+// de saída (nem temporário) fica para trás.
 #include <unistd.h>
 
 #include <cstdint>
@@ -41,6 +41,11 @@ struct pasta_de_trabalho {
   ~pasta_de_trabalho() { fs::remove_all(caminho); }
 };
 
+std::size_t quantos_arquivos(const fs::path& pasta) {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(pasta), fs::directory_iterator()));
+}
+
 std::string ler_tudo(const fs::path& caminho) {
   std::ifstream f(caminho, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
@@ -70,12 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   }
 
   try {
+    const std::vector<sistema::entrada_pasta> entradas;
+    saidas::pasta destino(pasta.caminho, pasta.caminho, entradas);
     const texto_decodificado conteudo = ler_arquivo_utf8(entrada);
     exigir(!esperado.falha.has_value());
-    gravar_arquivo_ansi(saida, conteudo);
+    gravar_arquivo_ansi(saida, conteudo, destino, entrada);
   } catch (const falha& f) {
     exigir(ler_tudo(entrada) == bytes);
-    exigir(!fs::exists(saida));
+    exigir(!fs::exists(saida) && quantos_arquivos(pasta.caminho) == 1);
     if (const auto* e = std::get_if<erro_utf8>(&f.detalhe())) {
       exigir(esperado.falha.has_value() && e->deslocamento == esperado.falha->deslocamento);
     } else if (const auto* e = std::get_if<erro_sem_equivalente>(&f.detalhe())) {
@@ -88,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   }
   exigir(!sem_equivalente.has_value());
   exigir(ler_tudo(entrada) == bytes);
+  exigir(quantos_arquivos(pasta.caminho) == 2);
 
   std::vector<char32_t> com_crlf;
   for (const char32_t cp : texto) {

@@ -1,0 +1,104 @@
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "interrupcao.hpp"
+#include "tamanhos.hpp"
+
+namespace interrupcao {
+
+namespace {
+
+// Os sinais que encerram o programa e podem ser tratados, as quedas
+// incluídas. O SIGPIPE fica com a saída padrão (uma escrita sem leitor é uma
+// falha com diagnóstico) e o SIGXFSZ é ignorado (ver instalar).
+constexpr int sinais[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,  SIGUSR2,
+                          SIGXCPU, SIGVTALRM, SIGPROF, SIGSEGV, SIGBUS,  SIGFPE,   SIGILL,
+                          SIGABRT, SIGTRAP,   SIGSYS,  SIGIO,   SIGPWR,  SIGSTKFLT};
+
+// O caminho fica numa página só dele, protegida contra escrita enquanto o
+// programa roda: um estouro de outro buffer não o alcança.
+char* caminho = nullptr;
+volatile sig_atomic_t ativo = 0;
+
+extern "C" void ao_interromper(int sinal) {
+  if (ativo) ::unlink(caminho);
+  // Encerra como o sinal encerraria: a ação padrão, o sinal desbloqueado e
+  // enviado de novo.
+  struct sigaction padrao {};
+  padrao.sa_handler = SIG_DFL;
+  sigemptyset(&padrao.sa_mask);
+  ::sigaction(sinal, &padrao, nullptr);
+  sigset_t este;
+  sigemptyset(&este);
+  sigaddset(&este, sinal);
+  ::pthread_sigmask(SIG_UNBLOCK, &este, nullptr);
+  ::raise(sinal);
+}
+
+void tratar(int sinal, const struct sigaction& nova) {
+  struct sigaction atual {};
+  if (::sigaction(sinal, nullptr, &atual) != 0 || atual.sa_handler == SIG_IGN) return;
+  ::sigaction(sinal, &nova, nullptr);
+}
+
+}  // namespace
+
+void instalar() {
+  // Uma pilha própria para o tratador: a queda por estouro da pilha também
+  // remove o temporário.
+  constexpr std::size_t tamanho_pilha = 64 * 1024;
+  void* pilha =
+      ::mmap(nullptr, tamanho_pilha, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  int opcoes = 0;
+  if (pilha != MAP_FAILED) {
+    stack_t alternativa{};
+    alternativa.ss_sp = pilha;
+    alternativa.ss_size = tamanho_pilha;
+    if (::sigaltstack(&alternativa, nullptr) == 0) opcoes = SA_ONSTACK;
+  }
+  struct sigaction nova {};
+  nova.sa_handler = ao_interromper;
+  nova.sa_flags = opcoes;
+  // Enquanto um tratador roda, nenhum outro começa.
+  sigfillset(&nova.sa_mask);
+  for (const int sinal : sinais) tratar(sinal, nova);
+  for (int sinal = SIGRTMIN; sinal <= SIGRTMAX; ++sinal) tratar(sinal, nova);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool guardar_caminho(const std::filesystem::path& temporario) {
+  const std::string& nome = temporario.native();
+  if (nome.size() >= tamanhos::caminho_temporario) return false;
+  const auto pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t tamanho = (tamanhos::caminho_temporario + pagina - 1) / pagina * pagina;
+  if (caminho == nullptr) {
+    void* m = ::mmap(nullptr, tamanho, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return false;
+    caminho = static_cast<char*>(m);
+  } else if (::mprotect(caminho, tamanho, PROT_READ | PROT_WRITE) != 0) {
+    return false;
+  }
+  std::memcpy(caminho, nome.c_str(), nome.size() + 1);
+  return ::mprotect(caminho, tamanho, PROT_READ) == 0;
+}
+
+void vigiar(sistema::descritor) { ativo = 1; }
+
+void fechado() {}
+
+void esquecer() { ativo = 0; }
+
+std::error_code concluir(std::error_code (*renomear)(const std::filesystem::path&,
+                                                     const std::filesystem::path&),
+                         const std::filesystem::path& de, const std::filesystem::path& para) {
+  // Uma interrupção logo depois do rename tenta remover um nome que já não
+  // existe: o nome é só desta execução, e nada acontece.
+  const std::error_code r = renomear(de, para);
+  if (!r) ativo = 0;
+  return r;
+}
+
+}  // namespace interrupcao
