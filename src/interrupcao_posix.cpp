@@ -70,7 +70,7 @@ void instalar() {
 }
 
 bool guardar_caminho(const std::filesystem::path& temporario) {
-  const std::string& nome = temporario.native();
+  const std::string nome = sistema::caminho_sistema(temporario);
   if (nome.size() >= tamanhos::caminho_temporario) return false;
   const auto pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t tamanho = (tamanhos::caminho_temporario + pagina - 1) / pagina * pagina;

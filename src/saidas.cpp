@@ -242,6 +242,12 @@ void gravacao::concluir() {
   if (ec == std::errc::file_exists) {
     destino_.conferir_existente(caminho_);
     ec = interrupcao::concluir(sistema::renomear_por_cima, temporario, caminho_);
+    if (!ec && destino_.sem_caixa_) {
+      existe_ = false;
+      if (const auto caixa = sistema::acertar_caixa(caminho_)) {
+        recusar(caminho_, operacao::gravar_arquivo, caixa);
+      }
+    }
   }
   if (ec) {
     [[maybe_unused]] const bool removido = descartar();

@@ -89,6 +89,13 @@ bool remover_sobra(const std::filesystem::path& caminho);
 // Se o erro de um exame diz só que o caminho não leva a arquivo algum: não
 // existe, um link sem destino, um ciclo de links.
 bool nao_leva_a_arquivo(const std::error_code& codigo);
+// Depois de um rename por cima numa pasta que não distingue maiúsculas: se o
+// nome guardado ficou com a caixa do arquivo antigo (NOTA.TXT no lugar de
+// nota.txt), dá ao arquivo exatamente o nome pedido.
+[[nodiscard]] std::error_code acertar_caixa(const std::filesystem::path& caminho);
+// O caminho na forma que as chamadas ao sistema recebem (no Windows, a forma
+// absoluta estendida, \\?\, em que con.txt é um arquivo como outro).
+std::filesystem::path::string_type caminho_sistema(const std::filesystem::path& caminho);
 // Um número que distingue esta execução de outras (para o nome do temporário).
 std::uint64_t numero_do_processo();
 // Se o processo de número `processo` ainda vive.

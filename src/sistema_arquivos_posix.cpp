@@ -179,6 +179,14 @@ bool nao_leva_a_arquivo(const std::error_code& codigo) {
          codigo == std::errc::filename_too_long || codigo == std::errc::not_a_directory;
 }
 
+// Os sistemas de arquivos sem caixa do Linux (exFAT, vfat) já dão ao
+// arquivo o nome do rename.
+std::error_code acertar_caixa(const std::filesystem::path&) { return {}; }
+
+std::filesystem::path::string_type caminho_sistema(const std::filesystem::path& caminho) {
+  return caminho.native();
+}
+
 std::uint64_t numero_do_processo() { return static_cast<std::uint64_t>(::getpid()); }
 
 bool processo_vivo(std::uint64_t processo) {

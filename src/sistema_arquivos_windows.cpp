@@ -1,13 +1,15 @@
-// Os arquivos no Windows: nomes em UTF-16 do começo ao fim (o caminho nunca
-// passa pela página de código ANSI, que não teria todos os nomes possíveis),
-// e a identidade de um arquivo dada pelo número de série do volume e pelo
-// índice do arquivo nele.
+// As primitivas de arquivos no Windows: uma chamada ao sistema cada. Nomes em
+// UTF-16 do começo ao fim (o caminho nunca passa pela página de código ANSI,
+// que não teria todos os nomes possíveis), sempre na forma absoluta estendida
+// (\\?\C:\..., \\?\UNC\servidor\...): con.txt, nul.a.txt e aux.txt são
+// arquivos como outros, e o limite de 260 caracteres não se aplica. A
+// identidade de um arquivo é o número de série do volume e o número do
+// arquivo nele.
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
+#include <string>
 
-#include "falha.hpp"
 #include "sistema_arquivos.hpp"
 #include "tamanhos.hpp"
 
@@ -15,31 +17,84 @@ namespace sistema {
 
 namespace {
 
-const std::intptr_t fechado = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+using texto = std::wstring;
 
-constexpr std::size_t fatia = tamanhos::fatia_leitura;
-
-std::error_code erro_atual() { return {static_cast<int>(GetLastError()), std::system_category()}; }
-
-[[noreturn]] void recusar(const std::filesystem::path& caminho, operacao passo,
-                          std::error_code codigo) {
-  throw falha(caminho, erro_sistema{passo, codigo});
+std::error_code erro_windows(DWORD erro) {
+  switch (erro) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return std::make_error_code(std::errc::file_exists);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return std::make_error_code(std::errc::no_space_on_device);
+    default:
+      return {static_cast<int>(erro), std::system_category()};
+  }
 }
 
-// Fecha o arquivo ao sair do escopo, também numa falha.
-struct arquivo_aberto {
-  HANDLE h;
-  ~arquivo_aberto() { CloseHandle(h); }
-};
+std::error_code erro_atual() { return erro_windows(GetLastError()); }
+
+// A pasta atual na forma estendida, lida uma vez: o programa nunca a muda.
+const texto& pasta_atual() {
+  static const texto atual = [] {
+    const DWORD n = GetCurrentDirectoryW(0, nullptr);
+    texto t(n, L'\0');
+    t.resize(GetCurrentDirectoryW(n, t.data()));
+    if (t.starts_with(L"\\\\?\\")) return t;
+    if (t.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + t.substr(2);
+    return L"\\\\?\\" + t;
+  }();
+  return atual;
+}
+
+// A forma estendida de um caminho: o prefixo não admite / nem . e .., que o
+// sistema resolveria nas outras formas.
+texto estendido(const std::filesystem::path& caminho) {
+  texto c = caminho.native();
+  std::replace(c.begin(), c.end(), L'/', L'\\');
+  if (c.starts_with(L"\\\\?\\")) return c;
+  texto r;
+  if (c.starts_with(L"\\\\")) {
+    r = L"\\\\?\\UNC\\";
+    c.erase(0, 2);
+  } else if (c.size() >= 2 && c[1] == L':') {
+    r = L"\\\\?\\";
+  } else {
+    r = pasta_atual();
+  }
+  std::size_t inicio = 0;
+  while (inicio <= c.size()) {
+    const std::size_t fim = std::min(c.find(L'\\', inicio), c.size());
+    const std::wstring_view parte(c.data() + inicio, fim - inicio);
+    if (parte == L"..") {
+      const auto barra = r.rfind(L'\\');
+      if (barra != texto::npos && barra > 7) r.erase(barra);
+    } else if (!parte.empty() && parte != L".") {
+      if (!r.empty() && r.back() != L'\\') r += L'\\';
+      r += parte;
+    }
+    inicio = fim + 1;
+  }
+  return r;
+}
 
 identidade_arquivo identidade(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber,
           (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+tipo_arquivo tipo(HANDLE h, DWORD atributos, bool seguir) {
+  if (!seguir && (atributos & FILE_ATTRIBUTE_REPARSE_POINT)) return tipo_arquivo::link;
+  if (atributos & FILE_ATTRIBUTE_DIRECTORY) return tipo_arquivo::pasta;
+  return GetFileType(h) == FILE_TYPE_DISK ? tipo_arquivo::regular : tipo_arquivo::outro;
+}
+
 // O Windows responde "acesso negado" a quem abre uma pasta como arquivo; a
 // mensagem diz o que de fato está no caminho.
-std::error_code erro_ao_abrir(const std::filesystem::path& caminho) {
+std::error_code erro_ao_abrir(const texto& caminho) {
   const DWORD erro = GetLastError();
   if (erro == ERROR_ACCESS_DENIED) {
     const DWORD atributos = GetFileAttributesW(caminho.c_str());
@@ -47,161 +102,219 @@ std::error_code erro_ao_abrir(const std::filesystem::path& caminho) {
       return std::make_error_code(std::errc::is_a_directory);
     }
   }
-  return {static_cast<int>(erro), std::system_category()};
+  return erro_windows(erro);
 }
 
-// Lê até encher [dados, dados + n) ou até o fim; devolve quanto leu.
-std::size_t ler_ate(HANDLE h, char* dados, std::size_t n, const std::filesystem::path& caminho) {
-  std::size_t lido = 0;
-  while (lido < n) {
-    DWORD r = 0;
-    if (!ReadFile(h, dados + lido, static_cast<DWORD>(std::min(n - lido, fatia)), &r, nullptr)) {
-      recusar(caminho, operacao::ler_arquivo, erro_atual());
-    }
-    if (r == 0) break;
-    lido += r;
-  }
-  return lido;
-}
-
-bloco_memoria reservar(std::size_t capacidade, const std::filesystem::path& caminho) {
-  auto bloco = bloco_memoria::reservar(capacidade);
-  if (!bloco)
-    recusar(caminho, operacao::ler_arquivo, std::make_error_code(std::errc::not_enough_memory));
-  return std::move(*bloco);
-}
-
-std::string em_utf8(std::wstring_view texto) {
-  if (texto.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()),
-                                    nullptr, 0, nullptr, nullptr);
+std::string em_utf8(std::wstring_view t) {
+  if (t.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), nullptr, 0,
+                                    nullptr, nullptr);
   std::string r(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), r.data(), n,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), r.data(), n, nullptr,
+                      nullptr);
   return r;
 }
+
+constexpr DWORD compartilhar_tudo = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace
 
-arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho) {
-  const HANDLE h = CreateFileW(caminho.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) recusar(caminho, operacao::ler_arquivo, erro_ao_abrir(caminho));
-  const arquivo_aberto guarda{h};
+std::error_code abrir_leitura(const std::filesystem::path& caminho, descritor& d) {
+  const texto c = estendido(caminho);
+  d = CreateFileW(c.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  return d == INVALID_HANDLE_VALUE ? erro_ao_abrir(c) : std::error_code{};
+}
 
+std::error_code examinar(descritor d, estado_arquivo& e) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) {
-    recusar(caminho, operacao::ler_arquivo, erro_atual());
-  }
-  if (GetFileType(h) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    throw falha(caminho, erro_nao_regular{});
-  }
-
-  arquivo_lido r;
-  r.identidade = identidade(info);
-  // Um byte além do tamanho conhecido revela, sem outra leitura, se o arquivo
-  // cresceu desde que o tamanho foi visto.
-  const std::uint64_t tamanho = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  std::size_t capacidade = static_cast<std::size_t>(tamanho) + 1;
-  r.dados = reservar(capacidade, caminho);
-  r.tamanho = ler_ate(h, r.dados.dados(), capacidade, caminho);
-  while (r.tamanho == capacidade) {
-    capacidade *= 2;
-    bloco_memoria maior = reservar(capacidade, caminho);
-    std::memcpy(maior.dados(), r.dados.dados(), r.tamanho);
-    r.dados = std::move(maior);
-    r.tamanho += ler_ate(h, r.dados.dados() + r.tamanho, capacidade - r.tamanho, caminho);
-  }
-  return r;
+  if (!GetFileInformationByHandle(d, &info)) return erro_atual();
+  e.tipo = tipo(d, info.dwFileAttributes, true);
+  e.tamanho = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  e.identidade = identidade(info);
+  return {};
 }
 
-arquivo_saida::arquivo_saida(const std::filesystem::path& caminho,
-                             const identidade_arquivo& entrada)
-    : caminho_(caminho), descritor_(fechado) {
-  // OPEN_ALWAYS abre sem esvaziar: só depois de saber que não é a entrada.
-  const HANDLE h = CreateFileW(caminho.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    recusar(caminho, operacao::gravar_arquivo, erro_ao_abrir(caminho));
-  }
-  descritor_ = reinterpret_cast<std::intptr_t>(h);
-
-  const auto desistir = [&] {
-    CloseHandle(h);
-    descritor_ = fechado;
-  };
+std::error_code examinar(const std::filesystem::path& caminho, bool seguir_links,
+                         estado_arquivo& e) {
+  const texto c = estendido(caminho);
+  const DWORD opcoes =
+      FILE_FLAG_BACKUP_SEMANTICS | (seguir_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const HANDLE h = CreateFileW(c.c_str(), FILE_READ_ATTRIBUTES, compartilhar_tudo, nullptr,
+                               OPEN_EXISTING, opcoes, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return erro_atual();
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) {
-    const auto codigo = erro_atual();
-    desistir();
-    recusar(caminho, operacao::gravar_arquivo, codigo);
+  const bool ok = GetFileInformationByHandle(h, &info);
+  const std::error_code ec = ok ? std::error_code{} : erro_atual();
+  if (ok) {
+    e.tipo = tipo(h, info.dwFileAttributes, seguir_links);
+    e.tamanho = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    e.identidade = identidade(info);
+    e.somente_leitura = !seguir_links && e.tipo == tipo_arquivo::regular &&
+                        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
   }
-  if (identidade(info) == entrada) {
-    desistir();
-    throw falha(caminho, erro_mesmo_arquivo{});
-  }
-  if (GetFileType(h) == FILE_TYPE_DISK && !SetEndOfFile(h)) {
-    const auto codigo = erro_atual();
-    desistir();
-    recusar(caminho, operacao::gravar_arquivo, codigo);
-  }
-}
-
-arquivo_saida::~arquivo_saida() {
-  if (descritor_ != fechado) descartar();
-}
-
-bool arquivo_saida::descartar() {
-  const HANDLE h = reinterpret_cast<HANDLE>(descritor_);
-  descritor_ = fechado;
-  // Se a remoção não der certo, o arquivo ao menos não fica com metade do
-  // texto.
-  SetFilePointer(h, 0, nullptr, FILE_BEGIN);
-  SetEndOfFile(h);
   CloseHandle(h);
-  return remover();
+  return ec;
 }
 
-bool arquivo_saida::remover() const {
-  return DeleteFileW(caminho_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
-}
-
-void arquivo_saida::escrever(std::string_view bytes) {
-  const HANDLE h = reinterpret_cast<HANDLE>(descritor_);
-  while (!bytes.empty()) {
-    DWORD escritos = 0;
-    const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), fatia)),
-                              &escritos, nullptr);
-    if (!ok || escritos == 0) {
-      const auto codigo = !ok ? erro_atual() : std::make_error_code(std::errc::io_error);
-      const bool removido = descartar();
-      throw falha(caminho_, erro_sistema{operacao::gravar_arquivo, codigo, true, removido});
-    }
-    bytes.remove_prefix(escritos);
+std::error_code ler(descritor d, char* dados, std::size_t n, std::size_t& lidos) {
+  DWORD r = 0;
+  if (!ReadFile(d, dados, static_cast<DWORD>(std::min(n, tamanhos::fatia_leitura)), &r, nullptr)) {
+    return erro_atual();
   }
+  lidos = r;
+  return {};
 }
 
-void arquivo_saida::fechar() {
-  const HANDLE h = reinterpret_cast<HANDLE>(descritor_);
-  descritor_ = fechado;
-  if (!CloseHandle(h)) {
-    const auto codigo = erro_atual();
-    const bool removido = remover();
-    throw falha(caminho_, erro_sistema{operacao::gravar_arquivo, codigo, true, removido});
+std::error_code escrever(descritor d, const char* dados, std::size_t n, std::size_t& escritos) {
+  DWORD r = 0;
+  if (!WriteFile(d, dados, static_cast<DWORD>(std::min(n, tamanhos::fatia_leitura)), &r, nullptr)) {
+    return erro_atual();
   }
+  if (r == 0) return std::make_error_code(std::errc::io_error);
+  escritos = r;
+  return {};
 }
 
-bool tem_outro_nome(const std::filesystem::path& caminho) {
-  // FILE_FLAG_OPEN_REPARSE_POINT abre o próprio link, não o seu destino.
-  const HANDLE h = CreateFileW(
-      caminho.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+std::error_code fechar(descritor d) { return CloseHandle(d) ? std::error_code{} : erro_atual(); }
+
+std::error_code criar_exclusivo(const std::filesystem::path& caminho, descritor& d) {
+  // Sem FILE_SHARE_DELETE: enquanto aberto, nenhum outro processo o remove.
+  const texto c = estendido(caminho);
+  d = CreateFileW(c.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  return d == INVALID_HANDLE_VALUE ? erro_ao_abrir(c) : std::error_code{};
+}
+
+std::error_code renomear_sem_substituir(const std::filesystem::path& de,
+                                        const std::filesystem::path& para) {
+  if (MoveFileExW(estendido(de).c_str(), estendido(para).c_str(), 0)) return {};
+  const DWORD erro = GetLastError();
+  // Uma pasta no caminho responde "acesso negado": quem chama examina.
+  if (erro == ERROR_ACCESS_DENIED) return std::make_error_code(std::errc::file_exists);
+  return erro_windows(erro);
+}
+
+std::error_code renomear_por_cima(const std::filesystem::path& de,
+                                  const std::filesystem::path& para) {
+  if (MoveFileExW(estendido(de).c_str(), estendido(para).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return {};
+  }
+  return erro_atual();
+}
+
+std::error_code remover(const std::filesystem::path& caminho) {
+  return DeleteFileW(estendido(caminho).c_str()) ? std::error_code{} : erro_atual();
+}
+
+bool remover_sobra(const std::filesystem::path& caminho) {
+  // Sem compartilhar nada: se alguém ainda o tem aberto, a abertura falha.
+  const HANDLE h = CreateFileW(estendido(caminho).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  const arquivo_aberto guarda{h};
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) return false;
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
-  return !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks >= 2;
+  FILE_DISPOSITION_INFO remover{TRUE};
+  const bool removida =
+      GetFileInformationByHandle(h, &info) &&
+      !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+      SetFileInformationByHandle(h, FileDispositionInfo, &remover, sizeof remover);
+  CloseHandle(h);
+  return removida;
+}
+
+std::error_code criar_pastas(const std::filesystem::path& pasta) {
+  const texto c = estendido(pasta);
+  if (CreateDirectoryW(c.c_str(), nullptr)) return {};
+  const DWORD erro = GetLastError();
+  const auto barra = c.rfind(L'\\');
+  if (erro != ERROR_PATH_NOT_FOUND || barra == texto::npos || barra <= 7) {
+    return erro_windows(erro);
+  }
+  if (const auto ec = criar_pastas(std::filesystem::path(c.substr(0, barra)))) return ec;
+  return CreateDirectoryW(c.c_str(), nullptr) ? std::error_code{} : erro_atual();
+}
+
+std::error_code listar(const std::filesystem::path& pasta, std::vector<entrada_pasta>& entradas) {
+  const HANDLE h = CreateFileW(estendido(pasta).c_str(), FILE_LIST_DIRECTORY, compartilhar_tudo,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return erro_atual();
+  BY_HANDLE_FILE_INFORMATION da_pasta{};
+  if (!GetFileInformationByHandle(h, &da_pasta)) {
+    const auto ec = erro_atual();
+    CloseHandle(h);
+    return ec;
+  }
+  // A listagem traz o número de cada arquivo; o volume é o da pasta.
+  alignas(8) static char bloco[tamanhos::bloco_listagem];
+  std::error_code ec;
+  for (;;) {
+    if (!GetFileInformationByHandleEx(h, FileIdBothDirectoryInfo, bloco, sizeof bloco)) {
+      const DWORD erro = GetLastError();
+      if (erro != ERROR_NO_MORE_FILES) ec = erro_windows(erro);
+      break;
+    }
+    for (std::size_t pos = 0;;) {
+      const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bloco + pos);
+      const std::wstring_view nome(e->FileName, e->FileNameLength / sizeof(wchar_t));
+      if (nome != L"." && nome != L"..") {
+        entrada_pasta entrada;
+        entrada.nome = std::filesystem::path(texto(nome));
+        if (!(e->FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+          entrada.conhecida = true;
+          entrada.identidade = {da_pasta.dwVolumeSerialNumber,
+                                static_cast<std::uint64_t>(e->FileId.QuadPart)};
+        }
+        entradas.push_back(std::move(entrada));
+      }
+      if (e->NextEntryOffset == 0) break;
+      pos += e->NextEntryOffset;
+    }
+  }
+  CloseHandle(h);
+  return ec;
+}
+
+bool nao_leva_a_arquivo(const std::error_code& codigo) {
+  if (codigo == std::errc::no_such_file_or_directory) return true;
+  if (codigo.category() != std::system_category()) return false;
+  switch (codigo.value()) {
+    case ERROR_CANT_RESOLVE_FILENAME:  // um ciclo de links
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::error_code acertar_caixa(const std::filesystem::path& caminho) {
+  const texto c = estendido(caminho);
+  WIN32_FIND_DATAW achado{};
+  const HANDLE h = FindFirstFileW(c.c_str(), &achado);
+  if (h == INVALID_HANDLE_VALUE) return erro_atual();
+  FindClose(h);
+  const auto barra = c.rfind(L'\\');
+  const texto guardado = c.substr(0, barra + 1) + achado.cFileName;
+  if (guardado == c) return {};
+  return MoveFileExW(guardado.c_str(), c.c_str(), 0) ? std::error_code{} : erro_atual();
+}
+
+std::filesystem::path::string_type caminho_sistema(const std::filesystem::path& caminho) {
+  return estendido(caminho);
+}
+
+std::uint64_t numero_do_processo() { return GetCurrentProcessId(); }
+
+bool processo_vivo(std::uint64_t processo) {
+  if (processo == 0 || processo > 0xFFFFFFFFu) return false;
+  const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processo));
+  if (h == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool vivo = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  CloseHandle(h);
+  return vivo;
 }
 
 std::string texto_caminho(const std::filesystem::path& caminho) {
@@ -211,20 +324,19 @@ std::string texto_caminho(const std::filesystem::path& caminho) {
 // O texto do Windows, na língua do sistema, para os códigos que vêm dele.
 std::string texto_erro_sistema(const std::error_code& codigo) {
   if (codigo.category() != std::system_category()) return codigo.message();
-  wchar_t* texto = nullptr;
+  wchar_t* t = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(codigo.value()), 0, reinterpret_cast<wchar_t*>(&texto), 0,
-      nullptr);
+      nullptr, static_cast<DWORD>(codigo.value()), 0, reinterpret_cast<wchar_t*>(&t), 0, nullptr);
   if (n == 0) return "erro " + std::to_string(codigo.value()) + " do sistema";
-  std::wstring_view v(texto, n);
+  std::wstring_view v(t, n);
   // O texto vem com ponto final e fim de linha; a mensagem é uma linha só.
   while (!v.empty() &&
          (v.back() == L'\r' || v.back() == L'\n' || v.back() == L' ' || v.back() == L'.')) {
     v.remove_suffix(1);
   }
   std::string r = em_utf8(v);
-  LocalFree(texto);
+  LocalFree(t);
   return r;
 }
 

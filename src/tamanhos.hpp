@@ -16,6 +16,7 @@ inline constexpr std::size_t unidades_utf16 = 72;
 inline constexpr std::size_t unidades_console = 24;
 inline constexpr std::size_t fatia_leitura = 4000;
 inline constexpr std::size_t caminho_temporario = 200;
+inline constexpr std::size_t bloco_listagem = 1024;
 #else
 // Os bytes codificados vão ao arquivo neste tamanho.
 inline constexpr std::size_t bloco_saida = 256 * 1024;
@@ -28,6 +29,9 @@ inline constexpr std::size_t fatia_leitura = std::size_t{1} << 30;
 // O caminho do temporário que uma interrupção remove, em unidades do sistema
 // (bytes no POSIX, UTF-16 no Windows, já na forma absoluta estendida).
 inline constexpr std::size_t caminho_temporario = 4096;
+// No Windows, a listagem de uma pasta vem em blocos deste tamanho (cabe ao
+// menos uma entrada de nome máximo).
+inline constexpr std::size_t bloco_listagem = 64 * 1024;
 #endif
 
 }  // namespace tamanhos

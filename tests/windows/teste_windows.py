@@ -18,8 +18,11 @@ numa pasta sem nenhuma outra DLL; --comum roda também os testes de ponta a
 ponta comuns sob o Wine, nas três páginas de código.
 """
 import argparse
+import glob
 import os
+import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -214,7 +217,8 @@ class arquivos(caso):
         os.symlink("entrada", self.caminho("saida"))
         codigo, saida, erro = self.rodar(1252)
         self.assertEqual((codigo, saida), (1, ""))
-        self.assertIn("saida\\a.txt: é o próprio arquivo de entrada", erro)
+        self.assertIn("saida\\a.txt", erro)
+        self.assertIn("entrada\\a.txt; a entrada não foi alterada", erro)
         self.assertEqual(self.ler("entrada/a.txt"), b"linha\n")
 
     def test_saida_que_e_link_fisico_de_outra_entrada(self):
@@ -239,17 +243,219 @@ class arquivos(caso):
 
 
     def test_motivo_do_sistema_no_idioma_do_sistema(self):
-        # O Wine recusa abrir um dispositivo do Linux como /dev/full para
-        # gravação com ERROR_INVALID_PARAMETER, um motivo que o programa não
-        # descreve em português: o texto vem de FormatMessageW, no idioma do
-        # sistema, sem o ponto final e o fim de linha que o Windows põe.
-        self.escrever("entrada/a.txt", b"a")
-        os.makedirs(self.caminho("saida"))
-        os.symlink("/dev/full", self.caminho("saida/a.txt"))
-        for pagina, motivo in [(1252, "Parâmetro inválido"), (1251, "Неверный параметр")]:
+        # Ler /proc/self/mem do início falha com EIO, que o Wine entrega como
+        # ERROR_NOT_READY, um motivo que o programa não descreve em português:
+        # o texto vem de FormatMessageW, no idioma do sistema, sem o ponto
+        # final e o fim de linha que o Windows põe.
+        os.makedirs(self.caminho("entrada"))
+        os.symlink("/proc/self/mem", self.caminho("entrada/a.txt"))
+        for pagina, motivo in [(1252, "Não pronto"), (1251, "[А-Яа-я]")]:
             with self.subTest(pagina=pagina):
-                self.assertEqual(self.rodar(pagina), (1, "", (
-                    f"utf8_para_ansi: não foi possível gravar saida\\a.txt: {motivo}\r\n")))
+                codigo, saida, erro = self.rodar(pagina)
+                self.assertEqual((codigo, saida), (1, ""))
+                self.assertRegex(erro, "^utf8_para_ansi: não foi possível ler entrada\\\\a.txt: "
+                                 + motivo + "[^.]*\r\n$")
+
+
+
+class saidas_inteiras(caso):
+    """Cada saída substituída por inteiro ou não, sob o Wine: nomes de
+    dispositivo, caminhos longos, links no caminho de saída, entradas que
+    nenhuma saída pode mudar, a pasta que não distingue maiúsculas (como todo
+    caminho sob o Wine) e o Ctrl-C no meio de uma gravação.
+
+    Cada cenário confere, depois da execução, que todo arquivo alcançável de
+    `entrada` mantém seus bytes, que a saída de cada linha de progresso tem
+    exatamente a conversão da sua entrada e que nada fora de `saida` mudou."""
+
+    def alcancaveis(self):
+        r = {}
+        for nome in os.listdir(self.caminho("entrada")):
+            c = self.caminho("entrada", nome)
+            if os.path.isfile(c):
+                with open(c, "rb") as f:
+                    r[nome] = f.read()
+        return r
+
+    def fora_da_saida(self):
+        r = {}
+        for raiz, pastas, arquivos in os.walk(self.pasta):
+            for nome in pastas + arquivos:
+                c = os.path.join(raiz, nome)
+                rel = os.path.relpath(c, self.pasta)
+                if rel == "saida" or rel.startswith("saida" + os.sep):
+                    continue
+                if os.path.islink(c):
+                    r[rel] = os.readlink(c)
+                elif os.path.isfile(c):
+                    with open(c, "rb") as f:
+                        r[rel] = f.read()
+        return r
+
+    def sobras(self):
+        return glob.glob(self.caminho("saida", ".utf8_para_ansi-*"))
+
+    def rodar_conferindo(self, rodar=None):
+        entradas, fora = self.alcancaveis(), self.fora_da_saida()
+        codigo, saida, erro = rodar() if rodar else self.rodar(1252)
+        self.assertEqual(self.alcancaveis(), entradas, "uma entrada mudou")
+        self.assertEqual(self.fora_da_saida(), fora, "algo fora de saida mudou")
+        for linha in saida.splitlines():
+            if linha.startswith("Convertido: "):
+                nome = linha[len("Convertido: "):].split(" → ")[0]
+                with self.subTest(nome):
+                    c = self.caminho("saida", nome)
+                    self.assertTrue(os.path.isfile(c) and not os.path.islink(c), c)
+                    with open(c, "rb") as f:
+                        self.assertEqual(f.read(), entradas[nome].replace(b"\n", b"\r\n"))
+        return codigo, saida, erro
+
+    def test_nomes_de_dispositivo_sao_arquivos_comuns(self):
+        nomes = ["con.txt", "NUL.TXT", "aux.txt", "prn.txt", "com1.txt", "lpt1.txt", "nul.a.txt"]
+        for nome in nomes:
+            self.escrever("entrada/" + nome, b"texto de " + nome.encode() + b"\n")
+        codigo, saida, erro = self.rodar_conferindo()
+        self.assertEqual((codigo, erro), (0, ""))
+        self.assertEqual(sorted(saida.splitlines()[:-1]), sorted(progresso(n)[:-2] for n in nomes))
+        self.assertEqual(sorted(os.listdir(self.caminho("saida"))), sorted(nomes))
+
+    def test_caminho_com_mais_de_260_caracteres(self):
+        nome = "n" * 250 + ".txt"
+        self.escrever("entrada/" + nome, b"longo\n")
+        self.escrever("saida/" + nome, b"antiga")
+        self.assertGreater(len(self.caminho("saida", nome)), 260)
+        codigo, saida, erro = self.rodar_conferindo()
+        self.assertEqual((codigo, erro), (0, ""))
+        self.assertEqual(saida, progresso(nome) + FECHO + "\r\n")
+
+    def test_link_no_caminho_de_saida_e_substituido(self):
+        casos = [
+            ("simbolico_para_fora", lambda c: os.symlink("../fora/alvo.txt", c)),
+            ("fisico_para_fora", lambda c: os.link(self.caminho("fora/alvo.txt"), c)),
+            ("sem_destino_para_dentro_da_entrada", lambda c: os.symlink("../entrada/novo.txt", c)),
+        ]
+        for nome, montar in casos:
+            with self.subTest(nome):
+                self.setUp()
+                self.escrever("entrada/a.txt", b"novo texto\n")
+                self.escrever("fora/alvo.txt", b"de fora\n")
+                os.makedirs(self.caminho("saida"))
+                montar(self.caminho("saida/a.txt"))
+                codigo, saida, erro = self.rodar_conferindo()
+                self.assertEqual((codigo, saida, erro), (0, progresso("a.txt") + FECHO + "\r\n", ""))
+                self.assertFalse(os.path.lexists(self.caminho("entrada/novo.txt")))
+
+    def test_copia_de_seguranca_por_links_fisicos_sobrevive(self):
+        self.escrever("entrada/a.txt", b"primeira\n")
+        self.assertEqual(self.rodar(1252)[0], 0)
+        shutil.copytree(self.caminho("saida"), self.caminho("copia"), copy_function=os.link)
+        self.escrever("entrada/a.txt", b"segunda\n")
+        codigo, _, erro = self.rodar_conferindo()
+        self.assertEqual((codigo, erro), (0, ""))
+        self.assertEqual(self.ler("copia/a.txt"), b"primeira\r\n")
+
+    def test_entrada_que_e_link_para_a_saida(self):
+        self.escrever("entrada/a.txt", b"de a\n")
+        self.escrever("saida/a.txt", b"antiga de a\n")
+        os.symlink("../saida/a.txt", self.caminho("entrada/b.txt"))
+        codigo, saida, erro = self.rodar_conferindo()
+        self.assertEqual(codigo, 1)
+        self.assertIn("saida\\a.txt", erro)
+        self.assertIn("entrada\\b.txt", erro)
+        self.assertEqual(self.ler("saida/a.txt"), b"antiga de a\n")
+
+    def test_saida_somente_leitura(self):
+        self.escrever("entrada/a.txt", b"novo\n")
+        self.escrever("saida/a.txt", b"antiga")
+        os.chmod(self.caminho("saida/a.txt"), 0o444)
+        codigo, saida, erro = self.rodar_conferindo()
+        self.assertEqual((codigo, saida), (1, ""))
+        self.assertEqual(erro, "utf8_para_ansi: não foi possível gravar saida\\a.txt: "
+                               "permissão negada\r\n")
+        self.assertEqual(self.ler("saida/a.txt"), b"antiga")
+        self.assertEqual(self.sobras(), [])
+
+    def test_duas_entradas_que_dariam_a_mesma_saida(self):
+        # A pasta do Linux distingue a.txt de A.TXT; a saída, vista pelo
+        # Windows, não.
+        self.escrever("entrada/a.txt", b"minusculas\n")
+        self.escrever("entrada/A.TXT", b"MAIUSCULAS\n")
+        os.makedirs(self.caminho("saida"))
+        codigo, saida, erro = self.rodar_conferindo()
+        self.assertEqual(codigo, 1)
+        linhas = saida.splitlines()
+        self.assertEqual(len(linhas), 1, saida)
+        primeira = linhas[0][len("Convertido: "):].split(" → ")[0]
+        self.assertIn("entrada\\" + primeira, erro)
+        self.assertIn("maiúsculas", erro)
+        self.assertEqual(os.listdir(self.caminho("saida")), [primeira])
+
+    def test_saida_antiga_com_outra_caixa(self):
+        self.escrever("entrada/nota.txt", b"nova\n")
+        self.escrever("saida/NOTA.TXT", b"antiga")
+        codigo, saida, erro = self.rodar_conferindo()
+        self.assertEqual((codigo, saida, erro), (0, progresso("nota.txt") + FECHO + "\r\n", ""))
+        if os.listdir(self.caminho("saida")) == ["NOTA.TXT"]:
+            self.skipTest("o Wine não muda só a caixa de um nome: MoveFileExW de NOTA.TXT para "
+                          "nota.txt responde sucesso e deixa NOTA.TXT")
+        self.assertEqual(os.listdir(self.caminho("saida")), ["nota.txt"])
+
+    def test_arquivo_maior_que_o_tamanho_anunciado(self):
+        os.makedirs(self.caminho("entrada"))
+        os.symlink("/proc/version", self.caminho("entrada/v.txt"))
+        codigo, saida, erro = self.rodar(1252)
+        self.assertEqual((codigo, saida), (1, ""))
+        self.assertIn("entrada\\v.txt: o arquivo mudou de tamanho", erro)
+
+    TEXTO_GRANDE = b"linha de texto comprida o bastante\n" * (6 << 20)
+
+    def interromper_no_meio(self, sinal):
+        """Roda o .exe sobre uma saída antiga, espera o temporário aparecer
+        pela metade e manda `sinal` ao processo do Wine que roda o .exe."""
+        self.escrever("entrada/a.txt", self.TEXTO_GRANDE)
+        self.escrever("saida/a.txt", b"antiga completa\r\n")
+
+        def rodar():
+            p = subprocess.Popen(["wine", config.programa], cwd=self.pasta,
+                                 env=wine.ambiente_em(1252), stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            limite = time.monotonic() + 120
+            while time.monotonic() < limite and p.poll() is None:
+                s = self.sobras()
+                if s and os.path.getsize(s[0]) > 0:
+                    break
+                time.sleep(0.002)
+            alvo = subprocess.run(["pgrep", "-f", re.escape(config.programa)],
+                                  stdout=subprocess.PIPE).stdout.split()
+            self.assertEqual(len(alvo), 1, "o processo do .exe não foi encontrado")
+            self.assertEqual(len(self.sobras()), 1, "o temporário não apareceu")
+            self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
+            os.kill(int(alvo[0]), sinal)
+            saida, erro = p.communicate(timeout=120)
+            return p.returncode, saida.decode(), erro.decode()
+
+        return self.rodar_conferindo(rodar)
+
+    def test_ctrl_c_no_meio_da_gravacao(self):
+        # O Wine entrega o SIGINT ao tratador de console do programa como
+        # Ctrl-C; o estado é STATUS_CONTROL_C_EXIT, do qual o Linux só vê o
+        # byte baixo (0x3A).
+        codigo, saida, _ = self.interromper_no_meio(signal.SIGINT)
+        self.assertEqual((codigo, saida), (0xC000013A & 0xFF, ""))
+        self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
+        self.assertEqual(self.sobras(), [])
+
+    def test_morte_sem_aviso_e_a_execucao_seguinte_limpa(self):
+        codigo, _, _ = self.interromper_no_meio(signal.SIGKILL)
+        self.assertNotEqual(codigo, 0)
+        self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
+        # O wineserver fecha os handles do processo morto; a execução
+        # seguinte remove o temporário e converte.
+        self.escrever("entrada/a.txt", b"curta\n")
+        codigo, _, erro = self.rodar_conferindo()
+        self.assertEqual((codigo, erro), (0, ""))
+        self.assertEqual(self.sobras(), [])
+        self.assertEqual(self.ler("saida/a.txt"), b"curta\r\n")
 
 
 class console(caso):
