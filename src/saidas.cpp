@@ -181,26 +181,34 @@ void pasta::registrar(const fs::path& caminho, const sistema::identidade_arquivo
 
 gravacao::gravacao(pasta& destino, const fs::path& caminho, const fs::path& caminho_entrada)
     : destino_(destino), caminho_(caminho), caminho_entrada_(caminho_entrada) {
-  const fs::path& temporario = destino_.temporario_;
-  std::error_code ec = sistema::criar_exclusivo(temporario, descritor_);
-  // Um temporário com o nome desta execução só pode ser sobra dela mesma.
-  if (ec == std::errc::file_exists && !sistema::remover(temporario)) {
-    ec = sistema::criar_exclusivo(temporario, descritor_);
+  // Onde o sistema dá, o texto vai para um arquivo ainda sem nome: se o
+  // processo morre no meio, não sobra nada. Senão, para o temporário.
+  std::error_code ec = sistema::criar_anonimo(destino_.caminho_, descritor_);
+  anonimo_ = !ec;
+  if (ec == std::errc::not_supported) {
+    interrupcao::vigiar(descritor_);
+    ec = sistema::criar_exclusivo(destino_.temporario_, descritor_);
+    // Um temporário com o nome desta execução só pode ser sobra dela mesma.
+    if (ec == std::errc::file_exists && !sistema::remover(destino_.temporario_)) {
+      ec = sistema::criar_exclusivo(destino_.temporario_, descritor_);
+    }
+    if (ec) interrupcao::esquecer();
+    existe_ = !ec;
   }
   if (ec) recusar(caminho_, operacao::gravar_arquivo, ec);
-  aberto_ = existe_ = true;
-  interrupcao::vigiar(descritor_);
+  aberto_ = true;
+  if (existe_) interrupcao::vigiar(descritor_);
   sistema::estado_arquivo e;
   if (const auto erro = sistema::examinar(descritor_, e)) {
     [[maybe_unused]] const bool removido = descartar();
     recusar(caminho_, operacao::gravar_arquivo, erro);
   }
   identidade_ = e.identidade;
-  if (!destino_.caixa_conhecida_) destino_.conhecer_caixa();
+  if (existe_ && !destino_.caixa_conhecida_) destino_.conhecer_caixa();
 }
 
 gravacao::~gravacao() {
-  if (existe_) [[maybe_unused]]
+  if (aberto_ || existe_) [[maybe_unused]]
     const bool removido = descartar();
 }
 
@@ -210,6 +218,7 @@ bool gravacao::descartar() {
     [[maybe_unused]] const auto ec = sistema::fechar(descritor_);
     interrupcao::fechado();
   }
+  if (!existe_) return true;
   existe_ = false;
   const std::error_code ec = sistema::remover(destino_.temporario_);
   interrupcao::esquecer();
@@ -228,6 +237,40 @@ void gravacao::escrever(std::string_view bytes) {
 }
 
 void gravacao::concluir() {
+  const fs::path& temporario = destino_.temporario_;
+  std::error_code ec;
+  if (anonimo_) {
+    // O caso comum, a primeira conversão: nada no caminho, e o arquivo
+    // completo recebe o nome de uma vez.
+    ec = sistema::dar_nome(descritor_, caminho_);
+    if (!ec) {
+      aberto_ = false;
+      if (const auto fechamento = sistema::fechar(descritor_)) {
+        const bool removido = !sistema::remover(caminho_);
+        throw falha(caminho_, erro_sistema{operacao::gravar_arquivo, fechamento, true, removido});
+      }
+      destino_.registrar(caminho_, identidade_, caminho_entrada_);
+      return;
+    }
+    if (ec != std::errc::file_exists) {
+      [[maybe_unused]] const bool removido = descartar();
+      recusar(caminho_, operacao::gravar_arquivo, ec);
+    }
+    // Já há algo no caminho: o arquivo ganha o nome do temporário e segue
+    // pelo rename por cima.
+    interrupcao::vigiar(descritor_);
+    ec = sistema::dar_nome(descritor_, temporario);
+    if (ec == std::errc::file_exists && !sistema::remover(temporario)) {
+      ec = sistema::dar_nome(descritor_, temporario);
+    }
+    if (ec) {
+      interrupcao::esquecer();
+      [[maybe_unused]] const bool removido = descartar();
+      recusar(caminho_, operacao::gravar_arquivo, ec);
+    }
+    existe_ = true;
+    if (!destino_.caixa_conhecida_) destino_.conhecer_caixa();
+  }
   aberto_ = false;
   const std::error_code fechamento = sistema::fechar(descritor_);
   interrupcao::fechado();
@@ -235,10 +278,9 @@ void gravacao::concluir() {
     const bool removido = descartar();
     throw falha(caminho_, erro_sistema{operacao::gravar_arquivo, fechamento, true, removido});
   }
-  const fs::path& temporario = destino_.temporario_;
-  // O caso comum, a primeira conversão: nada no caminho, nada a conferir.
-  std::error_code ec =
-      interrupcao::concluir(sistema::renomear_sem_substituir, temporario, caminho_);
+  // Sem arquivo anônimo, o caso comum é o rename que não substitui nada.
+  ec = anonimo_ ? std::make_error_code(std::errc::file_exists)
+                : interrupcao::concluir(sistema::renomear_sem_substituir, temporario, caminho_);
   if (ec == std::errc::file_exists) {
     destino_.conferir_existente(caminho_);
     ec = interrupcao::concluir(sistema::renomear_por_cima, temporario, caminho_);

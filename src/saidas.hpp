@@ -82,7 +82,8 @@ class gravacao {
   const std::filesystem::path& caminho_entrada_;
   sistema::descritor descritor_{};
   bool aberto_ = false;
-  bool existe_ = false;
+  bool anonimo_ = false;  // ainda sem nome algum
+  bool existe_ = false;   // o temporário existe com o seu nome
   sistema::identidade_arquivo identidade_;
 };
 

@@ -71,6 +71,11 @@ struct entrada_pasta {
 // Cria um arquivo novo, nunca seguindo um link nem abrindo o que já existe,
 // preso a este processo enquanto estiver aberto (ver remover_sobra).
 [[nodiscard]] std::error_code criar_exclusivo(const std::filesystem::path& caminho, descritor& d);
+// Cria na pasta um arquivo ainda sem nome, que some sozinho se o processo
+// morre antes de lhe dar um; errc::not_supported onde o sistema não tem isso.
+[[nodiscard]] std::error_code criar_anonimo(const std::filesystem::path& pasta, descritor& d);
+// Dá ao arquivo anônimo o nome `para`; errc::file_exists se já há algo lá.
+[[nodiscard]] std::error_code dar_nome(descritor d, const std::filesystem::path& para);
 // Dá a `de` o nome `para`; errc::file_exists se já há algo com esse nome.
 [[nodiscard]] std::error_code renomear_sem_substituir(const std::filesystem::path& de,
                                                       const std::filesystem::path& para);

@@ -104,6 +104,24 @@ std::error_code criar_exclusivo(const std::filesystem::path& caminho, descritor&
   return {};
 }
 
+std::error_code criar_anonimo(const std::filesystem::path& pasta, descritor& d) {
+  d = ::open(pasta.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (d >= 0) return {};
+  if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) {
+    return std::make_error_code(std::errc::not_supported);
+  }
+  return erro_atual();
+}
+
+std::error_code dar_nome(descritor d, const std::filesystem::path& para) {
+  if (::linkat(d, "", AT_FDCWD, para.c_str(), AT_EMPTY_PATH) == 0) return {};
+  if (errno != ENOENT && errno != EPERM) return erro_atual();
+  // Sem o privilégio de AT_EMPTY_PATH, pelo caminho do descritor no /proc.
+  char proprio[32];
+  std::snprintf(proprio, sizeof proprio, "/proc/self/fd/%d", d);
+  return resultado(::linkat(AT_FDCWD, proprio, AT_FDCWD, para.c_str(), AT_SYMLINK_FOLLOW));
+}
+
 std::error_code renomear_sem_substituir(const std::filesystem::path& de,
                                         const std::filesystem::path& para) {
   if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return {};

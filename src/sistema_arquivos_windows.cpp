@@ -186,6 +186,15 @@ std::error_code criar_exclusivo(const std::filesystem::path& caminho, descritor&
   return d == INVALID_HANDLE_VALUE ? erro_ao_abrir(c) : std::error_code{};
 }
 
+// O Windows não tem arquivos sem nome: o temporário tem nome desde o início.
+std::error_code criar_anonimo(const std::filesystem::path&, descritor&) {
+  return std::make_error_code(std::errc::not_supported);
+}
+
+std::error_code dar_nome(descritor, const std::filesystem::path&) {
+  return std::make_error_code(std::errc::not_supported);
+}
+
 std::error_code renomear_sem_substituir(const std::filesystem::path& de,
                                         const std::filesystem::path& para) {
   if (MoveFileExW(estendido(de).c_str(), estendido(para).c_str(), 0)) return {};

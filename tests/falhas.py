@@ -415,10 +415,24 @@ class saidas_inteiras(pp.caso):
 
     TEXTO_GRANDE = b"linha de texto comprida o bastante\n" * (1 << 20)
 
+    def gravacao_em_curso(self, pid):
+        """O tamanho do arquivo que o processo grava em `saida` (sem nome
+        ainda, ou com o nome de temporário); None se ainda não há."""
+        pasta = f"/proc/{pid}/fd"
+        saida = os.path.realpath(self.caminho("saida"))
+        try:
+            for fd in os.listdir(pasta):
+                alvo = os.readlink(os.path.join(pasta, fd))
+                if alvo.startswith(saida + "/") and os.path.basename(alvo) not in ("a.txt",):
+                    return os.stat(os.path.join(pasta, fd)).st_size
+        except OSError:
+            pass
+        return None
+
     def interromper_no_meio(self, sinal, ignorado=False):
-        """Roda o programa sobre uma saída antiga, espera o temporário
-        aparecer pela metade, congela o processo, confere o instante e manda
-        `sinal`. Devolve o estado de saída."""
+        """Roda o programa sobre uma saída antiga, espera a gravação estar pela
+        metade, congela o processo, confere o instante e manda `sinal`.
+        Devolve o estado de saída, a saída padrão e a de erro."""
         self.escrever("entrada/a.txt", self.TEXTO_GRANDE)
         self.escrever("saida/a.txt", b"antiga completa\r\n")
 
@@ -434,14 +448,12 @@ class saidas_inteiras(pp.caso):
             try:
                 limite = time.monotonic() + 60
                 while time.monotonic() < limite and p.poll() is None:
-                    sobras = self.sobras()
-                    if sobras and 0 < os.path.getsize(sobras[0]):
+                    if (self.gravacao_em_curso(p.pid) or 0) > 0:
                         break
                 os.kill(p.pid, signal.SIGSTOP)
-                sobras = self.sobras()
-                self.assertEqual(len(sobras), 1, "o temporário não apareceu")
-                esperado = len(convertido(self.TEXTO_GRANDE))
-                self.assertLess(os.path.getsize(sobras[0]), esperado, "já estava completo")
+                tamanho = self.gravacao_em_curso(p.pid)
+                self.assertIsNotNone(tamanho, "a gravação não começou")
+                self.assertLess(tamanho, len(convertido(self.TEXTO_GRANDE)), "já estava completa")
                 # Congelado no meio: a saída ainda é a antiga, inteira.
                 self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
                 os.kill(p.pid, sinal)
@@ -457,9 +469,9 @@ class saidas_inteiras(pp.caso):
 
     SINAIS = ["SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGALRM", "SIGUSR1", "SIGUSR2",
               "SIGXCPU", "SIGVTALRM", "SIGPROF", "SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL",
-              "SIGABRT", "SIGTRAP", "SIGSYS"]
+              "SIGABRT", "SIGTRAP", "SIGSYS", "SIGKILL"]
 
-    def test_sinal_no_meio_da_gravacao_remove_o_temporario(self):
+    def test_sinal_no_meio_da_gravacao_nao_deixa_nada(self):
         for nome in self.SINAIS:
             with self.subTest(nome):
                 self.setUp()
@@ -467,49 +479,35 @@ class saidas_inteiras(pp.caso):
                 codigo, saida, _ = self.interromper_no_meio(sinal)
                 self.assertEqual(codigo, -sinal)
                 self.assertEqual(saida, "")
+                self.assertEqual(os.listdir(self.caminho("saida")), ["a.txt"])
                 self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
-                self.assertEqual(self.sobras(), [])
 
     def test_sinal_ignorado_por_quem_iniciou_continua_ignorado(self):
         codigo, saida, erro = self.interromper_no_meio(signal.SIGHUP, ignorado=True)
         self.assertEqual((codigo, erro), (0, ""))
         self.assertEqual(saida, pp.linha_progresso("a.txt") + pp.fecho())
 
-    def test_sigkill_deixa_a_antiga_e_a_execucao_seguinte_limpa(self):
-        codigo, _, _ = self.interromper_no_meio(signal.SIGKILL)
-        self.assertEqual(codigo, -signal.SIGKILL)
-        self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
-        self.assertEqual(len(self.sobras()), 1)
-        # Um arquivo do usuário com nome parecido nunca é apagado.
-        self.escrever("saida/.utf8_para_ansi-meu.tmp", b"do usuario")
-        codigo, _, erro = self.rodar_conferindo()
+    def test_sobras_de_execucoes_mortas_removidas_e_nada_mais(self):
+        # Um temporário nomeado só existe entre o fim da escrita e o rename;
+        # um SIGKILL ali o deixa para trás. O número de processo no nome
+        # diz de quem ele é.
+        morto = subprocess.Popen(["true"])
+        morto.wait()
+        self.escrever("entrada/a.txt", b"texto\n")
+        sobra = f"saida/.utf8_para_ansi-{morto.pid}-0123456789abcdef.tmp"
+        self.escrever(sobra, b"pela metade")
+        # O de uma execução viva (este processo, que segura a trava), e um
+        # arquivo do usuário de nome parecido: nunca apagados.
+        viva = self.escrever(f"saida/.utf8_para_ansi-{os.getpid()}-fedcba9876543210.tmp", b"v")
+        usuario = self.escrever("saida/.utf8_para_ansi-meu.tmp", b"do usuario")
+        with open(viva, "rb") as f:
+            import fcntl
+            fcntl.flock(f, fcntl.LOCK_EX)
+            codigo, _, erro = self.rodar_conferindo()
         self.assertEqual((codigo, erro), (0, ""))
-        self.assertEqual(self.sobras(), [self.caminho("saida/.utf8_para_ansi-meu.tmp")])
-
-    def test_temporario_de_outra_execucao_viva_nao_e_apagado(self):
-        # Outra execução, congelada no meio da gravação, na mesma pasta.
-        self.escrever("entrada/a.txt", self.TEXTO_GRANDE)
-        os.makedirs(self.caminho("saida"))
-        p = subprocess.Popen([pp.config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            limite = time.monotonic() + 60
-            while not self.sobras() and time.monotonic() < limite and p.poll() is None:
-                pass
-            os.kill(p.pid, signal.SIGSTOP)
-            dela = self.sobras()
-            self.assertEqual(len(dela), 1)
-            os.makedirs(self.caminho("outra/entrada"))
-            os.symlink("../saida", self.caminho("outra/saida"))
-            r = subprocess.run([pp.config.programa], cwd=self.caminho("outra"),
-                               capture_output=True, timeout=60)
-            self.assertEqual(r.returncode, 0, r.stderr)
-            self.assertEqual(self.sobras(), dela)
-        finally:
-            os.kill(p.pid, signal.SIGCONT)
-            p.wait(timeout=60)
-        self.assertEqual(p.returncode, 0)
-        self.assertEqual(self.sobras(), [])
+        self.assertFalse(os.path.lexists(self.caminho(sobra)))
+        self.assertEqual(sorted(self.sobras()), sorted([viva, usuario]))
+        self.assertEqual(self.ler("saida/a.txt"), b"texto\r\n")
 
     # Uma pasta de saída que não distingue maiúsculas de minúsculas.
 
