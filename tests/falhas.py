@@ -388,12 +388,11 @@ class saidas_inteiras(pp.caso):
         t = threading.Thread(target=escritor)
         t.start()
         try:
-            def rodar():
-                limitar = lambda: resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
-                r = subprocess.run([pp.config.programa], cwd=self.pasta, capture_output=True,
-                                   stdin=subprocess.DEVNULL, timeout=60, preexec_fn=limitar)
-                return r.returncode, r.stdout.decode(), r.stderr.decode()
-            codigo, saida, erro = rodar()
+            # Antes, o programa seguia o arquivo até a memória acabar; agora
+            # para no primeiro byte além do tamanho da abertura.
+            r = subprocess.run([pp.config.programa], cwd=self.pasta, capture_output=True,
+                               stdin=subprocess.DEVNULL, timeout=60)
+            codigo, saida, erro = r.returncode, r.stdout.decode(), r.stderr.decode()
         finally:
             parar.append(True)
             t.join()
