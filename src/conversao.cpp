@@ -8,8 +8,8 @@
 #include "arquivo_texto.hpp"
 #include "console.hpp"
 #include "diagnostico.hpp"
+#include "nomes.hpp"
 #include "pastas.hpp"
-#include "sistema_arquivos.hpp"
 
 namespace fs = std::filesystem;
 
@@ -45,8 +45,8 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
     pastas::recusar_se_leva_a_entrada(caminho_saida, pasta_entrada, nomes);
     gravar_arquivo_ansi(caminho_saida, conteudo);
-    console::escrever_linha_saida("Convertido: " + sistema::texto_caminho(nome_arquivo) + " → " +
-                                  sistema::texto_caminho(caminho_saida));
+    console::escrever_linha_saida("Convertido: " + nomes::mostrar(nome_arquivo) + " → " +
+                                  nomes::mostrar(caminho_saida));
   }
 }
 
@@ -59,7 +59,7 @@ int main() {
   } catch (const falha& f) {
     console::escrever_linha_erro(diagnostico::descrever(f));
   } catch (const std::bad_alloc&) {
-    console::escrever_linha_erro(diagnostico::descrever_inesperada("memória insuficiente"));
+    console::escrever_linha_erro(diagnostico::descrever_sem_memoria());
   } catch (const std::exception& e) {
     console::escrever_linha_erro(diagnostico::descrever_inesperada(e.what()));
   }

@@ -231,8 +231,8 @@ class selecao_de_entradas(caso):
         codigo, saida, erro = self.rodar()
         self.assertEqual((codigo, erro), (0, ""))
         self.assertEqual(os.listdir(self.caminho("saida").encode()), [nome])
-        esperado = b"Convertido: " + nome + " → saida/".encode() + nome + b"\n"
-        self.assertEqual(saida.encode("utf-8", "surrogateescape"), esperado + fecho().encode())
+        # O arquivo tem o nome byte a byte; a linha, UTF-8 válido, mostra o byte.
+        self.assertEqual(saida, linha_progresso("n<E3>o-utf8.txt") + fecho())
 
     def test_saida_antiga_substituida_e_outras_intocadas(self):
         self.escrever("entrada/a.txt", b"novo")
