@@ -91,7 +91,7 @@ std::string descrever_utf8(const erro_utf8& e) {
 constexpr const char* salvar_em_utf8 =
     "abra-o num editor de texto e salve-o de novo com a codificação UTF-8";
 
-std::string dica_utf8(const dicas::dica& d, const erro_utf8& e) {
+std::string dica_utf8(const dicas::dica& d) {
   using dicas::codificacao;
   switch (d.qual) {
     case codificacao::utf16_le_com_bom:
@@ -110,7 +110,7 @@ std::string dica_utf8(const dicas::dica& d, const erro_utf8& e) {
              std::string(salvar_em_utf8);
     case codificacao::pagina_ansi:
       return "o arquivo parece já estar na página de código " +
-             std::to_string(pagina_codigo::numero_ansi()) + ", em que " + bytes_hex(e.bytes) +
+             std::to_string(pagina_codigo::numero_ansi()) + ", em que " + bytes_hex(d.bytes) +
              " é \"" + d.letras + "\": se está, ele não precisa desta conversão; senão, " +
              salvar_em_utf8;
   }
@@ -141,7 +141,7 @@ struct redator {
   std::string operator()(const erro_utf8& e) const {
     std::string r = "não foi possível ler " + caminho +
                     ": não é UTF-8 válido: " + descrever_utf8(e) + " (" + onde(e.onde) + ")";
-    if (const auto d = dicas::para_utf8_invalido(e)) r += "; " + dica_utf8(*d, e);
+    if (const auto d = dicas::para_utf8_invalido(e)) r += "; " + dica_utf8(*d);
     return r;
   }
 

@@ -20,7 +20,10 @@ enum class codificacao {
 
 struct dica {
   codificacao qual;
-  std::string letras;  // só em pagina_ansi: as letras que os bytes recusados são
+  // Só em pagina_ansi: os bytes recusados (com o que completa o último
+  // caractere, numa página de dois bytes) e as letras que eles são nela.
+  std::string bytes;
+  std::string letras;
 };
 
 // UTF-16, pela marca de ordem de bytes ou pelos 00 alternados no começo.

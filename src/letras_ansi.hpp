@@ -10,9 +10,15 @@
 
 namespace letras_ansi {
 
-// Os caracteres que o começo de `trecho` forma na página de código ANSI, até
-// cobrir ao menos `minimo` bytes, em UTF-8, se todos são letras; nada se algum
-// não é letra ou não forma caractere na página.
-std::optional<std::string> como_letras(std::string_view trecho, std::size_t minimo);
+struct letras {
+  std::string texto;  // em UTF-8
+  std::size_t bytes;  // quantos bytes do trecho elas ocupam
+};
+
+// As letras que o começo de `trecho` forma na página de código ANSI, até
+// cobrir ao menos `minimo` bytes (numa página de dois bytes por caractere,
+// pode ser um a mais); nada se algum caractere não é letra ou nem é
+// caractere na página.
+std::optional<letras> como_letras(std::string_view trecho, std::size_t minimo);
 
 }  // namespace letras_ansi

@@ -27,7 +27,7 @@ char32_t letra(unsigned char b) {
 
 }  // namespace
 
-std::optional<std::string> como_letras(std::string_view trecho, std::size_t minimo) {
+std::optional<letras> como_letras(std::string_view trecho, std::size_t minimo) {
   if (minimo == 0 || trecho.size() < minimo) return std::nullopt;
   std::string r;
   for (std::size_t i = 0; i < minimo; ++i) {
@@ -35,7 +35,7 @@ std::optional<std::string> como_letras(std::string_view trecho, std::size_t mini
     if (cp == 0) return std::nullopt;
     nomes::acrescentar(r, cp);
   }
-  return r;
+  return letras{r, minimo};
 }
 
 }  // namespace letras_ansi

@@ -7,7 +7,7 @@
 
 namespace letras_ansi {
 
-std::optional<std::string> como_letras(std::string_view trecho, std::size_t minimo) {
+std::optional<letras> como_letras(std::string_view trecho, std::size_t minimo) {
   if (minimo == 0 || trecho.size() < minimo) return std::nullopt;
   const UINT pagina = GetACP();
   std::string r;
@@ -25,7 +25,7 @@ std::optional<std::string> como_letras(std::string_view trecho, std::size_t mini
     nomes::acrescentar(r, static_cast<char16_t>(w[0]));
     i += n;
   }
-  return r;
+  return letras{r, i};
 }
 
 }  // namespace letras_ansi

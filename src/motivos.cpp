@@ -26,7 +26,7 @@ constexpr std::pair<errc, std::string_view> tabela_biblioteca[] = {
     {errc::not_enough_memory, "memória insuficiente"},
     {errc::too_many_symbolic_link_levels, "links demais em sequência (um ciclo de links?)"},
     {errc::filename_too_long, "o nome ou o caminho é longo demais"},
-    {errc::file_too_large, "o arquivo passaria do tamanho máximo que o sistema de arquivos aceita"},
+    {errc::file_too_large, "o arquivo passaria do tamanho máximo permitido"},
     {errc::value_too_large, "o arquivo é grande demais para ser lido"},
     {errc::bad_file_descriptor, "ela não está aberta"},
     {errc::no_such_device_or_address,

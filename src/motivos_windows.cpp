@@ -12,6 +12,12 @@ namespace motivos {
 
 namespace {
 
+// Códigos que os cabeçalhos do MinGW não nomeiam.
+constexpr DWORD erro_virus_detectado = 225;          // ERROR_VIRUS_INFECTED
+constexpr DWORD erro_virus_apagado = 226;            // ERROR_VIRUS_DELETED
+constexpr DWORD erro_provedor_nuvem_parado = 362;    // ERROR_CLOUD_FILE_PROVIDER_NOT_RUNNING
+constexpr DWORD erro_cota_de_disco_excedida = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
+
 constexpr std::pair<DWORD, std::string_view> tabela_windows[] = {
     {ERROR_FILE_NOT_FOUND, "arquivo ou pasta não encontrado"},
     {ERROR_PATH_NOT_FOUND, "caminho não encontrado (uma das pastas dele não existe)"},
@@ -62,8 +68,8 @@ constexpr std::pair<DWORD, std::string_view> tabela_windows[] = {
     {ERROR_ALREADY_EXISTS, "já existe algo com esse nome"},
     {ERROR_FILENAME_EXCED_RANGE, "o nome ou o caminho é longo demais"},
     {ERROR_FILE_TOO_LARGE, "o arquivo é grande demais para este sistema de arquivos"},
-    {ERROR_VIRUS_INFECTED, "o antivírus bloqueou o arquivo (ele contém um vírus)"},
-    {ERROR_VIRUS_DELETED, "o antivírus apagou o arquivo (ele continha um vírus)"},
+    {erro_virus_detectado, "o antivírus bloqueou o arquivo (ele contém um vírus)"},
+    {erro_virus_apagado, "o antivírus apagou o arquivo (ele continha um vírus)"},
     {ERROR_DIRECTORY, "não é uma pasta"},
     {ERROR_DELETE_PENDING, "o arquivo está sendo apagado"},
     {ERROR_OPERATION_ABORTED, "a operação foi cancelada"},
@@ -73,7 +79,7 @@ constexpr std::pair<DWORD, std::string_view> tabela_windows[] = {
     {ERROR_USER_MAPPED_FILE, "o arquivo está mapeado na memória de outro programa"},
     {ERROR_NETWORK_UNREACHABLE, "a rede não pode ser alcançada"},
     {ERROR_CONNECTION_ABORTED, "a conexão com o local de rede foi interrompida"},
-    {ERROR_DISK_QUOTA_EXCEEDED, "a cota de disco do usuário se esgotou"},
+    {erro_cota_de_disco_excedida, "a cota de disco do usuário se esgotou"},
     {ERROR_FILE_CORRUPT, "o arquivo ou a pasta está corrompido e não pode ser lido"},
     {ERROR_DISK_CORRUPT, "a estrutura do disco está corrompida e não pode ser lida"},
     {ERROR_NO_SYSTEM_RESOURCES, "faltam recursos do sistema para concluir a operação"},
@@ -83,7 +89,7 @@ constexpr std::pair<DWORD, std::string_view> tabela_windows[] = {
     {ERROR_CANT_RESOLVE_FILENAME, "o nome não leva a arquivo algum (um ciclo de links?)"},
     {ERROR_ENCRYPTION_FAILED, "falhou a cifragem do arquivo"},
     {ERROR_FILE_OFFLINE, "o arquivo não está disponível agora (está fora do disco local)"},
-    {ERROR_CLOUD_FILE_PROVIDER_NOT_RUNNING,
+    {erro_provedor_nuvem_parado,
      "o serviço de sincronização que guarda o arquivo não está em execução"},
 };
 

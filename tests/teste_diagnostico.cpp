@@ -67,7 +67,7 @@ std::vector<caso_redacao> casos_redacao() {
       {"ler_com_erro_de_es", falha("entrada/a.txt", erro_sistema{o::ler_arquivo, sis(EIO)}),
        p + "não foi possível ler entrada/a.txt: erro de entrada/saída (o dispositivo falhou)"},
       {"arquivo_grande_demais", falha("saida/a.txt", erro_sistema{o::gravar_arquivo, sis(EFBIG)}),
-       gravar + "o arquivo passaria do tamanho máximo que o sistema de arquivos aceita"},
+       gravar + "o arquivo passaria do tamanho máximo permitido"},
       {"nome_longo_demais",
        falha("saida/a.txt", erro_sistema{o::gravar_arquivo, gen(std::errc::filename_too_long)}),
        gravar + "o nome ou o caminho é longo demais"},
