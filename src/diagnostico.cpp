@@ -63,8 +63,8 @@ std::string o_que_falhou(operacao passo, const std::string& caminho) {
 }
 
 std::string motivo(const erro_sistema& e) {
-  // Uma pasta a preparar onde já há algo que não é pasta, mas que nem
-  // leva a algo (um link sem destino): o sistema só diz "já existe".
+  // Onde deveria estar a pasta há algo que o exame não viu (um link sem
+  // destino), e o sistema só diz "já existe".
   if (e.passo == operacao::preparar_pasta && e.codigo == std::errc::file_exists) {
     return "já existe algo com esse nome que não é uma pasta (um link sem destino, por exemplo)";
   }
@@ -88,8 +88,12 @@ std::string descrever_utf8(const erro_utf8& e) {
   return "a sequência " + b + " é inválida";
 }
 
+// O que fazer com um arquivo numa codificação errada.
 constexpr const char* salvar_em_utf8 =
     "abra-o num editor de texto e salve-o de novo com a codificação UTF-8";
+constexpr const char* salvar_sem_bom =
+    "abra o arquivo num editor de texto e salve-o de novo com a codificação UTF-8 sem BOM "
+    "(\"UTF-8\", não \"UTF-8 com BOM\")";
 
 std::string dica_utf8(const dicas::dica& d) {
   using dicas::codificacao;
@@ -153,10 +157,7 @@ struct redator {
       return "não foi possível converter " + entrada +
              ": o texto começa com uma marca de ordem de bytes (BOM, U+FEFF), que não tem "
              "equivalente " +
-             na_pagina + nada +
-             "; abra o arquivo num editor de texto e salve-o de novo com a codificação UTF-8 sem "
-             "BOM "
-             "(\"UTF-8\", não \"UTF-8 com BOM\")";
+             na_pagina + nada + "; " + salvar_sem_bom;
     }
     return "não foi possível converter " + entrada + ": o caractere " + caractere(e.ponto_codigo) +
            " (" + onde(e.onde) + ") não tem equivalente " + na_pagina + nada;
@@ -164,17 +165,17 @@ struct redator {
 
   std::string operator()(const erro_mesmo_arquivo& e) const {
     const std::string nada = "; nada foi gravado e a entrada não foi alterada";
-    // A saída tem o nome da entrada em conversão: de mesmo nome, é ela.
+    const std::string mesmo_arquivo = " (os dois caminhos levam ao mesmo arquivo por um link)";
+    // A saída tem o nome da entrada em conversão: uma entrada de mesmo nome
+    // é ela. Não se sabe qual dos dois caminhos é o link, e não importa.
     if (e.entrada.empty()) {
-      return "não foi possível gravar " + caminho +
-             ": é o próprio arquivo de entrada (os dois caminhos levam ao mesmo arquivo por um "
-             "link)" +
-             nada;
+      return "não foi possível gravar " + caminho + ": é o próprio arquivo de entrada" +
+             mesmo_arquivo + nada;
     }
     const std::string entrada = nomes::mostrar(e.entrada);
     if (e.entrada.filename() == falha_caminho.filename()) {
       return "não foi possível gravar " + caminho + ": é o próprio arquivo de entrada " + entrada +
-             " (os dois caminhos levam ao mesmo arquivo por um link)" + nada;
+             mesmo_arquivo + nada;
     }
     return "não foi possível gravar " + caminho + ": a entrada " + entrada +
            " lê esse mesmo arquivo, por um link" + nada;
