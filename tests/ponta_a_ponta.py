@@ -626,6 +626,23 @@ class entradas_que_nao_sao_candidatas(caso):
         self.assertEqual(os.listdir(self.caminho("saida")), ["a.txt"])
 
 
+@so_linux()
+class causa_dita_como_aconteceu(caso):
+    def test_entrada_que_e_link_para_a_saida(self):
+        # Não é a pasta de saída que leva à de entrada: é a entrada que lê,
+        # por um link, o arquivo de saída de mesmo nome.
+        self.escrever("saida/a.txt", b"antiga\n")
+        os.makedirs(self.caminho("entrada"))
+        os.symlink("../saida/a.txt", self.caminho("entrada/a.txt"))
+        antes = self.instantaneo()
+        codigo, saida, erro = self.rodar()
+        linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
+        self.assertIn(": é o próprio arquivo de entrada", linha)
+        self.assertIn("nada foi gravado e a entrada não foi alterada", linha)
+        self.assertNotIn("pasta de saída", linha)
+        self.assertEqual(self.instantaneo(), antes)
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--programa", required=True)
