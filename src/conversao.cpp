@@ -41,10 +41,11 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
     // encerra a execução, nem quando o sistema se recusa a examiná-la.
     if (!termina_em_txt(nome_arquivo)) continue;
     if (!pastas::e_arquivo_regular(caminho_entrada)) continue;
-    const texto_decodificado conteudo = ler_arquivo_utf8(caminho_entrada);
+    const texto_decodificado conteudo =
+        com_caminho(caminho_entrada, [&] { return ler_arquivo_utf8(caminho_entrada); });
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
     pastas::recusar_se_leva_a_entrada(caminho_saida, pasta_entrada, nomes);
-    gravar_arquivo_ansi(caminho_saida, conteudo);
+    com_caminho(caminho_entrada, [&] { gravar_arquivo_ansi(caminho_saida, conteudo); });
     console::escrever_linha_saida("Convertido: " + nomes::mostrar(nome_arquivo) + " → " +
                                   nomes::mostrar(caminho_saida));
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -106,3 +107,20 @@ class falha : public std::exception {
   std::filesystem::path caminho_;
   detalhe_t detalhe_;
 };
+
+// Roda `passo` e devolve o que ele devolve. Uma exceção que não é `falha`
+// (falta de memória, um erro inesperado da biblioteca padrão) sai dele como
+// falha de `caminho`, para que o diagnóstico nomeie o arquivo em que ela
+// aconteceu.
+template <class F>
+decltype(auto) com_caminho(const std::filesystem::path& caminho, F&& passo) {
+  try {
+    return passo();
+  } catch (const falha&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw falha(caminho, erro_sem_memoria{});
+  } catch (const std::exception& e) {
+    throw falha(caminho, erro_inesperado{e.what()});
+  }
+}

@@ -304,6 +304,30 @@ TEST(dicas, utf16_sem_marca_so_quando_os_bytes_mostram_claramente) {
 }
 
 // ---------------------------------------------------------------------------
+// Exceções que não são do programa saem como falhas do caminho.
+
+TEST(com_caminho, excecoes_alheias_viram_falhas_do_caminho) {
+  const auto mensagem = [](auto&& passo) {
+    try {
+      com_caminho("entrada/a.txt", passo);
+    } catch (const falha& f) {
+      return diagnostico::descrever(f);
+    }
+    return std::string("nenhuma falha");
+  };
+  EXPECT_EQ(mensagem([] { throw std::bad_alloc(); }),
+            p + "não foi possível converter entrada/a.txt: memória insuficiente");
+  EXPECT_EQ(mensagem([] { throw std::system_error(EIO, std::generic_category(), "sistema"); }),
+            p + "não foi possível converter entrada/a.txt: falha inesperada (sistema: " +
+                std::generic_category().message(EIO) + ")");
+  // Uma falha do programa passa como está, com o seu caminho.
+  EXPECT_EQ(mensagem([] { throw falha("saida/a.txt", erro_mudou_na_leitura{}); }),
+            p + "não foi possível ler saida/a.txt: o arquivo mudou de tamanho enquanto era lido "
+                "(outro programa ainda escreve nele?)");
+  EXPECT_EQ(com_caminho("entrada/a.txt", [] { return 42; }), 42);
+}
+
+// ---------------------------------------------------------------------------
 // Nomes na forma segura.
 
 TEST(nomes, mostrados_com_seguranca) {
