@@ -76,6 +76,17 @@ std::error_code escrever_tudo(DWORD qual, std::string_view linha) {
   return e_console(h) ? escrever_no_console(h, linha) : escrever_em_arquivo(h, linha);
 }
 
+// Se a estação de janelas do processo é a que o usuário vê. Um serviço, ou
+// uma tarefa agendada que roda sem ninguém conectado, também ganha um console
+// só seu, mas numa estação invisível: ali ninguém teclaria o Enter.
+bool estacao_visivel() {
+  const HWINSTA estacao = GetProcessWindowStation();
+  USEROBJECTFLAGS bandeiras{};
+  return estacao != nullptr &&
+         GetUserObjectInformationW(estacao, UOI_FLAGS, &bandeiras, sizeof bandeiras, nullptr) &&
+         (bandeiras.dwFlags & WSF_VISIBLE) != 0;
+}
+
 // Espera uma linha do console. Com a entrada em linhas (o modo de um console
 // novo, e o que se pede aqui), a leitura só volta depois do Enter, o que foi
 // digitado antes aparece na janela, e o Ctrl-C interrompe como sempre; o que
@@ -109,13 +120,15 @@ void escrever_linha_erro(std::string_view linha) {
 // foi aberto para ele e fecha quando ele termina. De um Prompt de Comando, do
 // PowerShell ou do Terminal, o shell também está nele, e a conta é 2 ou mais;
 // sem console, é 0. Com qualquer das três saídas ou entradas longe do console,
-// alguém além de uma pessoa diante da janela a lê ou escreve: não se espera.
+// alguém além de uma pessoa diante da janela a lê ou escreve, e numa estação
+// de janelas invisível não há janela diante de ninguém: não se espera.
 void aguardar_se_janela_propria() noexcept {
   DWORD processo = 0;
   if (GetConsoleProcessList(&processo, 1) != 1) return;
   const HANDLE entrada = GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE saida = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!e_console(entrada) || !e_console(saida) || !e_console(GetStdHandle(STD_ERROR_HANDLE))) {
+  if (!e_console(entrada) || !e_console(saida) || !e_console(GetStdHandle(STD_ERROR_HANDLE)) ||
+      !estacao_visivel()) {
     return;
   }
   // Um Enter teclado durante a conversão não fecha a janela sem que a pessoa

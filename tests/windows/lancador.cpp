@@ -3,10 +3,11 @@
 // veria. Roda sob o Wine, chamado por teste_janela.py; escreve em UTF-8 na
 // saída padrão (um pipe).
 //
-//   lancador janela MS [entrada|saida|erro=ARQUIVO]... -- LINHA_DE_COMANDO
+//   lancador janela MS [entrada|saida|erro=ARQUIVO] [estacao=NOME]... -- LINHA_DE_COMANDO
 //       (a LINHA_DE_COMANDO num só argumento)
 //       Um console novo, só do programa, como num duplo clique. Cada fluxo
 //       nomeado vai para o ARQUIVO (NUL serve); os outros, para o console.
+//       Com estacao=NOME, numa estação de janelas nova e invisível.
 //       Escreve "pid N", espera o fim do programa e escreve "estado N"; se
 //       ele não termina em MS milissegundos, encerra-o e escreve "esgotado".
 //   lancador destacado MS -- LINHA_DE_COMANDO
@@ -77,14 +78,35 @@ int iniciar(std::wstring linha, DWORD como, STARTUPINFOW& inicio, DWORD limite_m
   return 0;
 }
 
+// Uma estação de janelas invisível, com sua área de trabalho, como a de um
+// serviço ou de uma tarefa agendada que roda sem usuário conectado; dá o nome
+// que STARTUPINFOW::lpDesktop espera.
+std::wstring estacao_invisivel(const std::wstring& nome) {
+  const HWINSTA nova = CreateWindowStationW(nome.c_str(), 0, WINSTA_ALL_ACCESS, nullptr);
+  if (nova == nullptr) falhar(L"CreateWindowStationW");
+  const HWINSTA antiga = GetProcessWindowStation();
+  if (!SetProcessWindowStation(nova)) falhar(L"SetProcessWindowStation");
+  if (!CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr)) {
+    falhar(L"CreateDesktopW");
+  }
+  SetProcessWindowStation(antiga);
+  return nome + L"\\Default";
+}
+
 int janela(DWORD limite_ms, const std::vector<std::wstring>& redirecoes, std::wstring linha) {
   STARTUPINFOW inicio{};
   inicio.cb = sizeof inicio;
+  std::wstring area_de_trabalho;
   for (const std::wstring& r : redirecoes) {
     const std::size_t igual = r.find(L'=');
     if (igual == std::wstring::npos) falhar(L"redirecionamento sem '=': " + r);
     const std::wstring qual = r.substr(0, igual);
     const std::wstring arquivo = r.substr(igual + 1);
+    if (qual == L"estacao") {
+      area_de_trabalho = estacao_invisivel(arquivo);
+      inicio.lpDesktop = area_de_trabalho.data();
+      continue;
+    }
     inicio.dwFlags |= STARTF_USESTDHANDLES;
     if (qual == L"entrada") {
       inicio.hStdInput = abrir_para_herdar(arquivo, false);

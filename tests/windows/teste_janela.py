@@ -95,18 +95,18 @@ class janela_propria(caso):
                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL)
         primeira = p.stdout.readline().decode("utf-8")
-        self.assertTrue(primeira.startswith("pid "), primeira)
-        pid = primeira.split()[1]
+        pid = primeira.split()[1] if primeira.startswith("pid ") else None
 
         def fechar():
             # Um teste que falhou não deixa a janela esperando para sempre.
-            if p.poll() is None:
+            if pid is not None and p.poll() is None:
                 subprocess.run(["wine", "taskkill", "/f", "/pid", pid], env=wine.ambiente,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
                 p.wait(timeout=60)
             p.stdout.close()
 
         self.addCleanup(fechar)
+        self.assertIsNotNone(pid, primeira)
         return p, pid
 
     def fim(self, p, limite=60):
@@ -163,13 +163,16 @@ class janela_propria(caso):
                 if estado == 0:
                     self.assertEqual(self.ler("saida/ação.txt"), b"ol\xe1\r\n")
 
-    def test_nunca_espera_com_shell_ou_redirecionamento(self):
-        # (caso, redirecionamentos do lançador, por meio do Prompt de Comando)
+    def test_nunca_espera_com_shell_redirecionamento_ou_sem_ninguem_diante(self):
+        # (caso, opções do lançador, por meio do Prompt de Comando)
         casos = [
             ("prompt_de_comando", [], True),
             ("entrada_de_nul", ["entrada=NUL"], False),
             ("saida_num_arquivo", ["saida=saida.log"], False),
             ("erro_num_arquivo", ["erro=erro.log"], False),
+            # Um serviço, ou uma tarefa agendada sem usuário conectado: um
+            # console só do programa, numa estação de janelas que ninguém vê.
+            ("estacao_invisivel", ["estacao=servico"], False),
         ]
         for nome, redirecoes, por_cmd in casos:
             with self.subTest(nome):
