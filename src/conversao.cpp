@@ -56,6 +56,7 @@ int main() {
     converter_arquivos_utf8_para_ansi("entrada", "saida");
     console::escrever_linha_saida(
         "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'.");
+    console::aguardar_se_janela_propria();
     return 0;
   } catch (const falha& f) {
     console::escrever_linha_erro(diagnostico::descrever(f));
@@ -64,5 +65,6 @@ int main() {
   } catch (const std::exception& e) {
     console::escrever_linha_erro(diagnostico::descrever_inesperada(e.what()));
   }
+  console::aguardar_se_janela_propria();
   return 1;
 }

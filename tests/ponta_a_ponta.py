@@ -411,6 +411,17 @@ class garantias_de_gravacao(caso):
         self.assertEqual(r.returncode, 1)
         self.assertIn("saída padrão", r.stderr.decode())
 
+    def test_saida_padrao_fechada_e_falha(self):
+        # Como as ferramentas do Unix, e ao contrário do Windows sem console,
+        # onde não ter onde escrever é normal (tests/windows/teste_janela.py).
+        # O arquivo já convertido fica inteiro, sem a linha que não saiu.
+        self.escrever("entrada/a.txt", b"a")
+        r = subprocess.run(["sh", "-c", 'exec "$0" >&-', config.programa], cwd=self.pasta,
+                           stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("não foi possível escrever na saída padrão", r.stderr.decode())
+        self.assertEqual(self.ler("saida/a.txt"), b"a")
+
 
 def diagnostico(texto):
     """A linha que o programa escreve na saída de erro."""

@@ -358,7 +358,10 @@ class console(caso):
         soquete = self.caminho("tmux.sock")
         ambiente = {**wine.ambiente_em(pagina), "TERM": "xterm"}
         marca = "[fim da execução"
-        comando = (f"cd '{self.pasta}' && wine '{config.programa}'; "
+        # A entrada vem de /dev/null: sob o Wine, o programa iniciado direto
+        # de um terminal é o único processo no seu console, como num duplo
+        # clique, e esperaria um Enter (teste_janela.py testa a espera).
+        comando = (f"cd '{self.pasta}' && wine '{config.programa}' </dev/null; "
                    f"echo \"{marca} $?]\"; exec sleep 300")
         subprocess.run(["tmux", "-u", "-S", soquete, "-f", "/dev/null", "new-session", "-d",
                         "-x", "250", "-y", "30", comando], env=ambiente, check=True, timeout=30)
