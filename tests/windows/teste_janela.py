@@ -128,12 +128,14 @@ class janela_propria(caso):
         self.fail("nenhuma janela do programa no servidor X")
 
     def test_duplo_clique_espera_o_enter(self):
-        # (caso, arquivos, estado, começo de cada linha da janela antes do pedido)
+        # (caso, arquivos, estado, as linhas escritas antes do pedido)
         casos = [
             ("conversao", {"ação.txt": "olá\n"}, 0,
              [progresso("ação.txt").rstrip(), FECHO]),
             ("diagnostico", {"seta.txt": "a → b"}, 1,
-             ["utf8_para_ansi: não foi possível gravar saida\\seta.txt: o caractere U+2192 (→)"]),
+             ["utf8_para_ansi: não foi possível converter entrada\\seta.txt: o caractere U+2192 "
+              "(→) (linha 1, coluna 3) não tem equivalente na página de código 1252; nada foi "
+              "gravado em saida\\seta.txt"]),
         ]
         for nome, arquivos, estado, linhas in casos:
             with self.subTest(nome):
@@ -144,9 +146,11 @@ class janela_propria(caso):
                 time.sleep(ESPERA)
                 self.assertIsNone(p.poll(), "a janela fechou sem esperar")
                 tela = lancador("tela", pid)
-                self.assertEqual(len(tela), len(linhas) + 1, tela)
-                for lida, comeco in zip(tela, linhas):
-                    self.assertTrue(lida.startswith(comeco), (lida, comeco))
+                # Uma linha mais larga que a janela ocupa várias fileiras, e o
+                # espaço em que uma fileira termina não se distingue do fundo:
+                # o texto é comparado sem os espaços.
+                self.assertEqual("".join(tela[:-1]).replace(" ", ""),
+                                 "".join(linhas).replace(" ", ""), tela)
                 self.assertEqual(tela[-1], PEDIDO)
                 xid = self.janela_x()
                 subprocess.run(["import", "-display", wine.ambiente["DISPLAY"], "-window", xid,
