@@ -109,9 +109,6 @@ bool processo_vivo(std::uint64_t processo);
 // O caminho como texto UTF-8, para as mensagens.
 std::string texto_caminho(const std::filesystem::path& caminho);
 
-// O texto do próprio sistema para um código de erro.
-std::string texto_erro_sistema(const std::error_code& codigo);
-
 // --- Sobre as primitivas, comum aos dois sistemas ---
 
 struct arquivo_lido {

@@ -214,6 +214,4 @@ bool processo_vivo(std::uint64_t processo) {
 
 std::string texto_caminho(const std::filesystem::path& caminho) { return caminho.native(); }
 
-std::string texto_erro_sistema(const std::error_code& codigo) { return codigo.message(); }
-
 }  // namespace sistema

@@ -17,6 +17,7 @@ inline constexpr std::size_t unidades_console = 24;
 inline constexpr std::size_t fatia_leitura = 4000;
 inline constexpr std::size_t caminho_temporario = 200;
 inline constexpr std::size_t bloco_listagem = 1024;
+inline constexpr std::size_t unidades_enter = 3;
 #else
 // Os bytes codificados vão ao arquivo neste tamanho.
 inline constexpr std::size_t bloco_saida = 256 * 1024;
@@ -32,6 +33,9 @@ inline constexpr std::size_t caminho_temporario = 4096;
 // No Windows, a listagem de uma pasta vem em blocos deste tamanho (cabe ao
 // menos uma entrada de nome máximo).
 inline constexpr std::size_t bloco_listagem = 64 * 1024;
+// No Windows, o Enter que fecha a janela é lido num bloco de UTF-16 deste
+// tamanho (o que se digita antes dele e não cabe ali é deixado no console).
+inline constexpr std::size_t unidades_enter = 64;
 #endif
 
 }  // namespace tamanhos

@@ -319,6 +319,7 @@ class saidas_inteiras(pp.caso):
              lambda c: os.symlink("../entrada/novo.txt", c)),
             ("para_dev_full", lambda c: os.symlink("/dev/full", c)),
             ("fifo", lambda c: os.mkfifo(c)),
+            ("ciclo_de_links", lambda c: os.symlink("a.txt", c)),
         ]
         for nome, montar in casos:
             with self.subTest(nome):
