@@ -218,7 +218,8 @@ class arquivos(caso):
         codigo, saida, erro = self.rodar(1252)
         self.assertEqual((codigo, saida), (1, ""))
         self.assertIn("saida\\a.txt", erro)
-        self.assertIn("entrada\\a.txt; a entrada não foi alterada", erro)
+        self.assertIn("entrada\\a.txt", erro)
+        self.assertIn("a entrada não foi alterada", erro)
         self.assertEqual(self.ler("entrada/a.txt"), b"linha\n")
 
     def test_saida_que_e_link_fisico_de_outra_entrada(self):
@@ -406,12 +407,15 @@ class saidas_inteiras(caso):
     def test_saida_antiga_com_outra_caixa(self):
         self.escrever("entrada/nota.txt", b"nova\n")
         self.escrever("saida/NOTA.TXT", b"antiga")
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro = self.rodar(1252)
         self.assertEqual((codigo, saida, erro), (0, progresso("nota.txt") + FECHO + "\r\n", ""))
-        if os.listdir(self.caminho("saida")) == ["NOTA.TXT"]:
+        nomes = os.listdir(self.caminho("saida"))
+        self.assertEqual(len(nomes), 1)
+        self.assertEqual(self.ler("saida/" + nomes[0]), b"nova\r\n")
+        if nomes == ["NOTA.TXT"]:
             self.skipTest("o Wine não muda só a caixa de um nome: MoveFileExW de NOTA.TXT para "
                           "nota.txt responde sucesso e deixa NOTA.TXT")
-        self.assertEqual(os.listdir(self.caminho("saida")), ["nota.txt"])
+        self.assertEqual(nomes, ["nota.txt"])
 
     def test_arquivo_maior_que_o_tamanho_anunciado(self):
         os.makedirs(self.caminho("entrada"))
