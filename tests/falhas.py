@@ -432,9 +432,9 @@ class saidas_inteiras(pp.caso):
     def interromper_no_meio(self, sinal, ignorado=False):
         """Roda o programa sobre uma saída antiga, espera a gravação estar pela
         metade, congela o processo, confere o instante e manda `sinal`.
-        Devolve o estado de saída, a saída padrão e a de erro."""
-        self.escrever("entrada/a.txt", self.TEXTO_GRANDE)
-        self.escrever("saida/a.txt", b"antiga completa\r\n")
+        Devolve o estado de saída, a saída padrão e a de erro. Se a máquina
+        carregada deixou o programa terminar antes de ser visto no meio da
+        gravação, tenta de novo."""
 
         def preparar():
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
@@ -450,9 +450,15 @@ class saidas_inteiras(pp.caso):
                 while time.monotonic() < limite and p.poll() is None:
                     if (self.gravacao_em_curso(p.pid) or 0) > 0:
                         break
-                os.kill(p.pid, signal.SIGSTOP)
+                try:
+                    os.kill(p.pid, signal.SIGSTOP)
+                except ProcessLookupError:
+                    p.wait()
                 tamanho = self.gravacao_em_curso(p.pid)
-                self.assertIsNotNone(tamanho, "a gravação não começou")
+                if p.poll() is not None or tamanho is None:
+                    p.kill()
+                    p.communicate()
+                    raise TimeoutError("o programa não foi visto no meio da gravação")
                 self.assertLess(tamanho, len(convertido(self.TEXTO_GRANDE)), "já estava completa")
                 # Congelado no meio: a saída ainda é a antiga, inteira.
                 self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
@@ -465,7 +471,14 @@ class saidas_inteiras(pp.caso):
                     p.wait()
             return p.returncode, saida.decode(), erro.decode()
 
-        return self.rodar_conferindo(rodar)
+        for tentativa in range(5):
+            self.escrever("entrada/a.txt", self.TEXTO_GRANDE)
+            self.escrever("saida/a.txt", b"antiga completa\r\n")
+            try:
+                return self.rodar_conferindo(rodar)
+            except TimeoutError:
+                if tentativa == 4:
+                    raise
 
     SINAIS = ["SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGALRM", "SIGUSR1", "SIGUSR2",
               "SIGXCPU", "SIGVTALRM", "SIGPROF", "SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL",
