@@ -7,6 +7,12 @@ cmake --preset linux
 cmake --build --preset linux -j 2
 ctest --preset linux -j 2
 
+# O laço portátil sozinho, compilado sem os vetoriais, como numa arquitetura
+# que não os tem (as falhas de arquivos não dependem dele e ficam de fora).
+cmake --preset portatil
+cmake --build --preset portatil -j 2
+ctest --preset portatil -j 2
+
 # --- Windows: o .exe compilado de forma cruzada, testado sob o Wine ---
 # Sem o compilador cruzado, o Wine, o tmux ou os idiomas, a suíte é pulada, e
 # o motivo é dito; com EXIGIR_SUITE_WINDOWS=1 (na CI) pular é uma falha.

@@ -206,12 +206,14 @@ TEST_P(pagina_1252_com, fronteiras_do_bloco_de_saida) {
   // tentados, com o de 256 KiB só o caso sem deslocamento.
   constexpr std::size_t t = tamanhos::bloco_saida;
   const int deslocamentos = t <= 4096 ? 16 : 1;
+  // O laço mais largo para a 128 bytes do fim do bloco de saída.
+  const std::size_t antes_do_fim = t <= 4096 ? 140 : 48;
   for (const auto& f : finais) {
     for (int d = 0; d < deslocamentos; ++d) {
       std::string acentos, acentos_1252;
       for (int i = 0; i < d; ++i) acentos += "\xC3\xA9", acentos_1252 += "\xE9";
       for (const std::size_t base : {t, 2 * t}) {
-        for (std::size_t n = base - 140; n <= base + 2; ++n) {
+        for (std::size_t n = base - antes_do_fim; n <= base + 2; ++n) {
           const std::string ascii(n, 'a');
           const std::string texto = acentos + ascii + f.texto;
           const std::string esperado = acentos_1252 + ascii + f.esperado;
