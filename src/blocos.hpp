@@ -77,76 +77,87 @@ inline void mover(unsigned char* d, std::size_t n, std::size_t de, std::size_t p
 
 // A decodificação: cada bloco é validado inteiro com máscaras. Um byte de
 // continuação tem de estar exatamente onde uma inicial o pede (C2..DF pede
-// um, E0..EF dois, F0..F4 três); C0, C1 e F5..FF nunca aparecem; e o segundo
-// byte depois de E0, ED, F0 e F4 fica na faixa estreita deles. O bloco
-// começa sempre no início de um caractere: um caractere que não cabe inteiro
-// nele, e um CR no último byte (o LF seguinte decide o que ele é), ficam
-// para o bloco seguinte. CR LF perde o CR; CR isolado vira LF.
+// um, E0..EF dois, F0..F4 três, também no começo do bloco seguinte); C0, C1
+// e F5..FF nunca aparecem; e o segundo byte depois de E0, ED, F0 e F4 fica
+// na faixa estreita deles. CR LF perde o CR; CR isolado vira LF (o byte
+// depois do bloco decide o CR do último byte).
+//
+// O avanço é sempre de um bloco inteiro, para que o processador leia os
+// blocos seguintes sem esperar o exame deste. Um caractere que começa no fim
+// de um bloco já sai com ele; se o bloco seguinte tem um erro, ou se o texto
+// acaba, o começo dele volta ao lugar, para o exame caractere a caractere.
 template <class B>
 void decodificar(unsigned char* d, std::size_t n, std::size_t* pi, std::size_t* pj) {
   constexpr std::size_t W = B::W;
   std::size_t i = *pi;
   std::size_t j = *pj;
+  mascara pedidas = 0;   // continuações que o bloco anterior pede no começo deste
+  mascara faixa_e0 = 0;  // o último byte do bloco anterior era E0 (ED, F0, F4)
+  mascara faixa_ed = 0;
+  mascara faixa_f0 = 0;
+  mascara faixa_f4 = 0;
+  std::size_t comecados = 0;  // bytes do caractere incompleto no fim do bloco anterior
   while (n - i >= W) {
     const auto v = B::carregar(d + i);
     const mascara altos = B::altos(v);
     const mascara cr = B::iguais(v, '\r');
-    std::size_t aceitos = W;
-    mascara validos = todos<B>;
-    if (B::vetorial || altos != 0) {
+    if (B::vetorial || (altos | pedidas) != 0) {
       const mascara cont = B::entre(v, 0x80, 0xBF);
       const mascara l2 = B::entre(v, 0xC2, 0xDF);
       const mascara l3 = B::entre(v, 0xE0, 0xEF);
       const mascara l4 = B::entre(v, 0xF0, 0xF4);
       const mascara l234 = l2 | l3 | l4;
       const mascara l34 = l3 | l4;
-      const mascara esperadas = ((l234 << 1) | (l34 << 2) | (l4 << 3)) & todos<B>;
+      const mascara esperadas = (((l234 << 1) | (l34 << 2) | (l4 << 3)) & todos<B>) | pedidas;
       mascara erro = (esperadas ^ cont) | (altos & ~(cont | l234));
-      if (B::vetorial || l34 != 0) {
-        erro |= ((B::iguais(v, 0xE0) << 1) & B::entre(v, 0x80, 0x9F)) |
-                ((B::iguais(v, 0xED) << 1) & B::entre(v, 0xA0, 0xBF)) |
-                ((B::iguais(v, 0xF0) << 1) & B::entre(v, 0x80, 0x8F)) |
-                ((B::iguais(v, 0xF4) << 1) & B::entre(v, 0x90, 0xBF));
+      if ((l34 | faixa_e0 | faixa_ed | faixa_f0 | faixa_f4) != 0) {
+        const mascara e0 = B::iguais(v, 0xE0);
+        const mascara ed = B::iguais(v, 0xED);
+        const mascara f0 = B::iguais(v, 0xF0);
+        const mascara f4 = B::iguais(v, 0xF4);
+        erro |= (((e0 << 1) | faixa_e0) & B::entre(v, 0x80, 0x9F)) |
+                (((ed << 1) | faixa_ed) & B::entre(v, 0xA0, 0xBF)) |
+                (((f0 << 1) | faixa_f0) & B::entre(v, 0x80, 0x8F)) |
+                (((f4 << 1) | faixa_f4) & B::entre(v, 0x90, 0xBF));
+        faixa_e0 = e0 >> (W - 1);
+        faixa_ed = ed >> (W - 1);
+        faixa_f0 = f0 >> (W - 1);
+        faixa_f4 = f4 >> (W - 1);
       }
       if (erro != 0) break;
-      const mascara cauda = (l234 & ultimo<B>) | (l34 & (ultimo<B> >> 1)) |
-                            (l4 & (ultimo<B> >> 2)) | (cr & ultimo<B>);
-      aceitos = primeiro<B>(cauda);
-      validos = ((cauda & (0 - cauda)) - 1) & todos<B>;
-    } else if (cr & ultimo<B>) {
-      aceitos = W - 1;
-      validos = todos<B> >> 1;
+      pedidas = (l234 >> (W - 1)) | (l34 >> (W - 2)) | (l4 >> (W - 3));
+      const mascara cauda = (l234 & ultimo<B>) | (l34 & (ultimo<B> >> 1)) | (l4 & (ultimo<B> >> 2));
+      comecados = cauda != 0 ? W - primeiro<B>(cauda) : 0;
     }
-    const mascara lf_seguinte = B::iguais(v, '\n') >> 1;
+    const mascara lf_seguinte =
+        (B::iguais(v, '\n') >> 1) | (n - i > W && d[i + W] == '\n' ? ultimo<B> : 0);
     if constexpr (B::comprime) {
+      // Gravar o bloco inteiro não alcança bytes ainda não lidos: j <= i.
       const mascara cr_lf = cr & lf_seguinte;
-      j += B::comprimir_guardar(d + j, v, validos & ~cr_lf, cr & ~cr_lf);
+      j += B::comprimir_guardar(d + j, v, todos<B> & ~cr_lf, cr & ~cr_lf);
     } else if (cr == 0) {
-      if (i != j) {
-        if (i - j >= W) {
-          B::guardar(d + j, v);
-        } else {
-          std::memmove(d + j, d + i, aceitos);
-        }
-      }
-      j += aceitos;
+      if (i != j) B::guardar(d + j, v);
+      j += W;
     } else {
       // Os trechos entre os CRs, cada um no seu lugar.
       std::size_t de = 0;
-      for (mascara resto = cr & validos; resto != 0; resto &= resto - 1) {
+      for (mascara resto = cr; resto != 0; resto &= resto - 1) {
         const std::size_t q = primeiro<B>(resto);
         mover<B>(d, n, i + de, j, q - de);
         j += q - de;
         if (((lf_seguinte >> q) & 1) == 0) d[j++] = '\n';
         de = q + 1;
       }
-      mover<B>(d, n, i + de, j, aceitos - de);
-      j += aceitos - de;
+      mover<B>(d, n, i + de, j, W - de);
+      j += W - de;
     }
-    i += aceitos;
+    i += W;
   }
-  *pi = i;
-  *pj = j;
+  // O começo do caractere incompleto volta ao lugar de onde saiu (o que foi
+  // gravado por cima dele, se algo foi, é o próprio texto já movido).
+  std::memmove(d + i - comecados, d + j - comecados, comecados);
+  *pi = i - comecados;
+  *pj = j - comecados;
 }
 
 // A procura pelas iniciais: só um caractere que começa numa inicial fora das

@@ -32,13 +32,12 @@ struct ops_avx512 {
                                   _mm512_set1_epi8(static_cast<char>(ate - de)));
   }
   // Grava em d, juntos, os bytes de x marcados em `manter`, com os marcados em
-  // `lf` trocados por LF; só grava esses bytes.
+  // `lf` trocados por LF, e o resto do bloco (lixo) depois deles; diz quantos
+  // valem.
   static std::size_t comprimir_guardar(unsigned char* d, __m512i x, mascara manter, mascara lf) {
     const __m512i y = _mm512_mask_mov_epi8(x, lf, _mm512_set1_epi8('\n'));
-    const std::size_t k = contar(manter);
-    _mm512_mask_storeu_epi8(d, _bzhi_u64(~mascara{0}, static_cast<unsigned>(k)),
-                            _mm512_maskz_compress_epi8(manter, y));
-    return k;
+    _mm512_storeu_si512(d, _mm512_maskz_compress_epi8(manter, y));
+    return contar(manter);
   }
 };
 
