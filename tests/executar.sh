@@ -36,6 +36,15 @@ else
   cmake --build --preset windows -j 2 --target package
   python3 tests/windows/teste_windows.py \
     --pacote build/windows/utf8_para_ansi-*-windows-x64.zip --comum tests/ponta_a_ponta.py
+  # A tabela de codificação de 1252, 1251 e 1253 contra o veredito do próprio
+  # sistema, para cada caractere do plano básico e cada implementação.
+  cmake --build --preset windows -j 2 --target teste_tabela_do_sistema
+  prefixo_wine=$(mktemp -d)
+  env -u DISPLAY WINEPREFIX="$prefixo_wine/prefixo" WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+    wine build/windows/teste_tabela_do_sistema.exe || { rm -rf "$prefixo_wine"; exit 1; }
+  WINEPREFIX="$prefixo_wine/prefixo" wineserver -k || true
+  rm -rf "$prefixo_wine"
 fi
 # --- fim da parte do Windows ---
 
