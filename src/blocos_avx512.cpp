@@ -91,30 +91,51 @@ inline fins_de_caractere achar_fins(__m512i v, __m512i anterior, const unsigned 
           _mm512_permutex2var_epi8(v, carregar_indices(dois_antes), anterior)};
 }
 
+// A página do caractere que termina na posição e (absoluta) do bloco que
+// começa em i, e a máscara dos fins de caractere do bloco que estão nela.
+struct pagina_de {
+  mascara grupo;
+  __m512i bytes;  // os bytes da tabela nas posições do bloco
+};
+
+inline pagina_de achar_pagina(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t e,
+                              __m512i v, const fins_de_caractere& f, mascara pendentes,
+                              mascara este) {
+  const unsigned char b1 = p[e - 1];
+  const unsigned char b2 = p[e < 2 ? 0 : e - 2];  // só conta num caractere de três bytes
+  // Sem desvio entre dois e três bytes, que o processador erraria no texto
+  // que mistura os dois.
+  const mascara de_dois = 0 - static_cast<mascara>(b1 >= 0xC0);
+  const std::size_t pagina_dois = b1 & 0x1F;
+  const std::size_t pagina_tres = (static_cast<std::size_t>(b2 & 0x0F) << 6) | (b1 & 0x3F);
+  const std::size_t pagina =
+      pagina_tres ^ ((pagina_tres ^ pagina_dois) & static_cast<std::size_t>(de_dois));
+  // `este` sempre sai de `pendentes`, mesmo num texto que não seja UTF-8.
+  const mascara grupo =
+      este |
+      (pendentes & _mm512_cmpeq_epi8_mask(f.antes1, _mm512_set1_epi8(static_cast<char>(b1))) &
+       (de_dois | _mm512_cmpeq_epi8_mask(f.antes2, _mm512_set1_epi8(static_cast<char>(b2)))));
+  return {grupo, permutar(v, _mm512_loadu_si512(t.byte_de + 64 * pagina))};
+}
+
 // Percorre as páginas dos caracteres marcados em `pendentes` (fins de
 // caracteres de dois ou três bytes), dando a cada página a máscara dos seus
-// caracteres e os bytes da tabela nas posições do bloco. Um caractere de
-// quatro bytes não tem página: o bloco não pode tê-los (conferido antes).
+// caracteres e os bytes da tabela nas posições do bloco. Duas páginas por
+// volta, a do primeiro e a do último pendente, que não dependem uma da
+// outra: o processador as busca ao mesmo tempo (a mesma duas vezes não faz
+// mal). Um caractere de quatro bytes não tem página: o bloco não pode tê-los
+// (conferido antes).
 template <class F>
 inline void por_pagina(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t i,
                        __m512i v, const fins_de_caractere& f, mascara pendentes, F fazer) {
   while (pendentes != 0) {
-    const mascara este = pendentes & (0 - pendentes);
-    const std::size_t e = i + static_cast<std::size_t>(__builtin_ctzll(pendentes));
-    const unsigned char b1 = p[e - 1];
-    // `este` sempre sai de `pendentes`, mesmo num texto que não seja UTF-8.
-    mascara grupo = este | (pendentes & _mm512_cmpeq_epi8_mask(
-                                            f.antes1, _mm512_set1_epi8(static_cast<char>(b1))));
-    std::size_t pagina;
-    if (b1 >= 0xC0) {
-      pagina = b1 & 0x1F;
-    } else {
-      const unsigned char b2 = p[e - 2];
-      grupo &= este | _mm512_cmpeq_epi8_mask(f.antes2, _mm512_set1_epi8(static_cast<char>(b2)));
-      pagina = (static_cast<std::size_t>(b2 & 0x0F) << 6) | (b1 & 0x3F);
-    }
-    fazer(grupo, permutar(v, _mm512_loadu_si512(t.byte_de + 64 * pagina)));
-    pendentes &= ~grupo;
+    const unsigned alto = 63 - static_cast<unsigned>(__builtin_clzll(pendentes));
+    const pagina_de a = achar_pagina(t, p, i + static_cast<std::size_t>(__builtin_ctzll(pendentes)),
+                                     v, f, pendentes, pendentes & (0 - pendentes));
+    const pagina_de b = achar_pagina(t, p, i + alto, v, f, pendentes, mascara{1} << alto);
+    fazer(a.grupo, a.bytes);
+    fazer(b.grupo, b.bytes);
+    pendentes &= ~(a.grupo | b.grupo);
   }
 }
 
