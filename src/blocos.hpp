@@ -34,10 +34,15 @@ constexpr mascara todos = B::W == 64 ? ~mascara{0} : (mascara{1} << B::W) - 1;
 template <class B>
 constexpr mascara ultimo = mascara{1} << (B::W - 1);
 
-// A posição do primeiro bit ligado; W se nenhum.
+// A posição do primeiro bit ligado; W se nenhum. Sem desvio: um bit além do
+// bloco, ou, com 64 bytes, tzcnt (BMI), que dá 64 para zero.
 template <class B>
 inline std::size_t primeiro(mascara m) {
-  return m != 0 ? static_cast<std::size_t>(__builtin_ctzll(m)) : B::W;
+  if constexpr (B::W < 64) {
+    return static_cast<std::size_t>(__builtin_ctzll(m | (mascara{1} << B::W)));
+  } else {
+    return m != 0 ? static_cast<std::size_t>(__builtin_ctzll(m)) : B::W;
+  }
 }
 
 inline std::size_t contar(mascara m) { return static_cast<std::size_t>(__builtin_popcountll(m)); }
@@ -186,8 +191,8 @@ std::size_t procurar(const pagina_codigo::tabela& t, const unsigned char* p, std
 // que o processador leia os blocos seguintes sem esperar este: os trechos
 // ASCII são copiados um bloco inteiro de cada vez, e cada um sobrescreve o
 // que o anterior pôs além do seu fim (daí a margem de três blocos na saída,
-// e de dois na entrada). Do primeiro bloco que não é assim, sai o começo
-// ASCII até o primeiro LF ou caractere de mais de um byte.
+// e de dois na entrada). De um bloco que não é assim, sai o começo ASCII até
+// o primeiro LF ou caractere de mais de um byte, e este.
 template <class B>
 void codificar(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
                std::size_t* pi, unsigned char* s, std::size_t capacidade, std::size_t* pk) {
@@ -203,7 +208,22 @@ void codificar(const pagina_codigo::tabela& t, const unsigned char* p, std::size
     mascara m[excecoes_por_bloco + 1];
     m[0] = l2 | lf;
     for (int x = 0; x < excecoes_por_bloco; ++x) m[x + 1] = m[x] & (m[x] - 1);
-    if ((outros | m[excecoes_por_bloco] | (l2 & ultimo<B>)) != 0) break;
+    if ((outros | m[excecoes_por_bloco] | (l2 & ultimo<B>)) != 0) {
+      // O começo ASCII do bloco, e o caractere seguinte, aqui mesmo.
+      const std::size_t ascii = primeiro<B>(B::altos(v) | lf);
+      B::guardar(s + k, v);
+      i += ascii;
+      k += ascii;
+      if (p[i] == '\n') {
+        s[k++] = '\r';
+        s[k++] = '\n';
+        i += 1;
+      } else {
+        s[k++] = byte_na_tabela(t, p + i);
+        i += p[i] < 0xE0 ? 2 : p[i] < 0xF0 ? 3 : 4;
+      }
+      continue;
+    }
     std::size_t de = 0;
     for (int x = 0; x < excecoes_por_bloco; ++x) {
       // Sem exceção, q é W e `ha` zera os avanços: contas no lugar de
@@ -224,13 +244,6 @@ void codificar(const pagina_codigo::tabela& t, const unsigned char* p, std::size
     B::guardar(s + k, B::carregar(p + i + de));
     k += W - de;
     i += W;
-  }
-  if (n - i >= W && capacidade - k >= W) {
-    const auto v = B::carregar(p + i);
-    const std::size_t ascii = primeiro<B>(B::altos(v) | B::iguais(v, '\n'));
-    B::guardar(s + k, v);
-    i += ascii;
-    k += ascii;
   }
   *pi = i;
   *pk = k;
