@@ -13,17 +13,24 @@
 // código que uma cadeia UTF-32 guardaria, em um quarto da memória.
 class texto_decodificado {
  public:
-  texto_decodificado(bloco_memoria dados, std::size_t tamanho, sistema::identidade_arquivo origem)
-      : dados_(std::move(dados)), tamanho_(tamanho), origem_(origem) {}
+  texto_decodificado(bloco_memoria dados, std::size_t tamanho, sistema::identidade_arquivo origem,
+                     std::filesystem::path caminho)
+      : dados_(std::move(dados)),
+        tamanho_(tamanho),
+        origem_(origem),
+        caminho_(std::move(caminho)) {}
 
   std::string_view texto() const { return {dados_.dados(), tamanho_}; }
   // O arquivo de onde o texto veio, que a gravação nunca pode sobrescrever.
   const sistema::identidade_arquivo& origem() const { return origem_; }
+  // O caminho de onde o texto foi lido, que as falhas da gravação nomeiam.
+  const std::filesystem::path& caminho() const { return caminho_; }
 
  private:
   bloco_memoria dados_;
   std::size_t tamanho_;
   sistema::identidade_arquivo origem_;
+  std::filesystem::path caminho_;
 };
 
 // Lê o arquivo inteiro e o decodifica como UTF-8 estrito, com os fins de linha

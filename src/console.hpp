@@ -15,4 +15,11 @@ void escrever_linha_saida(std::string_view linha);
 // avisar.
 void escrever_linha_erro(std::string_view linha);
 
+// Chamada ao fim da execução, depois da mensagem de fecho ou do diagnóstico.
+// Num console aberto só para o programa (no Windows, depois de um duplo clique
+// no .exe), a janela fecharia com ele antes que alguém lesse o que ficou nela:
+// pede um Enter e o espera. Num console compartilhado com um shell, com
+// qualquer saída ou entrada redirecionada, ou sem console, não faz nada.
+void aguardar_se_janela_propria() noexcept;
+
 }  // namespace console

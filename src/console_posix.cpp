@@ -43,4 +43,7 @@ void escrever_linha_erro(std::string_view linha) {
   [[maybe_unused]] const auto ec = escrever_tudo(STDERR_FILENO, linha);
 }
 
+// Um terminal nunca fecha com o programa: o shell que o iniciou segue nele.
+void aguardar_se_janela_propria() noexcept {}
+
 }  // namespace console

@@ -2,9 +2,13 @@
 // WriteConsoleW, e ã, í e → aparecem como tais qualquer que seja a página de
 // código do console (bytes UTF-8 escritos ali sairiam como "ConversÃ£o").
 // Redirecionada para um arquivo ou pipe, ela vai em bytes UTF-8 com CR LF.
+// Sem essa saída (um processo iniciado sem console e sem handles padrão, como
+// por um lançador ou uma tarefa agendada), a linha não tem para onde ir, e
+// isso não é uma falha: a conversão segue e o estado de saída diz o resultado.
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "console.hpp"
@@ -59,13 +63,45 @@ std::error_code escrever_em_arquivo(HANDLE h, std::string_view linha) {
   return {};
 }
 
+bool tem_handle(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+
+bool e_console(HANDLE h) {
+  DWORD modo = 0;
+  return tem_handle(h) && GetConsoleMode(h, &modo);
+}
+
 std::error_code escrever_tudo(DWORD qual, std::string_view linha) {
   const HANDLE h = GetStdHandle(qual);
-  if (h == INVALID_HANDLE_VALUE) return erro_atual();
-  // Um processo sem essa saída (iniciado sem console e sem redirecionamento).
-  if (h == nullptr) return {ERROR_INVALID_HANDLE, std::system_category()};
+  if (!tem_handle(h)) return {};
+  return e_console(h) ? escrever_no_console(h, linha) : escrever_em_arquivo(h, linha);
+}
+
+// Se a estação de janelas do processo é a que o usuário vê. Um serviço, ou
+// uma tarefa agendada que roda sem ninguém conectado, também ganha um console
+// só seu, mas numa estação invisível: ali ninguém teclaria o Enter.
+bool estacao_visivel() {
+  const HWINSTA estacao = GetProcessWindowStation();
+  USEROBJECTFLAGS bandeiras{};
+  return estacao != nullptr &&
+         GetUserObjectInformationW(estacao, UOI_FLAGS, &bandeiras, sizeof bandeiras, nullptr) &&
+         (bandeiras.dwFlags & WSF_VISIBLE) != 0;
+}
+
+// Espera uma linha do console. Com a entrada em linhas (o modo de um console
+// novo, e o que se pede aqui), a leitura só volta depois do Enter, o que foi
+// digitado antes aparece na janela, e o Ctrl-C interrompe como sempre; o que
+// não cabe no bloco fica no console, que fecha com o programa.
+void esperar_enter(HANDLE entrada) {
   DWORD modo = 0;
-  return GetConsoleMode(h, &modo) ? escrever_no_console(h, linha) : escrever_em_arquivo(h, linha);
+  if (!GetConsoleMode(entrada, &modo) ||
+      !SetConsoleMode(entrada,
+                      modo | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT)) {
+    return;
+  }
+  wchar_t lido[tamanhos::unidades_enter];
+  DWORD n = 0;
+  // Um console fechado ou um Ctrl-C também acabam a espera.
+  ReadConsoleW(entrada, lido, static_cast<DWORD>(std::size(lido)), &n, nullptr);
 }
 
 }  // namespace
@@ -78,6 +114,32 @@ void escrever_linha_saida(std::string_view linha) {
 
 void escrever_linha_erro(std::string_view linha) {
   [[maybe_unused]] const auto ec = escrever_tudo(STD_ERROR_HANDLE, linha);
+}
+
+// Só o processo está no console (GetConsoleProcessList conta 1): o console
+// foi aberto para ele e fecha quando ele termina. De um Prompt de Comando, do
+// PowerShell ou do Terminal, o shell também está nele, e a conta é 2 ou mais;
+// sem console, é 0. Com qualquer das três saídas ou entradas longe do console,
+// alguém além de uma pessoa diante da janela a lê ou escreve, e numa estação
+// de janelas invisível não há janela diante de ninguém: não se espera.
+void aguardar_se_janela_propria() noexcept {
+  DWORD processo = 0;
+  if (GetConsoleProcessList(&processo, 1) != 1) return;
+  const HANDLE entrada = GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE saida = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!e_console(entrada) || !e_console(saida) || !e_console(GetStdHandle(STD_ERROR_HANDLE)) ||
+      !estacao_visivel()) {
+    return;
+  }
+  // Um Enter teclado durante a conversão não fecha a janela sem que a pessoa
+  // tenha visto a pergunta.
+  FlushConsoleInputBuffer(entrada);
+  try {
+    if (escrever_no_console(saida, "Tecle Enter para fechar esta janela.")) return;
+  } catch (...) {
+    return;
+  }
+  esperar_enter(entrada);
 }
 
 }  // namespace console

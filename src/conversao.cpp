@@ -8,8 +8,8 @@
 #include "arquivo_texto.hpp"
 #include "console.hpp"
 #include "diagnostico.hpp"
+#include "nomes.hpp"
 #include "pastas.hpp"
-#include "sistema_arquivos.hpp"
 
 namespace fs = std::filesystem;
 
@@ -41,12 +41,13 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
     // encerra a execução, nem quando o sistema se recusa a examiná-la.
     if (!termina_em_txt(nome_arquivo)) continue;
     if (!pastas::e_arquivo_regular(caminho_entrada)) continue;
-    const texto_decodificado conteudo = ler_arquivo_utf8(caminho_entrada);
+    const texto_decodificado conteudo =
+        com_caminho(caminho_entrada, [&] { return ler_arquivo_utf8(caminho_entrada); });
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
     pastas::recusar_se_leva_a_entrada(caminho_saida, pasta_entrada, nomes);
-    gravar_arquivo_ansi(caminho_saida, conteudo);
-    console::escrever_linha_saida("Convertido: " + sistema::texto_caminho(nome_arquivo) + " → " +
-                                  sistema::texto_caminho(caminho_saida));
+    com_caminho(caminho_entrada, [&] { gravar_arquivo_ansi(caminho_saida, conteudo); });
+    console::escrever_linha_saida("Convertido: " + nomes::mostrar(nome_arquivo) + " → " +
+                                  nomes::mostrar(caminho_saida));
   }
 }
 
@@ -55,13 +56,15 @@ int main() {
     converter_arquivos_utf8_para_ansi("entrada", "saida");
     console::escrever_linha_saida(
         "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'.");
+    console::aguardar_se_janela_propria();
     return 0;
   } catch (const falha& f) {
     console::escrever_linha_erro(diagnostico::descrever(f));
   } catch (const std::bad_alloc&) {
-    console::escrever_linha_erro(diagnostico::descrever_inesperada("memória insuficiente"));
+    console::escrever_linha_erro(diagnostico::descrever_sem_memoria());
   } catch (const std::exception& e) {
     console::escrever_linha_erro(diagnostico::descrever_inesperada(e.what()));
   }
+  console::aguardar_se_janela_propria();
   return 1;
 }

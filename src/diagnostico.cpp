@@ -2,30 +2,16 @@
 
 #include <cstdio>
 
-#include "sistema_arquivos.hpp"
+#include "dicas.hpp"
+#include "motivos.hpp"
+#include "nomes.hpp"
+#include "pagina_codigo.hpp"
 
 namespace diagnostico {
 
 namespace {
 
 constexpr const char* prefixo = "utf8_para_ansi: ";
-
-// Os motivos mais comuns, em português; os outros, no texto do próprio sistema.
-std::string motivo(const std::error_code& codigo) {
-  using std::errc;
-  if (codigo == errc::no_such_file_or_directory) return "arquivo ou pasta não encontrado";
-  if (codigo == errc::permission_denied || codigo == errc::operation_not_permitted) {
-    return "permissão negada";
-  }
-  if (codigo == errc::is_a_directory) return "é uma pasta";
-  if (codigo == errc::not_a_directory) return "não é uma pasta";
-  if (codigo == errc::no_space_on_device) return "não há espaço livre no dispositivo";
-  if (codigo == errc::read_only_file_system) return "sistema de arquivos somente leitura";
-  if (codigo == errc::io_error) return "erro de entrada/saída";
-  if (codigo == errc::broken_pipe) return "quem a lia já a fechou";
-  if (codigo == errc::not_enough_memory) return "memória insuficiente";
-  return sistema::texto_erro_sistema(codigo);
-}
 
 std::string hex(unsigned valor, int digitos) {
   char b[16];
@@ -42,40 +28,18 @@ std::string bytes_hex(const std::string& bytes) {
   return r;
 }
 
-std::string em_utf8(char32_t cp) {
-  std::string r;
-  if (cp < 0x80) {
-    r += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    r += static_cast<char>(0xC0 | (cp >> 6));
-    r += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    r += static_cast<char>(0xE0 | (cp >> 12));
-    r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    r += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    r += static_cast<char>(0xF0 | (cp >> 18));
-    r += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    r += static_cast<char>(0x80 | (cp & 0x3F));
+// "U+2192 (→)"; um caractere invisível, só pelo código: "U+E000".
+std::string caractere(char32_t ponto_codigo) {
+  std::string r = "U+" + hex(static_cast<unsigned>(ponto_codigo), 4);
+  if (nomes::visivel(ponto_codigo)) {
+    r += " (";
+    nomes::acrescentar(r, ponto_codigo);
+    r += ")";
   }
   return r;
 }
 
-// Se o caractere, mostrado sozinho num terminal, aparece como algo visível:
-// não os de controle, os invisíveis de formatação e espaço, nem os que não
-// são caracteres.
-bool imprimivel(char32_t cp) {
-  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0xAD) return false;
-  if (cp >= 0x2000 && cp <= 0x200F) return false;
-  if (cp >= 0x2028 && cp <= 0x202F) return false;
-  if (cp >= 0x205F && cp <= 0x206F) return false;
-  if (cp == 0xFEFF || (cp >= 0xFFF0 && cp <= 0xFFFF)) return false;
-  if ((cp & 0xFFFE) == 0xFFFE || (cp >= 0xFDD0 && cp <= 0xFDEF)) return false;
-  if (cp >= 0xE0000) return false;  // marcas e uso privado suplementar
-  return true;
-}
-
+// Linha e coluna contam a partir de 1; a coluna, em caracteres.
 std::string onde(const utf8::posicao& p) {
   return "linha " + std::to_string(p.linha) + ", coluna " + std::to_string(p.coluna);
 }
@@ -98,6 +62,15 @@ std::string o_que_falhou(operacao passo, const std::string& caminho) {
   return "falha em " + caminho;
 }
 
+std::string motivo(const erro_sistema& e) {
+  // Onde deveria estar a pasta há algo que o exame não viu (um link sem
+  // destino), e o sistema só diz "já existe".
+  if (e.passo == operacao::preparar_pasta && e.codigo == std::errc::file_exists) {
+    return "já existe algo com esse nome que não é uma pasta (um link sem destino, por exemplo)";
+  }
+  return motivos::descrever(e.codigo);
+}
+
 std::string descrever_utf8(const erro_utf8& e) {
   const std::string b = bytes_hex(e.bytes);
   switch (e.tipo) {
@@ -115,49 +88,102 @@ std::string descrever_utf8(const erro_utf8& e) {
   return "a sequência " + b + " é inválida";
 }
 
+// O que fazer com um arquivo numa codificação errada.
+constexpr const char* salvar_em_utf8 =
+    "abra-o num editor de texto e salve-o de novo com a codificação UTF-8";
+constexpr const char* salvar_sem_bom =
+    "abra o arquivo num editor de texto e salve-o de novo com a codificação UTF-8 sem BOM "
+    "(\"UTF-8\", não \"UTF-8 com BOM\")";
+
+std::string dica_utf8(const dicas::dica& d) {
+  using dicas::codificacao;
+  switch (d.qual) {
+    case codificacao::utf16_le_com_bom:
+      return "o arquivo está em UTF-16 LE (começa com a marca FF FE), não em UTF-8: " +
+             std::string(salvar_em_utf8);
+    case codificacao::utf16_be_com_bom:
+      return "o arquivo está em UTF-16 BE (começa com a marca FE FF), não em UTF-8: " +
+             std::string(salvar_em_utf8);
+    case codificacao::utf16_le:
+      return "o arquivo parece estar em UTF-16 LE sem marca (no começo, um byte 00 depois de "
+             "cada letra), não em UTF-8: " +
+             std::string(salvar_em_utf8);
+    case codificacao::utf16_be:
+      return "o arquivo parece estar em UTF-16 BE sem marca (no começo, um byte 00 antes de "
+             "cada letra), não em UTF-8: " +
+             std::string(salvar_em_utf8);
+    case codificacao::pagina_ansi:
+      return "o arquivo parece já estar na página de código " +
+             std::to_string(pagina_codigo::numero_ansi()) + ", em que " + bytes_hex(d.bytes) +
+             " é \"" + d.letras + "\": se está, ele não precisa desta conversão; senão, " +
+             salvar_em_utf8;
+  }
+  return {};
+}
+
+// Cada tipo de falha em palavras. `caminho` é o caminho da falha já na forma
+// segura.
 struct redator {
   const std::string& caminho;
+  const std::filesystem::path& falha_caminho;
 
   std::string operator()(const erro_sistema& e) const {
-    std::string r = o_que_falhou(e.passo, caminho) + ": " + motivo(e.codigo);
-    if (e.escrita_interrompida) {
-      r += e.incompleto_removido ? "; o arquivo incompleto foi removido"
-                                 : "; não foi possível remover o arquivo incompleto";
+    std::string r = o_que_falhou(e.passo, caminho) + ": " + motivo(e);
+    if (!e.escrita_interrompida) return r;
+    if (!e.temporario.empty()) {
+      const std::string temporario = nomes::mostrar(e.temporario);
+      r += e.incompleto_removido
+               ? "; o arquivo temporário " + temporario + ", incompleto, foi removido"
+               : "; não foi possível remover o arquivo temporário " + temporario +
+                     ", incompleto (apague-o)";
+      return r + ", e " + caminho + " ficou como estava";
     }
-    return r;
+    return r + (e.incompleto_removido ? "; o arquivo incompleto foi removido"
+                                      : "; não foi possível remover o arquivo incompleto");
   }
 
   std::string operator()(const erro_utf8& e) const {
-    return caminho + " não é UTF-8 válido: " + descrever_utf8(e) + " (" + onde(e.onde) + ", byte " +
-           std::to_string(e.deslocamento) + " do arquivo)";
+    std::string r = "não foi possível ler " + caminho +
+                    ": não é UTF-8 válido: " + descrever_utf8(e) + " (" + onde(e.onde) + ")";
+    if (const auto d = dicas::para_utf8_invalido(e)) r += "; " + dica_utf8(*d);
+    return r;
   }
 
   std::string operator()(const erro_sem_equivalente& e) const {
-    const std::string pagina = "na página de código " + std::to_string(e.pagina);
+    const std::string entrada = e.entrada.empty() ? caminho : nomes::mostrar(e.entrada);
+    const std::string na_pagina = "na página de código " + std::to_string(e.pagina);
+    const std::string nada = "; nada foi gravado em " + caminho;
     if (e.ponto_codigo == 0xFEFF && e.onde.linha == 1 && e.onde.coluna == 1) {
-      return "não foi possível gravar " + caminho +
-             ": o texto começa com uma marca de ordem de bytes (BOM, U+FEFF), "
-             "que não tem equivalente " +
-             pagina + "; nada foi gravado";
+      return "não foi possível converter " + entrada +
+             ": o texto começa com uma marca de ordem de bytes (BOM, U+FEFF), que não tem "
+             "equivalente " +
+             na_pagina + nada + "; " + salvar_sem_bom;
     }
-    std::string caractere = "U+" + hex(static_cast<unsigned>(e.ponto_codigo), 4);
-    if (imprimivel(e.ponto_codigo)) caractere += " (" + em_utf8(e.ponto_codigo) + ")";
-    return "não foi possível gravar " + caminho + ": o caractere " + caractere + " (" +
-           onde(e.onde) + ") não tem equivalente " + pagina + "; nada foi gravado";
+    return "não foi possível converter " + entrada + ": o caractere " + caractere(e.ponto_codigo) +
+           " (" + onde(e.onde) + ") não tem equivalente " + na_pagina + nada;
   }
 
   std::string operator()(const erro_mesmo_arquivo& e) const {
-    if (!e.entrada.empty()) {
-      return "não foi possível gravar " + caminho + ": leva, por um link, ao arquivo de entrada " +
-             sistema::texto_caminho(e.entrada) + "; a entrada não foi alterada";
+    const std::string nada = "; nada foi gravado e a entrada não foi alterada";
+    const std::string mesmo_arquivo = " (os dois caminhos levam ao mesmo arquivo por um link)";
+    // A saída tem o nome da entrada em conversão: uma entrada de mesmo nome
+    // é ela. Não se sabe qual dos dois caminhos é o link, e não importa.
+    if (e.entrada.empty()) {
+      return "não foi possível gravar " + caminho + ": é o próprio arquivo de entrada" +
+             mesmo_arquivo + nada;
     }
-    return "não foi possível gravar " + caminho +
-           ": é o próprio arquivo de entrada (a pasta de saída leva à de entrada por "
-           "um link); a entrada não foi alterada";
+    const std::string entrada = nomes::mostrar(e.entrada);
+    if (e.entrada.filename() == falha_caminho.filename()) {
+      return "não foi possível gravar " + caminho + ": é o próprio arquivo de entrada " + entrada +
+             mesmo_arquivo + nada;
+    }
+    return "não foi possível gravar " + caminho + ": a entrada " + entrada +
+           " lê esse mesmo arquivo, por um link" + nada;
   }
 
   std::string operator()(const erro_nao_regular&) const {
-    return "não foi possível ler " + caminho + ": não é um arquivo regular";
+    return "não foi possível ler " + caminho +
+           ": não é um arquivo regular (um FIFO ou um dispositivo está no lugar dele)";
   }
 
   std::string operator()(const erro_mudou_na_leitura&) const {
@@ -166,21 +192,36 @@ struct redator {
   }
 
   std::string operator()(const erro_saidas_iguais& e) const {
-    return "não foi possível gravar " + caminho + ": a pasta de saída não distingue maiúsculas " +
-           "de minúsculas, e " + sistema::texto_caminho(e.outra_entrada) +
-           " já foi convertido nesse mesmo caminho; nada foi gravado";
+    return "não foi possível gravar " + caminho +
+           ": a pasta de saída não distingue maiúsculas de minúsculas, e " +
+           nomes::mostrar(e.outra_entrada) +
+           " já foi convertido nesse mesmo caminho nesta execução; nada foi gravado";
+  }
+
+  std::string operator()(const erro_sem_memoria&) const {
+    return "não foi possível converter " + caminho + ": memória insuficiente";
+  }
+
+  std::string operator()(const erro_inesperado& e) const {
+    return "não foi possível converter " + caminho + ": falha inesperada (" +
+           nomes::mostrar_bytes(e.o_que) + ")";
   }
 };
 
 }  // namespace
 
 std::string descrever(const falha& f) {
-  const std::string caminho = sistema::texto_caminho(f.caminho());
-  return prefixo + std::visit(redator{caminho}, f.detalhe());
+  const std::string caminho = nomes::mostrar(f.caminho());
+  return prefixo + std::visit(redator{caminho, f.caminho()}, f.detalhe());
+}
+
+std::string descrever_sem_memoria() {
+  return std::string(prefixo) + "memória insuficiente; a conversão parou";
 }
 
 std::string descrever_inesperada(const char* o_que) {
-  return std::string(prefixo) + "falha inesperada: " + o_que;
+  return std::string(prefixo) + "falha inesperada (" + nomes::mostrar_bytes(o_que) +
+         "); a conversão parou";
 }
 
 }  // namespace diagnostico

@@ -1,5 +1,6 @@
 // O único lugar que põe as falhas em palavras: uma linha em português que
-// começa pelo nome do programa, diz o que falhou e nomeia o caminho.
+// começa pelo nome do programa, diz o que falhou, nomeia o caminho e, para os
+// erros mais comuns de quem usa o programa, diz o que fazer.
 #pragma once
 
 #include <string>
@@ -10,7 +11,8 @@ namespace diagnostico {
 
 std::string descrever(const falha& f);
 
-// Para o que não é uma falha do programa (falta de memória, por exemplo).
+// Para o que não chega como falha do programa, sem caminho conhecido.
+std::string descrever_sem_memoria();
 std::string descrever_inesperada(const char* o_que);
 
 }  // namespace diagnostico

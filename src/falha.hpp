@@ -2,9 +2,11 @@
 // exceção até a entrada, o único lugar que as captura e as põe em palavras.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -28,24 +30,39 @@ struct erro_sistema {
   // arquivo incompleto foi (ou não pôde ser) removido.
   bool escrita_interrompida = false;
   bool incompleto_removido = false;
+  // Quando a escrita ia para um arquivo temporário, a ser renomeado por cima
+  // da saída só no fim: é ele o incompleto de `incompleto_removido`, e a
+  // saída ficou como estava.
+  std::filesystem::path temporario = {};
 };
+
+// Quantos bytes do começo do arquivo, e do ponto do erro em diante, uma falha
+// de UTF-8 leva para reconhecer as codificações erradas mais comuns.
+inline constexpr std::size_t amostra_inicio = 64;
+inline constexpr std::size_t amostra_trecho = 8;
 
 struct erro_utf8 {
   utf8::tipo_erro tipo;
-  std::uint64_t deslocamento;  // em bytes, desde o início do arquivo
+  std::uint64_t deslocamento;  // em bytes, desde o início do arquivo (o primeiro é o 0)
   std::string bytes;           // os bytes que não formam UTF-8 válido
   utf8::posicao onde;
+  std::string inicio;  // os primeiros bytes do arquivo, como foram lidos
+  std::string trecho;  // `bytes` e os que vêm logo depois deles
 };
 
+// Um caractere do texto de `entrada` não tem equivalente exato na página de
+// código; a falha leva o caminho da saída, que não foi gravada.
 struct erro_sem_equivalente {
   char32_t ponto_codigo;
   unsigned pagina;
   utf8::posicao onde;
+  std::filesystem::path entrada;
 };
 
-// O caminho de saída é o próprio arquivo de entrada (por um link simbólico ou
-// físico): gravar destruiria a entrada. `entrada` é o caminho dessa entrada
-// quando é outra que não a do arquivo sendo convertido.
+// O caminho de saída é um arquivo que a entrada `entrada` da listagem lê (por
+// um link simbólico ou físico, num sentido ou no outro): gravar destruiria a
+// entrada. `entrada` pode ser a própria entrada em conversão (de mesmo nome
+// que a saída); vazio, ela é a própria, sem caminho conhecido.
 struct erro_mesmo_arquivo {
   std::filesystem::path entrada;
 };
@@ -65,10 +82,19 @@ struct erro_saidas_iguais {
   std::filesystem::path outra_entrada;
 };
 
+// Faltou memória para o que o programa fazia com o caminho.
+struct erro_sem_memoria {};
+
+// Uma exceção que não é do programa (da biblioteca padrão), com o texto dela.
+struct erro_inesperado {
+  std::string o_que;
+};
+
 class falha : public std::exception {
  public:
   using detalhe_t = std::variant<erro_sistema, erro_utf8, erro_sem_equivalente, erro_mesmo_arquivo,
-                                 erro_nao_regular, erro_mudou_na_leitura, erro_saidas_iguais>;
+                                 erro_nao_regular, erro_mudou_na_leitura, erro_saidas_iguais,
+                                 erro_sem_memoria, erro_inesperado>;
 
   falha(std::filesystem::path caminho, detalhe_t detalhe)
       : caminho_(std::move(caminho)), detalhe_(std::move(detalhe)) {}
@@ -81,3 +107,20 @@ class falha : public std::exception {
   std::filesystem::path caminho_;
   detalhe_t detalhe_;
 };
+
+// Roda `passo` e devolve o que ele devolve. Uma exceção que não é `falha`
+// (falta de memória, um erro inesperado da biblioteca padrão) sai dele como
+// falha de `caminho`, para que o diagnóstico nomeie o arquivo em que ela
+// aconteceu.
+template <class F>
+decltype(auto) com_caminho(const std::filesystem::path& caminho, F&& passo) {
+  try {
+    return passo();
+  } catch (const falha&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw falha(caminho, erro_sem_memoria{});
+  } catch (const std::exception& e) {
+    throw falha(caminho, erro_inesperado{e.what()});
+  }
+}

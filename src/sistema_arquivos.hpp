@@ -63,7 +63,4 @@ bool tem_outro_nome(const std::filesystem::path& caminho);
 // O caminho como texto UTF-8, para as mensagens.
 std::string texto_caminho(const std::filesystem::path& caminho);
 
-// O texto do próprio sistema para um código de erro.
-std::string texto_erro_sistema(const std::error_code& codigo);
-
 }  // namespace sistema

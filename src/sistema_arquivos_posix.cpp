@@ -238,6 +238,4 @@ bool tem_outro_nome(const std::filesystem::path& caminho) {
 
 std::string texto_caminho(const std::filesystem::path& caminho) { return caminho.native(); }
 
-std::string texto_erro_sistema(const std::error_code& codigo) { return codigo.message(); }
-
 }  // namespace sistema

@@ -208,24 +208,4 @@ std::string texto_caminho(const std::filesystem::path& caminho) {
   return em_utf8(caminho.native());
 }
 
-// O texto do Windows, na língua do sistema, para os códigos que vêm dele.
-std::string texto_erro_sistema(const std::error_code& codigo) {
-  if (codigo.category() != std::system_category()) return codigo.message();
-  wchar_t* texto = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(codigo.value()), 0, reinterpret_cast<wchar_t*>(&texto), 0,
-      nullptr);
-  if (n == 0) return "erro " + std::to_string(codigo.value()) + " do sistema";
-  std::wstring_view v(texto, n);
-  // O texto vem com ponto final e fim de linha; a mensagem é uma linha só.
-  while (!v.empty() &&
-         (v.back() == L'\r' || v.back() == L'\n' || v.back() == L' ' || v.back() == L'.')) {
-    v.remove_suffix(1);
-  }
-  std::string r = em_utf8(v);
-  LocalFree(texto);
-  return r;
-}
-
 }  // namespace sistema

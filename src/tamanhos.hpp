@@ -15,6 +15,7 @@ inline constexpr std::size_t bloco_saida = 200;
 inline constexpr std::size_t unidades_utf16 = 72;
 inline constexpr std::size_t unidades_console = 24;
 inline constexpr std::size_t fatia_leitura = 4000;
+inline constexpr std::size_t unidades_enter = 3;
 #else
 // Os bytes codificados vão ao arquivo neste tamanho.
 inline constexpr std::size_t bloco_saida = 256 * 1024;
@@ -24,6 +25,9 @@ inline constexpr std::size_t unidades_utf16 = 64 * 1024;
 inline constexpr std::size_t unidades_console = 8 * 1024;
 // ReadFile e WriteFile contam em DWORD: os pedidos vão em fatias menores.
 inline constexpr std::size_t fatia_leitura = std::size_t{1} << 30;
+// No Windows, o Enter que fecha a janela é lido num bloco de UTF-16 deste
+// tamanho (o que se digita antes dele e não cabe ali é deixado no console).
+inline constexpr std::size_t unidades_enter = 64;
 #endif
 
 }  // namespace tamanhos

@@ -14,10 +14,12 @@ cmake --build --preset portatil -j 2
 ctest --preset portatil -j 2
 
 # --- Windows: o .exe compilado de forma cruzada, testado sob o Wine ---
-# Sem o compilador cruzado, o Wine, o tmux ou os idiomas, a suíte é pulada, e
+# Sem o compilador cruzado, o Wine, o tmux, o servidor X virtual e as
+# ferramentas que leem a janela e o .exe, ou os idiomas, a suíte é pulada, e
 # o motivo é dito; com EXIGIR_SUITE_WINDOWS=1 (na CI) pular é uma falha.
 faltas=()
-for programa in x86_64-w64-mingw32-g++-posix wine wineserver tmux; do
+for programa in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver tmux \
+  Xvfb xdotool import wrestool; do
   command -v "$programa" >/dev/null || faltas+=("o programa $programa")
 done
 for idioma in pt_BR ru_RU ja_JP hi_IN; do
@@ -25,17 +27,23 @@ for idioma in pt_BR ru_RU ja_JP hi_IN; do
 done
 if ((${#faltas[@]})); then
   echo "Suíte do Windows PULADA: falta $(IFS=,; echo "${faltas[*]}" | sed 's/,/, /g')."
-  echo "(Debian: apt-get install g++-mingw-w64-x86-64-posix wine wine64 tmux locales," \
-       "e os idiomas em /etc/locale.gen + locale-gen.)"
+  echo "(Debian: apt-get install g++-mingw-w64-x86-64-posix wine wine64 tmux xvfb xdotool" \
+       "imagemagick icoutils locales, e os idiomas em /etc/locale.gen + locale-gen.)"
   if [[ "${EXIGIR_SUITE_WINDOWS:-0}" == 1 ]]; then
     echo "EXIGIR_SUITE_WINDOWS=1: a suíte do Windows não pode ser pulada." >&2
     exit 1
   fi
 else
   cmake --preset windows
-  cmake --build --preset windows -j 2 --target package
+  cmake --build --preset windows -j 2 --target package lancador_teste
   python3 tests/windows/teste_windows.py \
     --pacote build/windows/utf8_para_ansi-*-windows-x64.zip --comum tests/ponta_a_ponta.py
+  # Fora de um shell: o duplo clique numa janela do Xvfb (as capturas dela
+  # ficam em build/windows/artefatos_janela), o início sem console, os recursos.
+  python3 tests/windows/teste_janela.py \
+    --pacote build/windows/utf8_para_ansi-*-windows-x64.zip \
+    --lancador build/windows/tests/windows/lancador_teste.exe \
+    --artefatos build/windows/artefatos_janela
   # A tabela de codificação de 1252, 1251 e 1253 contra o veredito do próprio
   # sistema, para cada caractere do plano básico e cada implementação.
   cmake --build --preset windows -j 2 --target teste_tabela_do_sistema

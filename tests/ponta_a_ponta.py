@@ -231,8 +231,8 @@ class selecao_de_entradas(caso):
         codigo, saida, erro = self.rodar()
         self.assertEqual((codigo, erro), (0, ""))
         self.assertEqual(os.listdir(self.caminho("saida").encode()), [nome])
-        esperado = b"Convertido: " + nome + " → saida/".encode() + nome + b"\n"
-        self.assertEqual(saida.encode("utf-8", "surrogateescape"), esperado + fecho().encode())
+        # O arquivo tem o nome byte a byte; a linha, UTF-8 válido, mostra o byte.
+        self.assertEqual(saida, linha_progresso("n<E3>o-utf8.txt") + fecho())
 
     def test_saida_antiga_substituida_e_outras_intocadas(self):
         self.escrever("entrada/a.txt", b"novo")
@@ -410,6 +410,248 @@ class garantias_de_gravacao(caso):
                                timeout=60)
         self.assertEqual(r.returncode, 1)
         self.assertIn("saída padrão", r.stderr.decode())
+
+    def test_saida_padrao_fechada_e_falha(self):
+        # Como as ferramentas do Unix, e ao contrário do Windows sem console,
+        # onde não ter onde escrever é normal (tests/windows/teste_janela.py).
+        # O arquivo já convertido fica inteiro, sem a linha que não saiu.
+        self.escrever("entrada/a.txt", b"a")
+        r = subprocess.run(["sh", "-c", 'exec "$0" >&-', config.programa], cwd=self.pasta,
+                           stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("não foi possível escrever na saída padrão", r.stderr.decode())
+        self.assertEqual(self.ler("saida/a.txt"), b"a")
+
+
+def diagnostico(texto):
+    """A linha que o programa escreve na saída de erro."""
+    return "utf8_para_ansi: " + texto + fim_linha()
+
+
+def em(*partes):
+    """Um caminho relativo como o programa o escreve."""
+    return separador().join(partes)
+
+
+SALVAR_EM_UTF8 = "abra-o num editor de texto e salve-o de novo com a codificação UTF-8"
+
+
+@so_1252
+class dicas_para_entradas_erradas(caso):
+    """As entradas erradas mais comuns: a execução falha como sempre, e a mesma
+    linha diz ao usuário o que houve e o que fazer."""
+
+    def casos(self):
+        e, s = em("entrada", "x.txt"), em("saida", "x.txt")
+        return [
+            ("utf16_le_com_marca", b"\xff\xfe" + "Olá, mundo\r\n".encode("utf-16-le"),
+             f"não foi possível ler {e}: não é UTF-8 válido: o byte FF não pode iniciar uma "
+             "sequência (linha 1, coluna 1); o arquivo está em UTF-16 LE (começa com a marca "
+             f"FF FE), não em UTF-8: {SALVAR_EM_UTF8}"),
+            ("utf16_be_com_marca", b"\xfe\xff" + "Olá".encode("utf-16-be"),
+             f"não foi possível ler {e}: não é UTF-8 válido: o byte FE não pode iniciar uma "
+             "sequência (linha 1, coluna 1); o arquivo está em UTF-16 BE (começa com a marca "
+             f"FE FF), não em UTF-8: {SALVAR_EM_UTF8}"),
+            ("utf16_le_sem_marca", "Linha um\nOlá".encode("utf-16-le"),
+             f"não foi possível ler {e}: não é UTF-8 válido: a sequência E1 foi cortada antes de "
+             "completa (linha 2, coluna 6); o arquivo parece estar em UTF-16 LE sem marca (no "
+             "começo, um byte 00 depois de cada letra), não em UTF-8: " + SALVAR_EM_UTF8),
+            ("ja_na_pagina_ansi", b"Ol\xe1",
+             f"não foi possível ler {e}: não é UTF-8 válido: a sequência E1 foi cortada antes de "
+             "completa (linha 1, coluna 3); o arquivo parece já estar na página de código 1252, "
+             "em que E1 é \"á\": se está, ele não precisa desta conversão; senão, "
+             + SALVAR_EM_UTF8),
+            ("bom_utf8", b"\xef\xbb\xbfOl\xc3\xa1",
+             f"não foi possível converter {e}: o texto começa com uma marca de ordem de bytes "
+             "(BOM, U+FEFF), que não tem equivalente na página de código 1252; nada foi gravado "
+             f"em {s}; abra o arquivo num editor de texto e salve-o de novo com a codificação "
+             "UTF-8 sem BOM (\"UTF-8\", não \"UTF-8 com BOM\")"),
+            # Não uma dica, mas a entrada que tem o caractere, e a saída não gravada.
+            ("sem_equivalente", "ação\n→".encode(),
+             f"não foi possível converter {e}: o caractere U+2192 (→) (linha 2, coluna 1) não "
+             f"tem equivalente na página de código 1252; nada foi gravado em {s}"),
+        ]
+
+    def test_tabela(self):
+        for nome, entrada, esperado in self.casos():
+            with self.subTest(nome):
+                self.setUp()
+                self.escrever("entrada/x.txt", entrada)
+                self.escrever("saida/x.txt", b"antiga")
+                antes = self.instantaneo()
+                self.assertEqual(self.rodar(), (1, "", diagnostico(esperado)))
+                self.assertEqual(self.instantaneo(), antes)
+
+
+@so_linux("ciclos de links, FIFOs, limites de tamanho e descritores do Linux")
+class motivos_em_portugues(caso):
+    """Motivos que chegavam em inglês, provocados de verdade. O texto não
+    depende do idioma do ambiente: o mesmo com LANG=C e com pt_BR.UTF-8."""
+
+    def rodar_em(self, idioma, preparar_processo=None):
+        ambiente = {**os.environ, "LANG": idioma, "LC_ALL": idioma}
+        r = subprocess.run([config.programa], cwd=self.pasta, env=ambiente,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, preexec_fn=preparar_processo, timeout=60)
+        return r.returncode, r.stderr.decode()
+
+    @staticmethod
+    def limitar_tamanho():
+        import resource
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
+
+    @staticmethod
+    def fechar_saida_padrao():
+        os.close(1)
+
+    def casos(self):
+        def arquivo_a():
+            self.escrever("entrada/a.txt", b"texto\n" * 1000)
+        return [
+            ("ciclo_de_links_na_entrada", lambda: os.symlink("entrada", self.caminho("entrada")),
+             None, "não foi possível preparar a pasta entrada: links demais em sequência (um "
+                   "ciclo de links?)"),
+            ("ciclo_de_links_na_saida",
+             lambda: (arquivo_a(), os.symlink("saida", self.caminho("saida"))), None,
+             "não foi possível preparar a pasta saida: links demais em sequência (um ciclo de "
+             "links?)"),
+            ("ciclo_de_links_na_saida_de_um_arquivo",
+             lambda: (arquivo_a(), os.makedirs(self.caminho("saida")),
+                      os.symlink("a.txt", self.caminho("saida/a.txt"))), None,
+             "não foi possível gravar saida/a.txt: links demais em sequência (um ciclo de "
+             "links?)"),
+            ("entrada_e_link_sem_destino", lambda: os.symlink("sumiu", self.caminho("entrada")),
+             None, "não foi possível preparar a pasta entrada: já existe algo com esse nome que "
+                   "não é uma pasta (um link sem destino, por exemplo)"),
+            ("saida_e_fifo_sem_leitor",
+             lambda: (arquivo_a(), os.makedirs(self.caminho("saida")),
+                      os.mkfifo(self.caminho("saida/a.txt"))), None,
+             "não foi possível gravar saida/a.txt: não há dispositivo nem leitor nesse caminho "
+             "(um FIFO sem leitor, por exemplo)"),
+            ("arquivo_maior_que_o_permitido", arquivo_a, self.limitar_tamanho,
+             "não foi possível gravar saida/a.txt: o arquivo passaria do tamanho máximo "
+             "permitido"),
+            ("saida_padrao_fechada", arquivo_a, self.fechar_saida_padrao,
+             "não foi possível escrever na saída padrão: ela não está aberta"),
+        ]
+
+    def test_tabela(self):
+        for nome, montar, preparar_processo, esperado in self.casos():
+            with self.subTest(nome):
+                self.setUp()
+                montar()
+                erros = set()
+                for idioma in ("C", "pt_BR.UTF-8"):
+                    codigo, erro = self.rodar_em(idioma, preparar_processo)
+                    self.assertEqual(codigo, 1, erro)
+                    erros.add(erro)
+                self.assertEqual(len(erros), 1, erros)
+                # A escrita interrompida acrescenta o que ficou; o motivo vem antes.
+                erro = erros.pop()
+                self.assertEqual(erro.count("\n"), 1, erro)
+                self.assertTrue(erro.startswith("utf8_para_ansi: " + esperado), erro)
+
+
+@so_linux("nomes com controles e bytes que não são UTF-8 só existem no Linux")
+class nomes_mostrados_com_seguranca(caso):
+    """Um arquivo é sempre uma linha, nada num nome age sobre o terminal e a
+    saída é sempre UTF-8 válido; os arquivos guardam os nomes byte a byte."""
+
+    NOMES = [
+        (b"a\x1b[31mvermelho\x1b[0m.txt", "a<U+001B>[31mvermelho<U+001B>[0m.txt"),
+        (b"titulo\x1b]0;outro\x07.txt", "titulo<U+001B>]0;outro<U+0007>.txt"),
+        (b"linha\nquebrada.txt", "linha<U+000A>quebrada.txt"),
+        (b"volta\rao_inicio.txt", "volta<U+000D>ao_inicio.txt"),
+        (b"del\x7f_e_c1\xc2\x9b.txt", "del<U+007F>_e_c1<U+009B>.txt"),
+        ("invertido\u202etxt.exe.txt".encode(), "invertido<U+202E>txt.exe.txt"),
+        ("largura\u200bzero.txt".encode(), "largura<U+200B>zero.txt"),
+        (b"n\xe3o_utf8.txt", "n<E3>o_utf8.txt"),
+        (b"menor<que.txt", "menor<U+003C>que.txt"),
+        ("acentuação comum.txt".encode(), "acentuação comum.txt"),
+    ]
+
+    def test_linhas_de_progresso(self):
+        entrada = self.caminho("entrada").encode()
+        os.makedirs(entrada)
+        for nome, _ in self.NOMES:
+            with open(os.path.join(entrada, nome), "wb") as f:
+                f.write(b"texto\n")
+        r = subprocess.run([config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=60)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        saida = r.stdout.decode("utf-8")  # estrito: a saída é UTF-8 válido
+        self.assertNotIn("\x1b", saida)
+        self.assertEqual(sorted(saida.splitlines(keepends=True)),
+                         sorted([linha_progresso(m) for _, m in self.NOMES] + [fecho()]))
+        saidas = os.listdir(self.caminho("saida").encode())
+        self.assertEqual(sorted(saidas), sorted(n for n, _ in self.NOMES))
+        for nome, _ in self.NOMES:
+            with open(os.path.join(self.caminho("saida").encode(), nome), "rb") as f:
+                self.assertEqual(f.read(), b"texto\r\n")
+
+    def test_diagnostico(self):
+        os.makedirs(self.caminho("entrada"))
+        nome = b"limpa\x1b[2J\x1b[H\n.txt"
+        with open(os.path.join(self.caminho("entrada").encode(), nome), "wb") as f:
+            f.write(b"\x80")
+        r = subprocess.run([config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=60)
+        self.assertEqual((r.returncode, r.stdout), (1, b""))
+        self.assertEqual(r.stderr.decode("utf-8"), diagnostico(
+            "não foi possível ler entrada/limpa<U+001B>[2J<U+001B>[H<U+000A>.txt: não é UTF-8 "
+            "válido: o byte 80 não pode iniciar uma sequência (linha 1, coluna 1)"))
+
+
+@so_linux()
+class entradas_que_nao_sao_candidatas(caso):
+    """Só os nomes terminados em .txt são examinados, e uma entrada que não leva
+    a lugar algum é pulada como um link sem destino: nenhuma delas encerra a
+    execução."""
+
+    def como_usuario_comum(self):
+        if os.geteuid() != 0:
+            return None
+        if shutil.which("setpriv") is None:
+            self.skipTest("setpriv ausente")
+        for raiz, pastas, arquivos in os.walk(self.pasta):
+            for nome in [raiz] + [os.path.join(raiz, n) for n in pastas + arquivos]:
+                os.lchown(nome, 65534, 65534)
+        return 65534
+
+    def test_link_para_pasta_sem_permissao_ao_lado_de_um_txt(self):
+        self.escrever("entrada/a.txt", b"a\n")
+        self.escrever("fechada/x.md", b"x")
+        os.makedirs(self.caminho("saida"))
+        os.symlink("../fechada/x.md", self.caminho("entrada/notas.md"))
+        usuario = self.como_usuario_comum()
+        os.chmod(self.caminho("fechada"), 0o000)
+        self.assertEqual(self.rodar(usuario=usuario), (0, linha_progresso("a.txt") + fecho(), ""))
+        self.assertEqual(self.ler("saida/a.txt"), b"a\r\n")
+
+    def test_links_que_nao_levam_a_lugar_algum(self):
+        self.escrever("entrada/a.txt", b"a\n")
+        os.symlink("x" * 300, self.caminho("entrada/nome_longo_demais.txt"))
+        os.symlink("a.txt/dentro", self.caminho("entrada/atraves_de_um_arquivo.txt"))
+        self.assertEqual(self.rodar(), (0, linha_progresso("a.txt") + fecho(), ""))
+        self.assertEqual(os.listdir(self.caminho("saida")), ["a.txt"])
+
+
+@so_linux()
+class causa_dita_como_aconteceu(caso):
+    def test_entrada_que_e_link_para_a_saida(self):
+        # Não é a pasta de saída que leva à de entrada: é a entrada que lê,
+        # por um link, o arquivo de saída de mesmo nome.
+        self.escrever("saida/a.txt", b"antiga\n")
+        os.makedirs(self.caminho("entrada"))
+        os.symlink("../saida/a.txt", self.caminho("entrada/a.txt"))
+        antes = self.instantaneo()
+        codigo, saida, erro = self.rodar()
+        linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
+        self.assertIn(": é o próprio arquivo de entrada", linha)
+        self.assertIn("nada foi gravado e a entrada não foi alterada", linha)
+        self.assertNotIn("pasta de saída", linha)
+        self.assertEqual(self.instantaneo(), antes)
 
 
 def main():

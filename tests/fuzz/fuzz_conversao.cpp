@@ -2,11 +2,12 @@
 // arquivo, que é lido e gravado pelas funções do programa. Sem queda e sem
 // vazamento; quando a conversão dá certo, a saída lida de volta pela
 // windows-1252 é exatamente o texto da entrada, com cada fim de linha como
-// CR LF; quando falha, é pelo motivo que a referência prevê, e nenhum arquivo
-// de saída fica para trás. Depois, no texto decodificado (ou no trecho válido
-// antes do erro), cada implementação dos laços em blocos acha o mesmo
-// primeiro caractere sem equivalente que a portátil e codifica os mesmos
-// bytes.
+// CR LF; quando falha, é pelo motivo que a referência prevê, nenhum arquivo
+// de saída fica para trás, e o diagnóstico (com as dicas tiradas dos bytes) é
+// uma linha de UTF-8 válido sem nada que aja sobre o terminal. Depois, no
+// texto decodificado (ou no trecho válido antes do erro), cada implementação
+// dos laços em blocos acha o mesmo primeiro caractere sem equivalente que a
+// portátil e codifica os mesmos bytes.
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,8 +21,10 @@
 #include <vector>
 
 #include "arquivo_texto.hpp"
+#include "diagnostico.hpp"
 #include "falha.hpp"
 #include "implementacao.hpp"
+#include "nomes.hpp"
 #include "pagina_codigo.hpp"
 #include "referencia.hpp"
 #include "utf8.hpp"
@@ -116,6 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   } catch (const falha& f) {
     exigir(ler_tudo(entrada) == bytes);
     exigir(!fs::exists(saida));
+    // Nada na mensagem precisaria da forma segura: é UTF-8 válido, sem
+    // controles nem invisíveis (o caminho da pasta não tem '<').
+    const std::string mensagem = diagnostico::descrever(f);
+    exigir(nomes::mostrar_bytes(mensagem) == mensagem);
     if (const auto* e = std::get_if<erro_utf8>(&f.detalhe())) {
       exigir(esperado.falha.has_value() && e->deslocamento == esperado.falha->deslocamento);
     } else if (const auto* e = std::get_if<erro_sem_equivalente>(&f.detalhe())) {

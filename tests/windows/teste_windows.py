@@ -31,7 +31,7 @@ FECHO = "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pa
 
 IDIOMAS = {1252: "pt_BR.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8", 65001: "hi_IN.UTF-8"}
 
-config = argparse.Namespace(programa=None, comum=None)
+config = argparse.Namespace(programa=None, comum=None, sonda=None)
 
 
 class wine:
@@ -187,9 +187,9 @@ class paginas_de_codigo(caso):
                 codigo, saida, erro = self.rodar(pagina)
                 self.assertEqual((codigo, saida), (1, ""))
                 self.assertEqual(
-                    erro, f"utf8_para_ansi: não foi possível gravar saida\\{nome}.txt: o caractere "
-                    f"{caractere} ({posicao}) não tem equivalente na página de código {pagina}; "
-                    "nada foi gravado\r\n")
+                    erro, f"utf8_para_ansi: não foi possível converter entrada\\{nome}.txt: o "
+                    f"caractere {caractere} ({posicao}) não tem equivalente na página de código "
+                    f"{pagina}; nada foi gravado em saida\\{nome}.txt\r\n")
                 self.assertEqual(os.listdir(self.caminho("saida")), [])
 
 
@@ -226,8 +226,8 @@ class arquivos(caso):
         os.link(self.caminho("entrada/b.txt"), self.caminho("saida/a.txt"))
         codigo, _, erro = self.rodar(1252)
         self.assertEqual((codigo, erro), (1, (
-            "utf8_para_ansi: não foi possível gravar saida\\a.txt: leva, por um link, ao arquivo "
-            "de entrada entrada\\b.txt; a entrada não foi alterada\r\n")))
+            "utf8_para_ansi: não foi possível gravar saida\\a.txt: a entrada entrada\\b.txt lê "
+            "esse mesmo arquivo, por um link; nada foi gravado e a entrada não foi alterada\r\n")))
         self.assertEqual((self.ler("entrada/a.txt"), self.ler("entrada/b.txt")), (b"A\n", b"B\n"))
 
     def test_pasta_no_lugar_da_saida(self):
@@ -238,18 +238,115 @@ class arquivos(caso):
         self.assertEqual(erro, "utf8_para_ansi: não foi possível gravar saida\\a.txt: é uma pasta\r\n")
 
 
-    def test_motivo_do_sistema_no_idioma_do_sistema(self):
+    def test_motivo_do_sistema_em_portugues_em_qualquer_idioma(self):
         # O Wine recusa abrir um dispositivo do Linux como /dev/full para
-        # gravação com ERROR_INVALID_PARAMETER, um motivo que o programa não
-        # descreve em português: o texto vem de FormatMessageW, no idioma do
-        # sistema, sem o ponto final e o fim de linha que o Windows põe.
+        # gravação com ERROR_INVALID_PARAMETER: o motivo vem da tabela do
+        # programa, em português, qualquer que seja o idioma do sistema.
         self.escrever("entrada/a.txt", b"a")
         os.makedirs(self.caminho("saida"))
         os.symlink("/dev/full", self.caminho("saida/a.txt"))
-        for pagina, motivo in [(1252, "Parâmetro inválido"), (1251, "Неверный параметр")]:
+        for pagina in (1252, 1251):
             with self.subTest(pagina=pagina):
                 self.assertEqual(self.rodar(pagina), (1, "", (
-                    f"utf8_para_ansi: não foi possível gravar saida\\a.txt: {motivo}\r\n")))
+                    "utf8_para_ansi: não foi possível gravar saida\\a.txt: o sistema recusou o "
+                    "pedido (parâmetro inválido)\r\n")))
+
+    def test_nomes_mostrados_com_seguranca(self):
+        # Um controle bidirecional e um caractere de uso privado aparecem pelo
+        # código; os arquivos guardam os nomes como são.
+        nomes = {"x\u202ez.txt": "x<U+202E>z.txt", "p\ue000z.txt": "p<U+E000>z.txt"}
+        for nome in nomes:
+            self.escrever("entrada/" + nome, b"a")
+        codigo, saida, erro = self.rodar(1252)
+        self.assertEqual((codigo, erro), (0, ""))
+        self.assertEqual(sorted(saida.splitlines()),
+                         sorted([progresso(m)[:-2] for m in nomes.values()] + [FECHO]))
+        self.assertEqual(sorted(os.listdir(self.caminho("saida"))), sorted(nomes))
+
+
+SALVAR_EM_UTF8 = "abra-o num editor de texto e salve-o de novo com a codificação UTF-8"
+
+# (página, nome, entrada, o que o diagnóstico diz depois de "(linha 1, coluna N); ").
+DICAS = [
+    (1252, "unicode_do_windows", b"\xff\xfe" + "Olá\r\n".encode("utf-16-le"),
+     "o arquivo está em UTF-16 LE (começa com a marca FF FE), não em UTF-8: " + SALVAR_EM_UTF8),
+    (1251, "unicode_do_windows", b"\xff\xfe" + "Привет".encode("utf-16-le"),
+     "o arquivo está em UTF-16 LE (começa com a marca FF FE), não em UTF-8: " + SALVAR_EM_UTF8),
+    (1252, "ja_na_pagina", "Olá".encode("cp1252"),
+     "o arquivo parece já estar na página de código 1252, em que E1 é \"á\": se está, ele não "
+     "precisa desta conversão; senão, " + SALVAR_EM_UTF8),
+    (1251, "ja_na_pagina", "Привет".encode("cp1251"),
+     "o arquivo parece já estar na página de código 1251, em que CF é \"П\": se está, ele não "
+     "precisa desta conversão; senão, " + SALVAR_EM_UTF8),
+    # De dois bytes: o caractere inteiro, não só o byte recusado.
+    (932, "ja_na_pagina", "日本".encode("cp932"),
+     "o arquivo parece já estar na página de código 932, em que 93 FA é \"日\": se está, ele não "
+     "precisa desta conversão; senão, " + SALVAR_EM_UTF8),
+    # Onde a página ANSI é UTF-8, não há página a sugerir.
+    (65001, "ja_na_pagina", "Olá".encode("cp1252"), None),
+]
+
+
+class dicas(caso):
+    def test_entradas_erradas_mais_comuns(self):
+        for pagina, nome, entrada, dica in DICAS:
+            with self.subTest(nome, pagina=pagina):
+                self.setUp()
+                self.escrever(f"entrada/{nome}.txt", entrada)
+                codigo, saida, erro = self.rodar(pagina)
+                self.assertEqual((codigo, saida), (1, ""))
+                self.assertTrue(erro.startswith(
+                    f"utf8_para_ansi: não foi possível ler entrada\\{nome}.txt: não é UTF-8 "
+                    "válido: "), erro)
+                self.assertEqual(erro.count("\n"), 1, erro)
+                if dica is None:
+                    self.assertTrue(erro.endswith(")\r\n"), erro)
+                else:
+                    self.assertTrue(erro.endswith("); " + dica + "\r\n"), erro)
+                self.assertEqual(os.listdir(self.caminho("saida")), [])
+
+
+# Os códigos do Windows que operações de pasta, arquivo e fluxo dão, e o que o
+# diagnóstico diz de cada um; a biblioteca padrão do C++ diria, por exemplo,
+# "não encontrado" para 123 e 64, e "erro de E/S" para 1816.
+MOTIVOS = {
+    2: "arquivo ou pasta não encontrado",
+    5: "permissão negada",
+    32: "o arquivo está aberto em outro programa, que não permite este acesso (feche-o e tente "
+        "de novo)",
+    33: "outro programa travou uma parte do arquivo",
+    64: "o nome de rede não está mais disponível (a conexão com a pasta compartilhada caiu)",
+    112: "não há espaço livre no disco",
+    123: "o nome do arquivo, da pasta ou da unidade não é válido",
+    206: "o nome ou o caminho é longo demais",
+    1295: "a cota de disco do usuário se esgotou",
+    1816: "a cota do processo não basta para concluir a operação",
+}
+
+
+class motivos(caso):
+    def sondar(self, pagina, codigos):
+        if not config.sonda or not os.path.exists(config.sonda):
+            self.skipTest("sem a sonda da tabela de motivos (sonda_motivos.exe)")
+        r = subprocess.run(["wine", config.sonda, *map(str, codigos)], env=wine.ambiente_em(pagina),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True,
+                           timeout=120)
+        linhas = r.stdout.decode("utf-8").splitlines()
+        return dict(l.split(": ", 1) for l in linhas)
+
+    def test_tabela_em_portugues(self):
+        for pagina in (1252, 1251):
+            with self.subTest(pagina=pagina):
+                self.assertEqual(self.sondar(pagina, MOTIVOS),
+                                 {str(c): m for c, m in MOTIVOS.items()})
+
+    def test_fora_da_tabela_o_texto_do_sistema_em_portugues_com_o_numero(self):
+        # ERROR_TIMEOUT não está na tabela: o texto vem do Windows, pedido
+        # primeiro em português, também num sistema em russo.
+        textos = {pagina: self.sondar(pagina, [1460])["1460"] for pagina in (1252, 1251)}
+        self.assertEqual(textos[1252], textos[1251])
+        self.assertTrue(textos[1252].endswith(" (código 1460 do sistema)"), textos)
+        self.assertFalse(any("\u0400" <= c <= "\u04ff" for c in textos[1251]), textos)
 
 
 class console(caso):
@@ -261,7 +358,10 @@ class console(caso):
         soquete = self.caminho("tmux.sock")
         ambiente = {**wine.ambiente_em(pagina), "TERM": "xterm"}
         marca = "[fim da execução"
-        comando = (f"cd '{self.pasta}' && wine '{config.programa}'; "
+        # A entrada vem de /dev/null: sob o Wine, o programa iniciado direto
+        # de um terminal é o único processo no seu console, como num duplo
+        # clique, e esperaria um Enter (teste_janela.py testa a espera).
+        comando = (f"cd '{self.pasta}' && wine '{config.programa}' </dev/null; "
                    f"echo \"{marca} $?]\"; exec sleep 300")
         subprocess.run(["tmux", "-u", "-S", soquete, "-f", "/dev/null", "new-session", "-d",
                         "-x", "250", "-y", "30", comando], env=ambiente, check=True, timeout=30)
@@ -288,8 +388,9 @@ class console(caso):
         self.escrever("entrada/seta.txt", "a → b".encode())
         tela = self.tela_apos(1252)
         self.assertEqual(tela, [
-            "utf8_para_ansi: não foi possível gravar saida\\seta.txt: o caractere U+2192 (→) "
-            "(linha 1, coluna 3) não tem equivalente na página de código 1252; nada foi gravado",
+            "utf8_para_ansi: não foi possível converter entrada\\seta.txt: o caractere U+2192 (→) "
+            "(linha 1, coluna 3) não tem equivalente na página de código 1252; nada foi gravado "
+            "em saida\\seta.txt",
             "[fim da execução 1]"])
 
 
@@ -325,8 +426,12 @@ def main():
     qual.add_argument("--programa")
     qual.add_argument("--pacote")
     p.add_argument("--comum")
+    p.add_argument("--sonda", help="sonda_motivos.exe; sem ela, a que está ao lado do zip ou do "
+                                   ".exe")
     args, resto = p.parse_known_args()
     config.comum = os.path.abspath(args.comum) if args.comum else None
+    config.sonda = os.path.abspath(args.sonda or os.path.join(
+        os.path.dirname(os.path.abspath(args.pacote or args.programa)), "sonda_motivos.exe"))
     try:
         wine.preparar()
         if args.pacote:
