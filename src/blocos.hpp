@@ -109,26 +109,33 @@ void decodificar(unsigned char* d, std::size_t n, std::size_t* pi, std::size_t* 
     if (B::vetorial || (altos | pedidas) != 0) {
       const mascara cont = B::entre(v, 0x80, 0xBF);
       const mascara l2 = B::entre(v, 0xC2, 0xDF);
-      const mascara l3 = B::entre(v, 0xE0, 0xEF);
-      const mascara l4 = B::entre(v, 0xF0, 0xF4);
-      const mascara l234 = l2 | l3 | l4;
-      const mascara l34 = l3 | l4;
-      const mascara esperadas = (((l234 << 1) | (l34 << 2) | (l4 << 3)) & todos<B>) | pedidas;
-      mascara erro = (esperadas ^ cont) | (altos & ~(cont | l234));
-      if ((l34 | faixa_e0 | faixa_ed | faixa_f0 | faixa_f4) != 0) {
+      // As iniciais de três e quatro bytes, e os bytes que nunca aparecem, só
+      // se o bloco tem algo além de ASCII e caracteres de dois bytes (o
+      // português quase nunca tem).
+      mascara l3 = 0;
+      mascara l4 = 0;
+      mascara erro = 0;
+      if (((altos & ~(cont | l2)) | faixa_e0 | faixa_ed | faixa_f0 | faixa_f4) != 0) {
+        l3 = B::entre(v, 0xE0, 0xEF);
+        l4 = B::entre(v, 0xF0, 0xF4);
         const mascara e0 = B::iguais(v, 0xE0);
         const mascara ed = B::iguais(v, 0xED);
         const mascara f0 = B::iguais(v, 0xF0);
         const mascara f4 = B::iguais(v, 0xF4);
-        erro |= (((e0 << 1) | faixa_e0) & B::entre(v, 0x80, 0x9F)) |
-                (((ed << 1) | faixa_ed) & B::entre(v, 0xA0, 0xBF)) |
-                (((f0 << 1) | faixa_f0) & B::entre(v, 0x80, 0x8F)) |
-                (((f4 << 1) | faixa_f4) & B::entre(v, 0x90, 0xBF));
+        erro = (altos & ~(cont | l2 | l3 | l4)) |
+               (((e0 << 1) | faixa_e0) & B::entre(v, 0x80, 0x9F)) |
+               (((ed << 1) | faixa_ed) & B::entre(v, 0xA0, 0xBF)) |
+               (((f0 << 1) | faixa_f0) & B::entre(v, 0x80, 0x8F)) |
+               (((f4 << 1) | faixa_f4) & B::entre(v, 0x90, 0xBF));
         faixa_e0 = e0 >> (W - 1);
         faixa_ed = ed >> (W - 1);
         faixa_f0 = f0 >> (W - 1);
         faixa_f4 = f4 >> (W - 1);
       }
+      const mascara l234 = l2 | l3 | l4;
+      const mascara l34 = l3 | l4;
+      const mascara esperadas = (((l234 << 1) | (l34 << 2) | (l4 << 3)) & todos<B>) | pedidas;
+      erro |= esperadas ^ cont;
       if (erro != 0) break;
       pedidas = (l234 >> (W - 1)) | (l34 >> (W - 2)) | (l4 >> (W - 3));
       const mascara cauda = (l234 & ultimo<B>) | (l34 & (ultimo<B> >> 1)) | (l4 & (ultimo<B> >> 2));
