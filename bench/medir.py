@@ -15,6 +15,13 @@ O pico de memória vem de /usr/bin/time (o maior conjunto residente do processo
 ou, num pipe, do maior processo dele), numa execução à parte de cada comando,
 que também confere que todos gravaram os mesmos bytes que o conversor.
 
+As micromedições (bench/micromedicoes.cpp) dão a vazão em memória de cada
+passo com cada implementação dos laços em blocos que o processador tem
+(portátil, SSE2, AVX2, AVX-512), e a escolhida na partida. Com o compilador
+cruzado e o Wine, o .exe do Windows é medido sob o Wine, com a página 1252,
+contra uma cópia Win32 do arquivo inteiro (copia_win32.cpp), também sob o
+Wine.
+
 A tabela sai na saída padrão e em build/bench/tabela.md.
 """
 
@@ -26,6 +33,7 @@ import os
 import pathlib
 import platform
 import shlex
+import shutil
 import statistics
 import subprocess
 import sys
@@ -52,6 +60,66 @@ def compilar() -> tuple[pathlib.Path, pathlib.Path]:
     rodar(["cmake", "--build", str(pasta), "-j", "2", "--target", "utf8_para_ansi", "piso"],
           stdout=subprocess.DEVNULL)
     return pasta / "utf8_para_ansi", pasta / "bench" / "piso"
+
+
+NOMES_IMPLEMENTACOES = {"portatil": "portátil", "sse2": "SSE2", "avx2": "AVX2", "avx512": "AVX-512"}
+
+
+def micromedir() -> dict[str, dict[str, float]] | None:
+    """GB/s de entrada de cada passo/corpus com cada implementação (a melhor de 3)."""
+    pasta = OBRA / "compilacao"
+    r = subprocess.run(["cmake", "--build", str(pasta), "-j", "2", "--target", "micromedicoes"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if r.returncode != 0:
+        print("   micromedições não compiladas (falta libbenchmark-dev?)", file=sys.stderr)
+        return None
+    saida = subprocess.run([str(pasta / "bench" / "micromedicoes"), "--benchmark_format=json",
+                            "--benchmark_repetitions=3", "--benchmark_min_time=0.2"],
+                           check=True, capture_output=True, text=True).stdout
+    vazoes: dict[str, dict[str, float]] = {}
+    for b in json.loads(saida)["benchmarks"]:
+        if b.get("run_type") != "iteration" or b["run_name"].count("/") != 2:
+            continue
+        passo, implementacao, corpus = b["run_name"].split("/")
+        chave = f"{passo}/{corpus}"
+        gbs = b["bytes_per_second"] / 1e9
+        vazoes.setdefault(chave, {})
+        vazoes[chave][implementacao] = max(gbs, vazoes[chave].get(implementacao, 0.0))
+    return vazoes
+
+
+def compilar_windows() -> tuple[pathlib.Path, pathlib.Path] | None:
+    faltam = [p for p in ("x86_64-w64-mingw32-g++-posix", "wine", "wineserver") if not shutil.which(p)]
+    if faltam:
+        print(f"   sem {', '.join(faltam)}: o .exe não é medido", file=sys.stderr)
+        return None
+    pasta = OBRA / "windows"
+    rodar(["cmake", "-S", str(RAIZ), "-B", str(pasta),
+           f"-DCMAKE_TOOLCHAIN_FILE={RAIZ / 'cmake' / 'mingw-w64-x86_64.cmake'}",
+           "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF", "-DUTF8_PARA_ANSI_MEDICAO=ON"],
+          stdout=subprocess.DEVNULL)
+    rodar(["cmake", "--build", str(pasta), "-j", "2", "--target", "utf8_para_ansi", "copia_win32"],
+          stdout=subprocess.DEVNULL)
+    return pasta / "utf8_para_ansi.exe", pasta / "bench" / "copia_win32.exe"
+
+
+def ambiente_wine() -> dict[str, str]:
+    """Um prefixo do Wine em build/bench/wine, com a página ANSI 1252 e um servidor de pé."""
+    ambiente = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "WINE"))}
+    ambiente.pop("DISPLAY", None)
+    ambiente.update({"WINEPREFIX": str(OBRA / "wine"), "WINEDEBUG": "-all", "LANG": "pt_BR.UTF-8",
+                     "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"})
+    (OBRA / "wine").mkdir(exist_ok=True)
+    rodar(["wineserver", "-p"], env=ambiente)
+    rodar(["wine", "wineboot", "-i"], env=ambiente, stdin=subprocess.DEVNULL,
+          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return ambiente
+
+
+def sob_wine(ambiente: dict[str, str], programa: pathlib.Path) -> str:
+    variaveis = " ".join(f"{k}={shlex.quote(ambiente[k])}" for k in
+                         ("WINEPREFIX", "WINEDEBUG", "LANG", "WINEDLLOVERRIDES"))
+    return f"env -u DISPLAY {variaveis} wine {shlex.quote(str(programa))} > /dev/null"
 
 
 class comando:
@@ -194,11 +262,24 @@ def main() -> None:
     rodar([sys.executable, str(RAIZ / "bench" / "gerar_corpus.py"), str(CORPUS)],
           stdout=subprocess.DEVNULL)
 
+    print("== micromedições", file=sys.stderr)
+    vazoes = micromedir()
+
     casos = comandos(conversor, piso)
     tempos: dict[str, dict[str, list[float]]] = {}
     for caso, lista in casos.items():
         print(f"== {caso}: {opcoes.rodadas} rodadas", file=sys.stderr)
         tempos[caso] = cronometrar(lista, opcoes.rodadas)
+
+    print("== Windows sob o Wine, página 1252", file=sys.stderr)
+    windows = compilar_windows()
+    ambiente = None
+    if windows is not None:
+        ambiente = ambiente_wine()
+        exe, copia = windows
+        casos_windows = [comando("conversor (Windows, Wine)", "grande", sob_wine(ambiente, exe)),
+                         comando("cópia Win32 (Wine)", "grande", sob_wine(ambiente, copia))]
+        tempos["windows"] = cronometrar(casos_windows, opcoes.rodadas)
 
     print(f"== custo linear: {opcoes.rodadas} execuções seguidas de cada tamanho", file=sys.stderr)
     conv = casos["grande"][0].linha
@@ -226,13 +307,18 @@ def main() -> None:
             else:
                 iguais[(caso, c.nome)] = "sim" if resumo == referencia else "NÃO"
     memoria[("dobro", "conversor")] = memoria[("linear", "conversor, 512 MiB")]
+    if windows is not None:
+        _, resumo = pico_memoria(casos_windows[0])
+        _, linux = pico_memoria(casos["grande"][0])
+        iguais[("windows", "conversor")] = "sim" if resumo == linux else "NÃO"
+        rodar(["wineserver", "-k"], env=ambiente)
 
-    tabela = montar_tabela(inicio, maquina, opcoes.rodadas, casos, tempos, memoria, iguais)
+    tabela = montar_tabela(inicio, maquina, opcoes.rodadas, casos, tempos, memoria, iguais, vazoes)
     (OBRA / "tabela.md").write_text(tabela)
     print(tabela)
 
 
-def montar_tabela(inicio, maquina, rodadas, casos, tempos, memoria, iguais) -> str:
+def montar_tabela(inicio, maquina, rodadas, casos, tempos, memoria, iguais, vazoes) -> str:
     linhas = [
         f"Medição de {inicio:%Y-%m-%d %H:%M} UTC, {rodadas} rodadas.",
         "",
@@ -288,6 +374,43 @@ def montar_tabela(inicio, maquina, rodadas, casos, tempos, memoria, iguais) -> s
     d = statistics.median(tempos["denso"]["conversor"])
     linhas.append(f"| vazão no texto denso de 64 MiB | {total_entrada('denso') / MIB / d:.0f} MiB/s | "
                   f"(só relatada) | |")
+
+    # As metas da conversão a velocidade de memória: a mais rápida de cada
+    # comando nas rodadas alternadas, e a vazão em memória do caminho escolhido.
+    d = tempos["denso"]
+    linhas += ["", "| meta (as mais rápidas das rodadas) | medido | limite | |", "|---|---:|---:|---|",
+               meta("256 MiB: conversor ÷ piso", min(g["conversor"]) / min(g["piso"]), 1.5),
+               meta("64 MiB denso: conversor ÷ iconv", min(d["conversor"]) / min(d["iconv"]), 0.5)]
+    if "windows" in tempos:
+        w = tempos["windows"]
+        linhas.append(meta("Windows sob o Wine, 256 MiB, 1252: conversor ÷ cópia Win32",
+                           min(w["conversor (Windows, Wine)"]) / min(w["cópia Win32 (Wine)"]), 1.15))
+    if vazoes:
+        escolhida = list(next(iter(vazoes.values())))[-1]
+        for chave, v in vazoes.items():
+            minimo = 1.5 if chave.endswith("denso") else 4.0
+            gbs = v[escolhida]
+            linhas.append(f"| em memória, {chave} ({NOMES_IMPLEMENTACOES[escolhida]}) | {gbs:.2f} GB/s | "
+                          f"≥ {minimo:.1f} GB/s | {'cumprida' if gbs >= minimo else '**não cumprida**'} |")
+
+    if "windows" in tempos:
+        w = tempos["windows"]
+        linhas += ["", "### O .exe do Windows sob o Wine, página 1252, 256 MiB", "",
+                   "| comando | mais rápida (s) | mediana (s) | MiB/s | mesmos bytes do Linux |",
+                   "|---|---:|---:|---:|:---:|"]
+        for nome, t in w.items():
+            igual = iguais.get(("windows", "conversor"), "—") if nome.startswith("conversor") else "—"
+            linhas.append(f"| {celula(nome)} | {min(t):.3f} | {statistics.median(t):.3f} | "
+                          f"{total_entrada('grande') / MIB / min(t):.0f} | {igual} |")
+
+    if vazoes:
+        implementacoes = list(next(iter(vazoes.values())))
+        linhas += ["", "### Micromedições: GB/s de entrada em memória (a melhor de 3)", "",
+                   f"Escolhida na partida nesta máquina: {NOMES_IMPLEMENTACOES[implementacoes[-1]]}.", "",
+                   "| passo/corpus | " + " | ".join(NOMES_IMPLEMENTACOES[i] for i in implementacoes) + " |",
+                   "|---|" + "---:|" * len(implementacoes)]
+        for chave, v in vazoes.items():
+            linhas.append(f"| {chave} | " + " | ".join(f"{v[i]:.2f}" for i in implementacoes) + " |")
     return "\n".join(linhas) + "\n"
 
 

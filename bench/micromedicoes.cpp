@@ -2,7 +2,9 @@
 // de entrada por segundo: a decodificação no lugar, a procura de caracteres
 // sem equivalente e a codificação. Dois textos: português comum (cerca de 8 %
 // dos bytes fora do ASCII) e um texto denso em caracteres de dois e três
-// bytes.
+// bytes. Cada passo é medido com cada implementação dos laços em blocos que
+// o processador tem (portatil, sse2, avx2, avx512), com o nome dela no nome
+// da medição: decodificar/avx512/portugues_crlf.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "implementacao.hpp"
 #include "pagina_codigo.hpp"
 #include "utf8.hpp"
 
@@ -110,19 +113,39 @@ void codificar(benchmark::State& estado, const std::string& original) {
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * texto.size()));
 }
 
-const std::string texto_crlf = portugues("\r\n");
-const std::string texto_lf = portugues("\n");
-const std::string texto_denso = denso();
-
 }  // namespace
 
-BENCHMARK_CAPTURE(copiar, portugues_crlf, texto_crlf);
-BENCHMARK_CAPTURE(decodificar, portugues_crlf, texto_crlf);
-BENCHMARK_CAPTURE(decodificar, portugues_lf, texto_lf);
-BENCHMARK_CAPTURE(decodificar, denso, texto_denso);
-BENCHMARK_CAPTURE(procurar, portugues, texto_lf);
-BENCHMARK_CAPTURE(procurar, denso, texto_denso);
-BENCHMARK_CAPTURE(codificar, portugues, texto_lf);
-BENCHMARK_CAPTURE(codificar, denso, texto_denso);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const std::string texto_crlf = portugues("\r\n");
+  const std::string texto_lf = portugues("\n");
+  const std::string texto_denso = denso();
+  benchmark::RegisterBenchmark("copiar/portugues_crlf", copiar, texto_crlf);
+  using passo = void (*)(benchmark::State&, const std::string&);
+  const struct {
+    const char* nome;
+    passo medir;
+    const char* corpus;
+    const std::string* texto;
+  } medicoes[] = {
+      {"decodificar", decodificar, "portugues_crlf", &texto_crlf},
+      {"decodificar", decodificar, "portugues_lf", &texto_lf},
+      {"decodificar", decodificar, "denso", &texto_denso},
+      {"procurar", procurar, "portugues", &texto_lf},
+      {"procurar", procurar, "denso", &texto_denso},
+      {"codificar", codificar, "portugues", &texto_lf},
+      {"codificar", codificar, "denso", &texto_denso},
+  };
+  for (const implementacao::funcoes* f : implementacao::disponiveis()) {
+    for (const auto& m : medicoes) {
+      const std::string nome = std::string(m.nome) + "/" + f->identificador + "/" + m.corpus;
+      benchmark::RegisterBenchmark(nome.c_str(), [f, m](benchmark::State& estado) {
+        implementacao::usar(*f);
+        m.medir(estado, *m.texto);
+      });
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,9 +1,14 @@
 // No Windows a página de código ANSI é a do sistema (GetACP), lida a cada
-// execução, e quem codifica é o próprio Windows: WideCharToMultiByte com
-// WC_NO_BEST_FIT_CHARS, que troca pelo caractere padrão tudo o que não tem
-// equivalente exato e avisa disso em lpUsedDefaultChar. O programa nunca deixa
-// esse caractere padrão chegar ao arquivo: avisado, ele procura o caractere
-// culpado e falha.
+// execução. Numa página de um byte, a tabela de codificação é tirada do
+// próprio Windows uma vez, na partida, e a procura e a codificação são as
+// mesmas, em blocos, do Linux: a mesma rigidez do sistema, sem passar cada
+// caractere por UTF-16. Nas páginas de dois bytes quem codifica é o próprio
+// Windows: WideCharToMultiByte com WC_NO_BEST_FIT_CHARS, que troca pelo
+// caractere padrão tudo o que não tem equivalente exato e avisa disso em
+// lpUsedDefaultChar. O programa nunca deixa esse caractere padrão chegar ao
+// arquivo: avisado, ele procura o caractere culpado e falha.
+#include "pagina_codigo_windows.hpp"
+
 #include <windows.h>
 
 #include <stdexcept>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "pagina_codigo.hpp"
+#include "pagina_codigo_tabela.hpp"
 #include "palavra.hpp"
 #include "tamanhos.hpp"
 #include "utf8.hpp"
@@ -129,11 +135,42 @@ std::optional<sem_equivalente> primeiro_sem_equivalente(UINT pagina, std::string
   return std::nullopt;
 }
 
+// A tabela da página ANSI, construída na primeira vez; nada numa página de
+// dois bytes ou em UTF-8.
+const tabela* tabela_ansi() {
+  static const std::unique_ptr<tabela> t = tabela_do_sistema(GetACP());
+  return t.get();
+}
+
 }  // namespace
+
+std::unique_ptr<tabela> tabela_do_sistema(unsigned pagina) {
+  CPINFO info;
+  if (tem_todo_o_unicode(pagina) || !GetCPInfo(pagina, &info) || info.MaxCharSize != 1) {
+    return nullptr;
+  }
+  auto t = std::make_unique<tabela>();
+  for (unsigned b = 0; b < 0x100; ++b) {
+    const char byte = static_cast<char>(b);
+    wchar_t caractere = 0;
+    if (MultiByteToWideChar(pagina, 0, &byte, 1, &caractere, 1) != 1) continue;
+    char volta[8];
+    BOOL usado = FALSE;
+    const int r = WideCharToMultiByte(pagina, WC_NO_BEST_FIT_CHARS, &caractere, 1, volta,
+                                      sizeof volta, nullptr, &usado);
+    const bool exato = r == 1 && !usado && static_cast<unsigned char>(volta[0]) == b;
+    // Os laços em blocos copiam o ASCII como ele é.
+    if (b < 0x80 && (!exato || caractere != b)) return nullptr;
+    if (exato && b >= 0x80) t->byte_de[caractere] = static_cast<unsigned char>(b);
+  }
+  achar_iniciais_completas(*t);
+  return t;
+}
 
 unsigned numero_ansi() { return GetACP(); }
 
 std::optional<sem_equivalente> procurar_sem_equivalente(std::string_view texto) {
+  if (const tabela* t = tabela_ansi()) return procurar_com_tabela(*t, texto);
   const UINT pagina = GetACP();
   if (tem_todo_o_unicode(pagina)) return std::nullopt;
   blocos& b = blocos_do_processo();
@@ -152,6 +189,7 @@ std::optional<sem_equivalente> procurar_sem_equivalente(std::string_view texto) 
 }
 
 void codificar(std::string_view texto, const std::function<void(std::string_view)>& escrever) {
+  if (const tabela* t = tabela_ansi()) return codificar_com_tabela(*t, texto, escrever);
   const UINT pagina = GetACP();
   blocos& b = blocos_do_processo();
   std::size_t feito = 0;

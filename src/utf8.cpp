@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "palavra.hpp"
+#include "implementacao.hpp"
 
 namespace utf8 {
 
@@ -19,39 +19,6 @@ std::size_t continuacoes(const unsigned char* d, std::size_t i, std::size_t n, s
   return k;
 }
 
-// O exame de um bloco de 16 bytes. Passam sem exame um a um o ASCII sem CR e
-// as sequências de dois bytes completas (C2..DF e uma continuação); o resto
-// (CR, inícios de sequências mais longas, bytes fora de lugar) é problema,
-// que fica para o exame caractere a caractere.
-struct exame_bloco {
-  unsigned problemas;
-  unsigned iniciais;  // de sequências de dois bytes
-};
-
-exame_bloco examinar(palavra::bloco b) {
-  const unsigned altos = palavra::altos(b);
-  const unsigned iniciais = palavra::entre(b, 0xC2, 0xDF);
-  const unsigned continuacoes = palavra::entre(b, 0x80, 0xBF);
-  // Uma continuação sem início logo antes, ou um início sem continuação logo
-  // depois. O início no último byte tem a continuação no bloco seguinte.
-  const unsigned desencontros = ((iniciais << 1) ^ continuacoes) & (palavra::alem - 1);
-  const unsigned outros = altos & ~iniciais & ~continuacoes;
-  return {palavra::iguais(b, '\r') | outros | desencontros, iniciais};
-}
-
-// Se o bloco passa inteiro, terminando num fim de caractere.
-bool todo_simples(const exame_bloco& e) {
-  return (e.problemas | (e.iniciais & (palavra::alem >> 1))) == 0;
-}
-
-// Quantos bytes do começo do bloco passam: até o primeiro problema, sem
-// deixar uma sequência de dois bytes pela metade.
-unsigned trecho_simples(const exame_bloco& e) {
-  unsigned n = palavra::primeiro(e.problemas);
-  if (n > 0 && (e.iniciais >> (n - 1)) & 1) --n;
-  return n;
-}
-
 }  // namespace
 
 resultado_decodificacao decodificar_no_lugar(char* dados, std::size_t n) {
@@ -62,32 +29,10 @@ resultado_decodificacao decodificar_no_lugar(char* dados, std::size_t n) {
     return resultado_decodificacao{j, erro_decodificacao{tipo, i, comprimento}};
   };
 
-  // Os bytes aceitos de um bloco seguem como estão, movidos para trás se
-  // algum CR LF já encurtou o texto. Gravar o bloco inteiro só é seguro
-  // quando ele não alcança bytes ainda não lidos.
-  const auto mover = [&](palavra::bloco b, std::size_t aceitos) {
-    if (i - j >= palavra::tamanho) {
-      palavra::guardar_bloco(d + j, b);
-    } else if (i != j) {
-      std::memmove(d + j, d + i, aceitos);
-    }
-    i += aceitos;
-    j += aceitos;
-  };
-
+  // Os blocos até um erro ou um caso raro, e este, caractere a caractere.
+  const auto& laco = implementacao::atual();
   while (i < n) {
-    // Blocos inteiros enquanto são simples: com o avanço fixo, o processador
-    // lê os blocos seguintes sem esperar o exame deste.
-    while (n - i >= palavra::tamanho) {
-      const palavra::bloco b = palavra::carregar_bloco(d + i);
-      if (!todo_simples(examinar(b))) break;
-      mover(b, palavra::tamanho);
-    }
-    // O começo simples do bloco que não é todo simples.
-    if (n - i >= palavra::tamanho) {
-      const palavra::bloco b = palavra::carregar_bloco(d + i);
-      mover(b, trecho_simples(examinar(b)));
-    }
+    laco.decodificar(d, n, &i, &j);
     if (i == n) break;
 
     const unsigned char c = d[i];

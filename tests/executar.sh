@@ -7,6 +7,12 @@ cmake --preset linux
 cmake --build --preset linux -j 2
 ctest --preset linux -j 2
 
+# O laço portátil sozinho, compilado sem os vetoriais, como numa arquitetura
+# que não os tem (as falhas de arquivos não dependem dele e ficam de fora).
+cmake --preset portatil
+cmake --build --preset portatil -j 2
+ctest --preset portatil -j 2
+
 # --- Windows: o .exe compilado de forma cruzada, testado sob o Wine ---
 # Sem o compilador cruzado, o Wine, o tmux, o servidor X virtual e as
 # ferramentas que leem a janela e o .exe, ou os idiomas, a suíte é pulada, e
@@ -38,6 +44,15 @@ else
     --pacote build/windows/utf8_para_ansi-*-windows-x64.zip \
     --lancador build/windows/tests/windows/lancador_teste.exe \
     --artefatos build/windows/artefatos_janela
+  # A tabela de codificação de 1252, 1251 e 1253 contra o veredito do próprio
+  # sistema, para cada caractere do plano básico e cada implementação.
+  cmake --build --preset windows -j 2 --target teste_tabela_do_sistema
+  prefixo_wine=$(mktemp -d)
+  env -u DISPLAY WINEPREFIX="$prefixo_wine/prefixo" WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+    wine build/windows/teste_tabela_do_sistema.exe || { rm -rf "$prefixo_wine"; exit 1; }
+  WINEPREFIX="$prefixo_wine/prefixo" wineserver -k || true
+  rm -rf "$prefixo_wine"
 fi
 # --- fim da parte do Windows ---
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
 
+#include "implementacoes.hpp"
 #include "pagina_codigo.hpp"
 #include "tamanhos.hpp"
 #include "utf8.hpp"
@@ -51,7 +53,11 @@ std::string codificar(const std::string& texto) {
 
 TEST(pagina_1252, numero) { EXPECT_EQ(pagina_codigo::numero_ansi(), 1252u); }
 
-TEST(pagina_1252, cada_byte_da_tabela) {
+// Os testes seguintes rodam com cada implementação dos laços em blocos.
+using pagina_1252_com = com_implementacao<>;
+INSTANTIATE_TEST_SUITE_P(laco, pagina_1252_com, cada_implementacao(), nome_implementacao());
+
+TEST_P(pagina_1252_com, cada_byte_da_tabela) {
   for (int b = 0; b < 256; ++b) {
     if (b == '\n') continue;
     const std::string texto = em_utf8(tabela_1252[b]);
@@ -60,7 +66,7 @@ TEST(pagina_1252, cada_byte_da_tabela) {
   }
 }
 
-TEST(pagina_1252, nenhum_outro_caractere_do_plano_basico) {
+TEST_P(pagina_1252_com, nenhum_outro_caractere_do_plano_basico) {
   std::array<bool, 0x10000> na_tabela{};
   for (const char32_t cp : tabela_1252) na_tabela[cp] = true;
   for (char32_t cp = 0; cp < 0x10000; ++cp) {
@@ -70,16 +76,17 @@ TEST(pagina_1252, nenhum_outro_caractere_do_plano_basico) {
   }
 }
 
-TEST(pagina_1252, cada_caractere_no_meio_de_texto_longo) {
-  // Cada caractere numa posição diferente de um bloco de 16 bytes, entre
-  // trechos ASCII longos: o exame em blocos tem de ver o que o byte a byte vê.
+TEST_P(pagina_1252_com, cada_caractere_no_meio_de_texto_longo) {
+  // Cada caractere numa posição diferente de um bloco de 16, 32 ou 64 bytes,
+  // entre trechos ASCII longos: o exame em blocos tem de ver o que o byte a
+  // byte vê.
   std::array<int, 0x10000> byte_de{};
   byte_de.fill(-1);
   for (int b = 0; b < 256; ++b) byte_de[tabela_1252[b]] = b;
   for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-    const std::string antes(cp % 19, 'a');
-    const std::string depois(20, 'z');
+    const std::string antes(cp % 67, 'a');
+    const std::string depois(70, 'z');
     const std::string texto = antes + em_utf8(cp) + depois;
     const auto r = pagina_codigo::procurar_sem_equivalente(texto);
     if (byte_de[cp] < 0) {
@@ -92,10 +99,10 @@ TEST(pagina_1252, cada_caractere_no_meio_de_texto_longo) {
   }
 }
 
-TEST(pagina_1252, excecoes_juntas_em_qualquer_posicao) {
+TEST_P(pagina_1252_com, excecoes_juntas_em_qualquer_posicao) {
   // Até três exceções ao ASCII (LF e caracteres de dois e três bytes) em
-  // todas as posições de um bloco de 16 bytes e a distâncias variadas umas
-  // das outras, com ASCII bastante depois para que o bloco inteiro seja
+  // todas as posições de um bloco de até 64 bytes e a distâncias variadas
+  // umas das outras, com ASCII bastante depois para que o bloco inteiro seja
   // examinado de uma vez.
   const struct {
     std::string texto;
@@ -107,15 +114,16 @@ TEST(pagina_1252, excecoes_juntas_em_qualquer_posicao) {
                   {"\xC2\xA0", "\xA0"},
                   {"\xC2\x81", "\x81"},
                   {"\xE2\x82\xAC", "\x80"},
+                  {"\xE2\x80\x94", "\x97"},
                   {"\xC5\x93", "\x9C"}};
   for (const auto& a : excecoes) {
     for (const auto& b : excecoes) {
       for (const auto& c : excecoes) {
-        for (std::size_t antes = 0; antes < 18; ++antes) {
-          for (std::size_t entre = 0; entre < 4; ++entre) {
+        for (std::size_t antes = 0; antes < 66; ++antes) {
+          for (std::size_t entre = 0; entre < 3; ++entre) {
             const std::string x(antes, 'x');
             const std::string y(entre, 'y');
-            const std::string z(40, 'z');
+            const std::string z(130, 'z');
             const std::string texto = x + a.texto + y + b.texto + y + c.texto + z;
             ASSERT_FALSE(pagina_codigo::procurar_sem_equivalente(texto).has_value());
             ASSERT_EQ(codificar(texto), x + a.bytes + y + b.bytes + y + c.bytes + z)
@@ -127,7 +135,7 @@ TEST(pagina_1252, excecoes_juntas_em_qualquer_posicao) {
   }
 }
 
-TEST(pagina_1252, texto_com_fins_de_linha) {
+TEST_P(pagina_1252_com, texto_com_fins_de_linha) {
   EXPECT_EQ(codificar("ol\xC3\xA1\nmundo"), "ol\xE1\r\nmundo");
   EXPECT_EQ(codificar("\n\n"), "\r\n\r\n");
   EXPECT_EQ(codificar(""), "");
@@ -135,7 +143,7 @@ TEST(pagina_1252, texto_com_fins_de_linha) {
   EXPECT_EQ(codificar("custa 5 \xE2\x82\xAC\n"), "custa 5 \x80\r\n");
 }
 
-TEST(pagina_1252, texto_maior_que_um_bloco_sai_inteiro) {
+TEST_P(pagina_1252_com, texto_maior_que_um_bloco_sai_inteiro) {
   // Mais de um bloco de saída, com um LF em cada fronteira possível.
   std::string texto;
   std::string esperado;
@@ -146,7 +154,33 @@ TEST(pagina_1252, texto_maior_que_um_bloco_sai_inteiro) {
   EXPECT_EQ(codificar(texto), esperado);
 }
 
-TEST(pagina_1252, fronteiras_do_bloco_de_saida) {
+TEST_P(pagina_1252_com, texto_aleatorio_longo) {
+  // Cada caractere da página, LF e trechos ASCII de tamanhos variados, em
+  // ordem sorteada: a saída é a sequência dos bytes de cada um.
+  std::mt19937 sorteio(20261215);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> ascii(1, 70);
+  std::string texto;
+  std::string esperado;
+  while (texto.size() < 300000) {
+    const int b = byte(sorteio);
+    if (b == '\n') {
+      texto += '\n';
+      esperado += "\r\n";
+    } else if (b < 0x80) {
+      const std::string trecho(ascii(sorteio), static_cast<char>(b < 0x20 ? 'a' + b % 26 : b));
+      texto += trecho;
+      esperado += trecho;
+    } else {
+      texto += em_utf8(tabela_1252[b]);
+      esperado += static_cast<char>(b);
+    }
+  }
+  ASSERT_FALSE(pagina_codigo::procurar_sem_equivalente(texto).has_value());
+  ASSERT_EQ(codificar(texto), esperado);
+}
+
+TEST_P(pagina_1252_com, fronteiras_do_bloco_de_saida) {
   // Cada fim de trecho encostado em cada posição perto do fim do primeiro e
   // do segundo bloco de saída: nenhum byte pode cair fora do bloco nem se
   // perder na passagem de um bloco ao seguinte.
@@ -172,12 +206,14 @@ TEST(pagina_1252, fronteiras_do_bloco_de_saida) {
   // tentados, com o de 256 KiB só o caso sem deslocamento.
   constexpr std::size_t t = tamanhos::bloco_saida;
   const int deslocamentos = t <= 4096 ? 16 : 1;
+  // O laço mais largo para a 128 bytes do fim do bloco de saída.
+  const std::size_t antes_do_fim = t <= 4096 ? 140 : 48;
   for (const auto& f : finais) {
     for (int d = 0; d < deslocamentos; ++d) {
       std::string acentos, acentos_1252;
       for (int i = 0; i < d; ++i) acentos += "\xC3\xA9", acentos_1252 += "\xE9";
       for (const std::size_t base : {t, 2 * t}) {
-        for (std::size_t n = base - 48; n <= base + 2; ++n) {
+        for (std::size_t n = base - antes_do_fim; n <= base + 2; ++n) {
           const std::string ascii(n, 'a');
           const std::string texto = acentos + ascii + f.texto;
           const std::string esperado = acentos_1252 + ascii + f.esperado;
@@ -198,26 +234,44 @@ struct caso_sem_equivalente {
   char32_t ponto_codigo;
 };
 
-class sem_equivalente_1252 : public testing::TestWithParam<caso_sem_equivalente> {};
+using sem_equivalente_1252 = com_implementacao<caso_sem_equivalente>;
 
 TEST_P(sem_equivalente_1252, acha_o_primeiro) {
-  const auto& c = GetParam();
+  const auto& c = caso();
   const auto r = pagina_codigo::procurar_sem_equivalente(c.texto);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->deslocamento, c.deslocamento);
   EXPECT_EQ(r->ponto_codigo, c.ponto_codigo);
 }
 
+TEST_P(sem_equivalente_1252, acha_o_primeiro_depois_de_blocos_inteiros) {
+  // O mesmo caso depois de texto que enche blocos de todas as larguras, com
+  // caracteres de dois e três bytes que têm equivalente atravessando as
+  // fronteiras deles.
+  const auto& c = caso();
+  for (std::size_t deslocamento = 0; deslocamento < 64; ++deslocamento) {
+    std::string antes(deslocamento, 'a');
+    while (antes.size() < 300) antes += "\xC3\xA7\xE2\x80\x94\xC2\xBA\n\xC5\x93x";
+    const auto r = pagina_codigo::procurar_sem_equivalente(antes + c.texto + std::string(70, 'z'));
+    ASSERT_TRUE(r.has_value()) << deslocamento;
+    ASSERT_EQ(r->deslocamento, antes.size() + c.deslocamento) << deslocamento;
+    ASSERT_EQ(r->ponto_codigo, c.ponto_codigo) << deslocamento;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     casos, sem_equivalente_1252,
-    testing::Values(caso_sem_equivalente{"seta", "a \xE2\x86\x92 b", 2, 0x2192},
-                    caso_sem_equivalente{"a_com_macron_nunca_vira_a", "\xC4\x81", 0, 0x0101},
-                    caso_sem_equivalente{"bom_no_inicio", "\xEF\xBB\xBFtexto", 0, 0xFEFF},
-                    caso_sem_equivalente{"controle_c1_sem_byte", "\xC2\x80", 0, 0x0080},
-                    caso_sem_equivalente{"naocaractere_ffff", "\xEF\xBF\xBF", 0, 0xFFFF},
-                    caso_sem_equivalente{"fora_do_plano_basico", "ok \xF0\x9F\x98\x80", 3, 0x1F600},
-                    caso_sem_equivalente{"o_primeiro_de_dois",
-                                         "0123456789\xC3\xA9\xE2\x86\x92\xC4\x81", 12, 0x2192}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    testing::Combine(
+        cada_implementacao(),
+        testing::Values(
+            caso_sem_equivalente{"seta", "a \xE2\x86\x92 b", 2, 0x2192},
+            caso_sem_equivalente{"a_com_macron_nunca_vira_a", "\xC4\x81", 0, 0x0101},
+            caso_sem_equivalente{"bom_no_inicio", "\xEF\xBB\xBFtexto", 0, 0xFEFF},
+            caso_sem_equivalente{"controle_c1_sem_byte", "\xC2\x80", 0, 0x0080},
+            caso_sem_equivalente{"naocaractere_ffff", "\xEF\xBF\xBF", 0, 0xFFFF},
+            caso_sem_equivalente{"fora_do_plano_basico", "ok \xF0\x9F\x98\x80", 3, 0x1F600},
+            caso_sem_equivalente{"o_primeiro_de_dois", "0123456789\xC3\xA9\xE2\x86\x92\xC4\x81", 12,
+                                 0x2192})),
+    nome_implementacao());
 
 }  // namespace

@@ -5,7 +5,9 @@
 // CR LF; quando falha, é pelo motivo que a referência prevê, nenhum arquivo
 // de saída (nem temporário) fica para trás, e o diagnóstico (com as dicas
 // tiradas dos bytes) é uma linha de UTF-8 válido sem nada que aja sobre o
-// terminal.
+// terminal. Depois, no texto decodificado (ou no trecho válido antes do
+// erro), cada implementação dos laços em blocos acha o mesmo primeiro
+// caractere sem equivalente que a portátil e codifica os mesmos bytes.
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,8 +23,11 @@
 #include "arquivo_texto.hpp"
 #include "diagnostico.hpp"
 #include "falha.hpp"
+#include "implementacao.hpp"
 #include "nomes.hpp"
+#include "pagina_codigo.hpp"
 #include "referencia.hpp"
+#include "utf8.hpp"
 
 namespace fs = std::filesystem;
 
@@ -55,9 +60,43 @@ std::string ler_tudo(const fs::path& caminho) {
   return {std::istreambuf_iterator<char>(f), {}};
 }
 
+struct procura_e_codificacao {
+  std::optional<pagina_codigo::sem_equivalente> faltante;
+  std::string bytes;  // do trecho antes do primeiro caractere sem equivalente
+};
+
+procura_e_codificacao procurar_e_codificar(std::string_view texto) {
+  procura_e_codificacao r{pagina_codigo::procurar_sem_equivalente(texto), {}};
+  const std::string_view conferido = r.faltante ? texto.substr(0, r.faltante->deslocamento) : texto;
+  pagina_codigo::codificar(conferido, [&](std::string_view bloco) { r.bytes += bloco; });
+  return r;
+}
+
+// Cada implementação contra a portátil, no texto que a leitura daria.
+void comparar_implementacoes(const std::string& bytes) {
+  const auto& implementacoes = implementacao::disponiveis();
+  implementacao::usar(*implementacoes.front());
+  std::string texto = bytes;
+  texto.resize(utf8::decodificar_no_lugar(texto.data(), texto.size()).tamanho);
+  const procura_e_codificacao portatil = procurar_e_codificar(texto);
+  for (const implementacao::funcoes* f : implementacoes) {
+    implementacao::usar(*f);
+    const procura_e_codificacao r = procurar_e_codificar(texto);
+    exigir(r.faltante.has_value() == portatil.faltante.has_value());
+    if (r.faltante) {
+      exigir(r.faltante->deslocamento == portatil.faltante->deslocamento);
+      exigir(r.faltante->ponto_codigo == portatil.faltante->ponto_codigo);
+    }
+    exigir(r.bytes == portatil.bytes);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
+  comparar_implementacoes(std::string(reinterpret_cast<const char*>(dados), n));
+  implementacao::usar(*implementacao::disponiveis().back());
+
   const pasta_de_trabalho pasta;
   const fs::path entrada = pasta.caminho / "entrada.txt";
   const fs::path saida = pasta.caminho / "saida.txt";

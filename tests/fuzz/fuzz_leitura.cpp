@@ -1,13 +1,16 @@
-// Alvo de fuzzing da leitura: o decodificador aceita exatamente o UTF-8 válido
-// e dá exatamente os seus pontos de código, com os fins de linha trocados por
-// LF; quando recusa, aponta o primeiro byte inválido, com o tipo certo, e
-// deixa o resto da entrada como estava.
+// Alvo de fuzzing da leitura, com cada implementação dos laços em blocos que
+// o processador tem: o decodificador aceita exatamente o UTF-8 válido e dá
+// exatamente os seus pontos de código, com os fins de linha trocados por LF;
+// quando recusa, aponta o primeiro byte inválido, com o tipo certo, e deixa
+// o resto da entrada como estava. E cada implementação vetorial dá os mesmos
+// bytes e o mesmo erro, na mesma posição, que a portátil.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "implementacao.hpp"
 #include "referencia.hpp"
 #include "utf8.hpp"
 
@@ -17,31 +20,53 @@ void exigir(bool condicao) {
   if (!condicao) std::abort();
 }
 
+struct decodificacao {
+  std::string bytes;  // o bloco inteiro depois da decodificação
+  utf8::resultado_decodificacao r;
+};
+
+decodificacao decodificar(std::string_view entrada) {
+  decodificacao d{std::string(entrada), {}};
+  d.r = utf8::decodificar_no_lugar(d.bytes.data(), d.bytes.size());
+  return d;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
   const std::string_view entrada(reinterpret_cast<const char*>(dados), n);
   const referencia::decodificado esperado = referencia::decodificar(entrada);
 
-  std::string lugar(entrada);
-  const auto r = utf8::decodificar_no_lugar(lugar.data(), lugar.size());
+  const auto& implementacoes = implementacao::disponiveis();
+  implementacao::usar(*implementacoes.front());
+  const decodificacao portatil = decodificar(entrada);
 
-  exigir(r.erro.has_value() == esperado.falha.has_value());
-  std::size_t fim_valido = n;
-  if (r.erro) {
-    exigir(r.erro->deslocamento == esperado.falha->deslocamento);
-    exigir(r.erro->tipo == esperado.falha->tipo);
-    exigir(r.erro->comprimento >= 1 && r.erro->deslocamento + r.erro->comprimento <= n);
-    fim_valido = r.erro->deslocamento;
-    exigir(std::memcmp(lugar.data() + fim_valido, entrada.data() + fim_valido, n - fim_valido) ==
-           0);
+  for (const implementacao::funcoes* f : implementacoes) {
+    implementacao::usar(*f);
+    const decodificacao d = decodificar(entrada);
+    const auto& r = d.r;
+
+    exigir(r.erro.has_value() == esperado.falha.has_value());
+    std::size_t fim_valido = n;
+    if (r.erro) {
+      exigir(r.erro->deslocamento == esperado.falha->deslocamento);
+      exigir(r.erro->tipo == esperado.falha->tipo);
+      exigir(r.erro->comprimento >= 1 && r.erro->deslocamento + r.erro->comprimento <= n);
+      fim_valido = r.erro->deslocamento;
+      exigir(std::memcmp(d.bytes.data() + fim_valido, entrada.data() + fim_valido,
+                         n - fim_valido) == 0);
+      exigir(r.erro->comprimento == portatil.r.erro->comprimento);
+    }
+
+    // O texto normalizado (todo, ou o trecho antes do erro) é UTF-8 válido
+    // com os mesmos pontos de código da entrada, e nenhum CR; e é o mesmo da
+    // portátil, byte a byte.
+    exigir(r.tamanho <= fim_valido);
+    const referencia::decodificado saida = referencia::decodificar({d.bytes.data(), r.tamanho});
+    exigir(!saida.falha.has_value());
+    exigir(saida.pontos == referencia::normalizar(esperado.pontos));
+    exigir(r.tamanho == portatil.r.tamanho);
+    exigir(d.bytes.compare(0, r.tamanho, portatil.bytes, 0, r.tamanho) == 0);
   }
-
-  // O texto normalizado (todo, ou o trecho antes do erro) é UTF-8 válido com
-  // os mesmos pontos de código da entrada, e nenhum CR.
-  exigir(r.tamanho <= fim_valido);
-  const referencia::decodificado saida = referencia::decodificar({lugar.data(), r.tamanho});
-  exigir(!saida.falha.has_value());
-  exigir(saida.pontos == referencia::normalizar(esperado.pontos));
   return 0;
 }

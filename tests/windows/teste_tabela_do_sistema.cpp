@@ -1,0 +1,120 @@
+// Roda sob o Windows (aqui, sob o Wine): a tabela que o programa constrói na
+// partida para uma página de código de um byte é exatamente o veredito do
+// próprio sistema. Para cada caractere do plano básico, WideCharToMultiByte
+// com WC_NO_BEST_FIT_CHARS diz se ele tem equivalente exato e qual é o byte;
+// a tabela tem de dizer o mesmo. E um texto com todos os caracteres que têm
+// equivalente, codificado por cada implementação dos laços em blocos, dá os
+// mesmos bytes que o sistema dá ao mesmo texto em UTF-16 com CR LF.
+//
+// Páginas: 1252 (português e línguas da Europa ocidental), 1251 (cirílico) e
+// 1253 (grego, com bytes sem caractere).
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "implementacao.hpp"
+#include "pagina_codigo_tabela.hpp"
+#include "pagina_codigo_windows.hpp"
+
+namespace {
+
+int falhas = 0;
+
+void falhou(unsigned pagina, const std::string& o_que) {
+  ++falhas;
+  std::printf("FALHA na página %u: %s\n", pagina, o_que.c_str());
+}
+
+std::string hex(unsigned v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%04X", v);
+  return b;
+}
+
+std::string em_utf8(unsigned cp) {
+  std::string r;
+  if (cp < 0x80) {
+    r += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    r += static_cast<char>(0xC0 | (cp >> 6));
+    r += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    r += static_cast<char>(0xE0 | (cp >> 12));
+    r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    r += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return r;
+}
+
+// O veredito do sistema para um caractere: o byte, ou -1.
+int byte_do_sistema(unsigned pagina, wchar_t c) {
+  char bytes[8];
+  BOOL usado = FALSE;
+  const int r = WideCharToMultiByte(pagina, WC_NO_BEST_FIT_CHARS, &c, 1, bytes, sizeof bytes,
+                                    nullptr, &usado);
+  return r == 1 && !usado ? static_cast<unsigned char>(bytes[0]) : -1;
+}
+
+void conferir(unsigned pagina) {
+  const auto t = pagina_codigo::tabela_do_sistema(pagina);
+  if (!t) return falhou(pagina, "nenhuma tabela construída");
+
+  std::string texto;   // UTF-8, cada caractere com equivalente
+  std::wstring largo;  // o mesmo em UTF-16, com CR LF
+  int com_equivalente = 0;
+  for (unsigned c = 0; c < 0x10000; ++c) {
+    const int sistema = byte_do_sistema(pagina, static_cast<wchar_t>(c));
+    const int tabela = c < 0x80 ? static_cast<int>(c) : t->byte_de[c] != 0 ? t->byte_de[c] : -1;
+    if (sistema != tabela) {
+      falhou(pagina, "U+" + hex(c) + ": o sistema dá " + std::to_string(sistema) + ", a tabela " +
+                         std::to_string(tabela));
+    }
+    if (sistema < 0 || (c >= 0xD800 && c <= 0xDFFF) || c == '\r') continue;
+    ++com_equivalente;
+    texto += em_utf8(c);
+    if (c == '\n') largo += L'\r';
+    largo += static_cast<wchar_t>(c);
+  }
+  // O mesmo texto várias vezes, deslocado, para que cada caractere caia em
+  // posições diferentes dos blocos.
+  std::string textos;
+  std::wstring largos;
+  for (int k = 0; k < 67; ++k) {
+    textos += std::string(k, 'a') + texto + "\n";
+    largos += std::wstring(k, L'a') + largo + L"\r\n";
+  }
+  std::string esperado(largos.size() * 2, '\0');
+  esperado.resize(WideCharToMultiByte(pagina, WC_NO_BEST_FIT_CHARS, largos.data(),
+                                      static_cast<int>(largos.size()), esperado.data(),
+                                      static_cast<int>(esperado.size()), nullptr, nullptr));
+
+  for (const implementacao::funcoes* f : implementacao::disponiveis()) {
+    implementacao::usar(*f);
+    const std::string quem = std::string(" (") + f->nome + ")";
+    if (pagina_codigo::procurar_com_tabela(*t, textos)) {
+      falhou(pagina, "caractere sem equivalente num texto que só os tem" + quem);
+    }
+    std::string saida;
+    pagina_codigo::codificar_com_tabela(*t, textos, [&](std::string_view b) { saida += b; });
+    if (saida != esperado) falhou(pagina, "bytes diferentes dos do sistema" + quem);
+    // Um caractere sem equivalente depois de tudo: achado no lugar certo.
+    const auto r = pagina_codigo::procurar_com_tabela(*t, textos + "\xEF\xBF\xBF" + texto);
+    if (!r || r->deslocamento != textos.size() || r->ponto_codigo != 0xFFFF) {
+      falhou(pagina, "U+FFFF não achado depois do texto" + quem);
+    }
+  }
+  std::printf("página %u: %d caracteres com equivalente, tabela igual ao sistema%s\n", pagina,
+              com_equivalente, falhas == 0 ? "" : " (COM FALHAS)");
+}
+
+}  // namespace
+
+int main() {
+  std::printf("implementações:");
+  for (const implementacao::funcoes* f : implementacao::disponiveis()) std::printf(" %s", f->nome);
+  std::printf("\n");
+  for (const unsigned pagina : {1252u, 1251u, 1253u}) conferir(pagina);
+  if (falhas != 0) std::printf("%d falhas\n", falhas);
+  return falhas == 0 ? 0 : 1;
+}
