@@ -186,7 +186,12 @@ struct redator {
            ": não é um arquivo regular (um FIFO ou um dispositivo está no lugar dele)";
   }
 
-  std::string operator()(const erro_mudou_na_leitura&) const {
+  std::string operator()(const erro_mudou_na_leitura& e) const {
+    if (e.tamanho_informado_falso) {
+      return "não foi possível ler " + caminho +
+             ": o conteúdo não tem o tamanho que o sistema informa para o arquivo (um arquivo "
+             "especial do sistema, como os de /proc, não um arquivo de texto comum)";
+    }
     return "não foi possível ler " + caminho +
            ": o arquivo mudou de tamanho enquanto era lido (outro programa ainda escreve nele?)";
   }

@@ -73,7 +73,12 @@ struct erro_nao_regular {};
 
 // O arquivo mudou de tamanho enquanto era lido (outro programa ainda escreve
 // nele): o texto lido não seria o de nenhum instante do arquivo.
-struct erro_mudou_na_leitura {};
+struct erro_mudou_na_leitura {
+  // O sistema ainda informa o tamanho da abertura, e o conteúdo não o tem:
+  // um arquivo especial (os de /proc e /sys informam 0 ou 4096 bytes, seja
+  // qual for o conteúdo), não um arquivo que outro programa está escrevendo.
+  bool tamanho_informado_falso = false;
+};
 
 // Duas entradas dariam a mesma saída: numa pasta de saída que não distingue
 // maiúsculas de minúsculas, `outra_entrada` já foi gravada nesse caminho

@@ -28,11 +28,21 @@ std::vector<sistema::entrada_pasta> listar_pasta(const fs::path& pasta) {
 bool e_arquivo_regular(const fs::path& caminho) {
   sistema::estado_arquivo e;
   const std::error_code ec = sistema::examinar(caminho, true, e);
-  if (ec && sistema::nao_leva_a_arquivo(ec)) return false;
+  if (!ec) return e.tipo == sistema::tipo_arquivo::regular;
+  if (sistema::nao_leva_a_arquivo(ec)) {
+    // Só um link pode não levar a arquivo algum (sem destino, um ciclo, um
+    // destino que nem é um nome possível), ou uma entrada que sumiu antes da
+    // sua vez. Uma entrada que a listagem deu e que o sistema não examina
+    // pelo nome (no Windows, um nome com ? ou * criado por outro sistema) é
+    // uma falha, não uma entrada pulada.
+    sistema::estado_arquivo propria;
+    const std::error_code sem_seguir = sistema::examinar(caminho, false, propria);
+    if (sistema::nao_existe(sem_seguir)) return false;
+    if (!sem_seguir && propria.tipo == sistema::tipo_arquivo::link) return false;
+  }
   // Qualquer outra recusa (sem permissão para examinar, por exemplo) não é
   // "não é um arquivo": pular calado daria por convertido o que não foi.
-  if (ec) recusar(caminho, operacao::examinar_entrada, ec);
-  return e.tipo == sistema::tipo_arquivo::regular;
+  recusar(caminho, operacao::examinar_entrada, ec);
 }
 
 }  // namespace pastas

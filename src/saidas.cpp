@@ -138,8 +138,14 @@ void pasta::conferir_existente(const fs::path& caminho) const {
   if (e.tipo == sistema::tipo_arquivo::pasta) {
     recusar(caminho, operacao::gravar_arquivo, std::errc::is_a_directory);
   }
+  // Um número de arquivo visto antes pode ter sido reaproveitado pelo
+  // sistema para outro arquivo (outro programa substituiu ou apagou o antigo
+  // nesse meio tempo): só vale o encontro que o sistema ainda confirma.
   if (const auto g = gravadas_.find(e.identidade); g != gravadas_.end()) {
-    throw falha(caminho, erro_saidas_iguais{g->second});
+    sistema::estado_arquivo agora;
+    if (!sistema::examinar(g->second.saida, false, agora) && agora.identidade == e.identidade) {
+      throw falha(caminho, erro_saidas_iguais{g->second.entrada});
+    }
   }
   if (sem_caixa_) {
     if (const auto g = gravadas_sem_caixa_.find(sem_caixa(caminho));
@@ -151,12 +157,21 @@ void pasta::conferir_existente(const fs::path& caminho) const {
   // quando a pasta de saída leva à de entrada) e, por um link simbólico, o
   // arquivo a que ele leva (uma entrada que é um link para esta saída).
   auto lida = lidas_.find(e.identidade);
+  sistema::identidade_arquivo atingida = e.identidade;
   if (lida == lidas_.end() && e.tipo == sistema::tipo_arquivo::link) {
     sistema::estado_arquivo destino;
-    if (!sistema::examinar(caminho, true, destino)) lida = lidas_.find(destino.identidade);
+    if (!sistema::examinar(caminho, true, destino)) {
+      lida = lidas_.find(destino.identidade);
+      atingida = destino.identidade;
+    }
   }
+  // Do mesmo modo, a entrada ainda precisa ler esse arquivo.
   if (lida != lidas_.end()) {
-    throw falha(caminho, erro_mesmo_arquivo{pasta_entrada_ / entradas_[lida->second].nome});
+    const fs::path entrada = pasta_entrada_ / entradas_[lida->second].nome;
+    sistema::estado_arquivo agora;
+    if (!sistema::examinar(entrada, true, agora) && agora.identidade == atingida) {
+      throw falha(caminho, erro_mesmo_arquivo{entrada});
+    }
   }
   if (e.somente_leitura) recusar(caminho, operacao::gravar_arquivo, std::errc::permission_denied);
 }
@@ -175,7 +190,7 @@ void pasta::conhecer_caixa() {
 
 void pasta::registrar(const fs::path& caminho, const sistema::identidade_arquivo& i,
                       const fs::path& caminho_entrada) {
-  gravadas_.emplace(i, caminho_entrada);
+  gravadas_.insert_or_assign(i, gravada{caminho, caminho_entrada});
   if (sem_caixa_) gravadas_sem_caixa_.emplace(sem_caixa(caminho), caminho_entrada);
 }
 

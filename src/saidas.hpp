@@ -48,9 +48,13 @@ class pasta {
   std::filesystem::path pasta_entrada_;
   // Identidade de cada arquivo que uma entrada lê → a posição da entrada.
   std::unordered_map<sistema::identidade_arquivo, std::size_t, sistema::hash_identidade> lidas_;
-  // Identidade de cada saída gravada nesta execução → a sua entrada.
-  std::unordered_map<sistema::identidade_arquivo, std::filesystem::path, sistema::hash_identidade>
-      gravadas_;
+  // Identidade de cada saída gravada nesta execução → o seu caminho e a sua
+  // entrada.
+  struct gravada {
+    std::filesystem::path saida;
+    std::filesystem::path entrada;
+  };
+  std::unordered_map<sistema::identidade_arquivo, gravada, sistema::hash_identidade> gravadas_;
   // Numa pasta que não distingue maiúsculas, as saídas desta execução também
   // pelo nome sem caixa: onde o sistema não dá a um arquivo a mesma
   // identidade por dois nomes que só diferem na caixa (alguns sistemas de

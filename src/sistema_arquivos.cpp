@@ -52,7 +52,11 @@ arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho) {
     r.tamanho += lidos;
     if (curta && r.tamanho == tamanho) break;
   }
-  if (r.tamanho != tamanho) throw falha(caminho, erro_mudou_na_leitura{});
+  if (r.tamanho != tamanho) {
+    estado_arquivo depois;
+    const bool mesmo_tamanho = !examinar(d, depois) && depois.tamanho == e.tamanho;
+    throw falha(caminho, erro_mudou_na_leitura{mesmo_tamanho});
+  }
   return r;
 }
 

@@ -94,6 +94,9 @@ bool remover_sobra(const std::filesystem::path& caminho);
 // Se o erro de um exame diz só que o caminho não leva a arquivo algum: não
 // existe, um link sem destino, um ciclo de links.
 bool nao_leva_a_arquivo(const std::error_code& codigo);
+// Se a recusa diz que nada existe no caminho. (No Windows, a comparação com
+// errc::no_such_file_or_directory também aceitaria "nome inválido".)
+bool nao_existe(const std::error_code& codigo);
 // Depois de um rename por cima numa pasta que não distingue maiúsculas: se o
 // nome guardado ficou com a caixa do arquivo antigo (NOTA.TXT no lugar de
 // nota.txt), dá ao arquivo exatamente o nome pedido.

@@ -197,6 +197,10 @@ bool nao_leva_a_arquivo(const std::error_code& codigo) {
          codigo == std::errc::filename_too_long || codigo == std::errc::not_a_directory;
 }
 
+bool nao_existe(const std::error_code& codigo) {
+  return codigo == std::errc::no_such_file_or_directory;
+}
+
 // Os sistemas de arquivos sem caixa do Linux (exFAT, vfat) já dão ao
 // arquivo o nome do rename.
 std::error_code acertar_caixa(const std::filesystem::path&) { return {}; }

@@ -299,6 +299,13 @@ bool nao_leva_a_arquivo(const std::error_code& codigo) {
   }
 }
 
+bool nao_existe(const std::error_code& codigo) {
+  if (codigo.category() != std::system_category()) {
+    return codigo == std::errc::no_such_file_or_directory;
+  }
+  return codigo.value() == ERROR_FILE_NOT_FOUND || codigo.value() == ERROR_PATH_NOT_FOUND;
+}
+
 std::error_code acertar_caixa(const std::filesystem::path& caminho) {
   const texto c = estendido(caminho);
   WIN32_FIND_DATAW achado{};

@@ -402,14 +402,35 @@ class saidas_inteiras(pp.caso):
         self.assertEqual(self.ler("saida/cresce.txt"), b"antiga")
 
     def test_pseudoarquivo_maior_que_o_tamanho_anunciado(self):
-        # Um arquivo do /proc diz ter 0 bytes e dá mais: o mesmo caso, sem
-        # depender de tempo.
+        # Um arquivo do /proc diz ter 0 bytes e dá mais. Ninguém escreve
+        # nele: o diagnóstico diz o que de fato acontece, não que "mudou".
         os.makedirs(self.caminho("entrada"))
         os.symlink("/proc/version", self.caminho("entrada/proc.txt"))
         codigo, saida, erro = self.rodar_conferindo()
         linha = self.assert_falhou(codigo, saida, erro, "entrada/proc.txt")
-        self.assertIn("mudou de tamanho", linha)
+        self.assertIn("não tem o tamanho que o sistema informa", linha)
+        self.assertNotIn("mudou de tamanho", linha)
         self.assertFalse(os.path.lexists(self.caminho("saida/proc.txt")))
+
+    def test_execucoes_simultaneas_na_mesma_pasta(self):
+        # Três execuções ao mesmo tempo substituem as mesmas saídas: o sistema
+        # reaproveita os números dos arquivos que uma substitui, e um número
+        # já visto não pode passar por "duas entradas na mesma saída" nem por
+        # "a saída é uma entrada".
+        for i in range(300):
+            self.escrever(f"entrada/f{i}.txt", "linha ção\n".encode() * (200 + i))
+            self.escrever(f"saida/f{i}.txt", b"antiga")
+        entradas = self.alcancaveis()
+        processos = [subprocess.Popen([pp.config.programa], cwd=self.pasta,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE) for _ in range(3)]
+        erros = [p.communicate(timeout=120)[1].decode() for p in processos]
+        self.assertEqual([p.returncode for p in processos], [0, 0, 0], erros)
+        self.assertEqual(self.alcancaveis(), entradas)
+        for nome, dados in entradas.items():
+            esperado = dados.decode().replace("\n", "\r\n").encode("cp1252")
+            self.assertEqual(self.ler("saida/" + nome), esperado, nome)
+        self.assertEqual(self.sobras(), [])
 
     # Interrupções no meio de uma gravação grande.
 

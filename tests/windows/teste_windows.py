@@ -333,6 +333,21 @@ class saidas_inteiras(caso):
         self.assertEqual(sorted(saida.splitlines()[:-1]), sorted(progresso(n)[:-2] for n in nomes))
         self.assertEqual(sorted(os.listdir(self.caminho("saida"))), sorted(nomes))
 
+    def test_nome_que_o_windows_nao_aceita_nao_e_pulado_calado(self):
+        # Um .txt comum com um nome que o Windows não abre (criado por outro
+        # sistema numa pasta compartilhada): a listagem o dá, o sistema não o
+        # examina pelo nome. Pular calado terminaria com estado 0 sem tê-lo
+        # convertido.
+        for nome in ["q?.txt", "e*.txt", "p|.txt"]:
+            with self.subTest(nome):
+                self.setUp()
+                self.escrever("entrada/" + nome, b"texto\n")
+                codigo, saida, erro = self.rodar_conferindo()
+                self.assertEqual(codigo, 1, (saida, erro))
+                self.assertNotIn(FECHO, saida)
+                self.assertIn("não foi possível examinar entrada\\", erro)
+                self.assertEqual(os.listdir(self.caminho("saida")), [])
+
     def test_caminho_com_mais_de_260_caracteres(self):
         nome = "n" * 250 + ".txt"
         self.escrever("entrada/" + nome, b"longo\n")
@@ -422,7 +437,7 @@ class saidas_inteiras(caso):
         os.symlink("/proc/version", self.caminho("entrada/v.txt"))
         codigo, saida, erro = self.rodar(1252)
         self.assertEqual((codigo, saida), (1, ""))
-        self.assertIn("entrada\\v.txt: o arquivo mudou de tamanho", erro)
+        self.assertIn("entrada\\v.txt: o conteúdo não tem o tamanho que o sistema informa", erro)
 
     TEXTO_GRANDE = b"linha de texto comprida o bastante\n" * (6 << 20)
 
