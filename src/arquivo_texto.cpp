@@ -29,11 +29,11 @@ texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho) {
                   std::string(dados + d, std::min(lido.tamanho - d,
                                                   std::max(amostra_trecho, r.erro->comprimento)))});
   }
-  return {std::move(lido.dados), r.tamanho, lido.identidade, caminho};
+  return {std::move(lido.dados), r.tamanho, caminho};
 }
 
 void gravar_arquivo_ansi(const std::filesystem::path& caminho, const texto_decodificado& conteudo,
-                         saidas::pasta& destino, const std::filesystem::path& caminho_entrada) {
+                         saidas::pasta& destino) {
   const std::string_view texto = conteudo.texto();
   if (const auto faltante = pagina_codigo::procurar_sem_equivalente(texto)) {
     throw falha(caminho,
@@ -41,7 +41,7 @@ void gravar_arquivo_ansi(const std::filesystem::path& caminho, const texto_decod
                                      utf8::posicao_apos(texto.substr(0, faltante->deslocamento)),
                                      conteudo.caminho()});
   }
-  saidas::gravacao saida(destino, caminho, caminho_entrada);
+  saidas::gravacao saida(destino, caminho, conteudo.caminho());
   pagina_codigo::codificar(texto, [&](std::string_view bloco) { saida.escrever(bloco); });
   saida.concluir();
 }

@@ -14,23 +14,16 @@
 // código que uma cadeia UTF-32 guardaria, em um quarto da memória.
 class texto_decodificado {
  public:
-  texto_decodificado(bloco_memoria dados, std::size_t tamanho, sistema::identidade_arquivo origem,
-                     std::filesystem::path caminho)
-      : dados_(std::move(dados)),
-        tamanho_(tamanho),
-        origem_(origem),
-        caminho_(std::move(caminho)) {}
+  texto_decodificado(bloco_memoria dados, std::size_t tamanho, std::filesystem::path caminho)
+      : dados_(std::move(dados)), tamanho_(tamanho), caminho_(std::move(caminho)) {}
 
   std::string_view texto() const { return {dados_.dados(), tamanho_}; }
-  // O arquivo de onde o texto veio, que a gravação nunca pode sobrescrever.
-  const sistema::identidade_arquivo& origem() const { return origem_; }
   // O caminho de onde o texto foi lido, que as falhas da gravação nomeiam.
   const std::filesystem::path& caminho() const { return caminho_; }
 
  private:
   bloco_memoria dados_;
   std::size_t tamanho_;
-  sistema::identidade_arquivo origem_;
   std::filesystem::path caminho_;
 };
 
@@ -39,8 +32,8 @@ class texto_decodificado {
 texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho);
 
 // Grava o texto na página de código ANSI, cada LF como CR LF, no caminho da
-// pasta de saída `destino`; `caminho_entrada` é a entrada de onde ele veio.
+// pasta de saída `destino`.
 // Todo caractere é conferido antes de o temporário ser criado: sem
 // equivalente exato, nada é criado nem alterado.
 void gravar_arquivo_ansi(const std::filesystem::path& caminho, const texto_decodificado& conteudo,
-                         saidas::pasta& destino, const std::filesystem::path& caminho_entrada);
+                         saidas::pasta& destino);

@@ -49,8 +49,7 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
     const texto_decodificado conteudo =
         com_caminho(caminho_entrada, [&] { return ler_arquivo_utf8(caminho_entrada); });
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
-    com_caminho(caminho_entrada,
-                [&] { gravar_arquivo_ansi(caminho_saida, conteudo, destino, caminho_entrada); });
+    com_caminho(caminho_entrada, [&] { gravar_arquivo_ansi(caminho_saida, conteudo, destino); });
     console::escrever_linha_saida("Convertido: " + nomes::mostrar(nome_arquivo) + " → " +
                                   nomes::mostrar(caminho_saida));
   }

@@ -34,7 +34,6 @@ arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho) {
   if (e.tamanho >= SIZE_MAX) recusar(caminho, operacao::ler_arquivo, std::errc::not_enough_memory);
 
   arquivo_lido r;
-  r.identidade = e.identidade;
   // Um byte além do tamanho da abertura revela, sem outra leitura, que o
   // arquivo cresceu; uma leitura curta que chega a esse tamanho é o fim, sem
   // mais uma chamada só para ouvir zero.

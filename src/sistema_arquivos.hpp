@@ -109,15 +109,11 @@ std::uint64_t numero_do_processo();
 // Se o processo de número `processo` ainda vive.
 bool processo_vivo(std::uint64_t processo);
 
-// O caminho como texto UTF-8, para as mensagens.
-std::string texto_caminho(const std::filesystem::path& caminho);
-
 // --- Sobre as primitivas, comum aos dois sistemas ---
 
 struct arquivo_lido {
   bloco_memoria dados;
   std::size_t tamanho = 0;
-  identidade_arquivo identidade;
 };
 
 // Lê o arquivo inteiro, de uma vez, e o fecha. A memória nunca passa do

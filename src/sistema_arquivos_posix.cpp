@@ -216,6 +216,4 @@ bool processo_vivo(std::uint64_t processo) {
   return ::kill(static_cast<pid_t>(processo), 0) == 0 || errno == EPERM;
 }
 
-std::string texto_caminho(const std::filesystem::path& caminho) { return caminho.native(); }
-
 }  // namespace sistema

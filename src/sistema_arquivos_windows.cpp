@@ -105,16 +105,6 @@ std::error_code erro_ao_abrir(const texto& caminho) {
   return erro_windows(erro);
 }
 
-std::string em_utf8(std::wstring_view t) {
-  if (t.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string r(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), r.data(), n, nullptr,
-                      nullptr);
-  return r;
-}
-
 constexpr DWORD compartilhar_tudo = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace
@@ -331,10 +321,6 @@ bool processo_vivo(std::uint64_t processo) {
   const bool vivo = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
   CloseHandle(h);
   return vivo;
-}
-
-std::string texto_caminho(const std::filesystem::path& caminho) {
-  return em_utf8(caminho.native());
 }
 
 }  // namespace sistema

@@ -274,7 +274,7 @@ TEST_P(dicas_de_arquivos, mensagem_inteira) {
   try {
     const std::vector<sistema::entrada_pasta> nenhuma;
     saidas::pasta destino(".", ".", nenhuma);
-    gravar_arquivo_ansi("saida.txt", ler_arquivo_utf8("x.txt"), destino, "x.txt");
+    gravar_arquivo_ansi("saida.txt", ler_arquivo_utf8("x.txt"), destino);
   } catch (const falha& f) {
     mensagem = diagnostico::descrever(f);
   }

@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
     saidas::pasta destino(pasta.caminho, pasta.caminho, entradas);
     const texto_decodificado conteudo = ler_arquivo_utf8(entrada);
     exigir(!esperado.falha.has_value());
-    gravar_arquivo_ansi(saida, conteudo, destino, entrada);
+    gravar_arquivo_ansi(saida, conteudo, destino);
   } catch (const falha& f) {
     exigir(ler_tudo(entrada) == bytes);
     exigir(!fs::exists(saida) && quantos_arquivos(pasta.caminho) == 1);
