@@ -123,10 +123,13 @@ def sob_wine(ambiente: dict[str, str], programa: pathlib.Path) -> str:
 
 
 class comando:
-    def __init__(self, nome: str, caso: str, linha: str):
+    def __init__(self, nome: str, caso: str, linha: str, manter_saida: bool = False):
         self.nome = nome
         self.caso = caso  # a pasta de trabalho, dentro do corpus
         self.linha = linha  # roda no sh, com a pasta do caso como diretório atual
+        # Roda sobre as saídas da execução anterior, em vez de numa pasta
+        # `saida` nova.
+        self.manter_saida = manter_saida
 
     @property
     def pasta(self) -> pathlib.Path:
@@ -136,6 +139,9 @@ class comando:
         return f"cd {shlex.quote(str(self.pasta))} && {self.linha}"
 
     def preparo(self) -> str:
+        if self.manter_saida:
+            return (f"cd {shlex.quote(str(self.pasta))} && "
+                    f"{{ test -d saida || {self.linha} > /dev/null; }} && sync")
         return f"rm -rf {shlex.quote(str(self.pasta / 'saida'))} && sync"
 
 
@@ -158,6 +164,12 @@ def comandos(conversor: pathlib.Path, piso: pathlib.Path) -> dict[str, list[coma
             comando("conversor", "pequenos", conv),
             comando("piso", "pequenos", pis),
             comando("Python", "pequenos", f"{python} {script}"),
+        ],
+        # Os mesmos 20 000 arquivos de novo, cada saída já na pasta: o
+        # conversor substitui cada uma por inteiro, o piso a trunca e regrava.
+        "existentes": [
+            comando("conversor", "pequenos", conv, manter_saida=True),
+            comando("piso", "pequenos", pis, manter_saida=True),
         ],
         "denso": [
             comando("conversor", "denso", conv),
@@ -328,6 +340,7 @@ def montar_tabela(inicio, maquina, rodadas, casos, tempos, memoria, iguais, vazo
     titulos = {
         "grande": "Um arquivo de 256 MiB, CR LF",
         "pequenos": "20 000 arquivos de 200 B a 4 KiB, LF ou CR LF",
+        "existentes": "Os mesmos 20 000 arquivos, com as saídas da execução anterior na pasta",
         "denso": "Um arquivo de 64 MiB denso em caracteres de dois e três bytes",
     }
     for caso, lista in casos.items():
@@ -362,6 +375,9 @@ def montar_tabela(inicio, maquina, rodadas, casos, tempos, memoria, iguais, vazo
                meta("256 MiB: conversor ÷ uconv | unix2dos",
                     mediana_razoes(g["conversor"], g["uconv | unix2dos"]), 0.5),
                meta("20 000 arquivos: conversor ÷ piso", mediana_razoes(p["conversor"], p["piso"]), 1.2),
+               meta("20 000 arquivos, saídas existentes: conversor ÷ piso",
+                    mediana_razoes(tempos["existentes"]["conversor"], tempos["existentes"]["piso"]),
+                    1.2),
                meta("20 000 arquivos: conversor ÷ Python", mediana_razoes(p["conversor"], p["Python"]), 0.35)]
     for caso in ("grande", "dobro", "denso", "pequenos"):
         maior = maior_arquivo(caso) / MIB
@@ -377,8 +393,12 @@ def montar_tabela(inicio, maquina, rodadas, casos, tempos, memoria, iguais, vazo
 
     # As metas da conversão a velocidade de memória: a mais rápida de cada
     # comando nas rodadas alternadas, e a vazão em memória do caminho escolhido.
-    d = tempos["denso"]
+    d, e = tempos["denso"], tempos["existentes"]
     linhas += ["", "| meta (as mais rápidas das rodadas) | medido | limite | |", "|---|---:|---:|---|",
+               meta("20 000 arquivos, saida nova: conversor ÷ piso",
+                    min(p["conversor"]) / min(p["piso"]), 1.15),
+               meta("20 000 arquivos, saídas existentes: conversor ÷ piso",
+                    min(e["conversor"]) / min(e["piso"]), 1.2),
                meta("256 MiB: conversor ÷ piso", min(g["conversor"]) / min(g["piso"]), 1.5),
                meta("64 MiB denso: conversor ÷ iconv", min(d["conversor"]) / min(d["iconv"]), 0.5)]
     if "windows" in tempos:

@@ -8,8 +8,10 @@
 #include "pagina_codigo.hpp"
 #include "utf8.hpp"
 
-texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho) {
-  sistema::arquivo_lido lido = sistema::ler_arquivo_inteiro(caminho);
+texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho,
+                                    const pastas::entrada_aberta& aberta) {
+  sistema::arquivo_lido lido =
+      sistema::ler_arquivo_inteiro(caminho, aberta.descritor, aberta.tamanho);
   // O começo do arquivo como foi lido, antes que a normalização o mude, para
   // que o diagnóstico reconheça um arquivo em UTF-16.
   std::array<char, amostra_inicio> inicio;

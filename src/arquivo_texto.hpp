@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "memoria.hpp"
+#include "pastas.hpp"
 #include "saidas.hpp"
 #include "sistema_arquivos.hpp"
 
@@ -27,9 +28,10 @@ class texto_decodificado {
   std::filesystem::path caminho_;
 };
 
-// Lê o arquivo inteiro e o decodifica como UTF-8 estrito, com os fins de linha
-// trocados por LF.
-texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho);
+// Lê inteiro o arquivo aberto (de `caminho`), o fecha e o decodifica como
+// UTF-8 estrito, com os fins de linha trocados por LF.
+texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho,
+                                    const pastas::entrada_aberta& aberta);
 
 // Grava o texto na página de código ANSI, cada LF como CR LF, no caminho da
 // pasta de saída `destino`.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console.hpp"
-#include "falha.hpp"
+#include "console_sistema.hpp"
 
 namespace console {
 
@@ -17,11 +17,9 @@ namespace {
 // Vale desde antes da entrada do programa, para todas as escritas.
 [[maybe_unused]] const bool sigpipe_ignorado = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
-// Escreve tudo; devolve o erro, se houve.
-std::error_code escrever_tudo(int fd, std::string_view linha) {
-  std::string com_fim(linha);
-  com_fim += '\n';
-  std::string_view resta = com_fim;
+// Escreve tudo; devolve o erro, se houve. Só chamadas que um tratador de
+// sinal pode fazer.
+std::error_code escrever_tudo(int fd, std::string_view resta) noexcept {
   while (!resta.empty()) {
     const ssize_t r = ::write(fd, resta.data(), resta.size());
     if (r < 0 && errno == EINTR) continue;
@@ -31,17 +29,39 @@ std::error_code escrever_tudo(int fd, std::string_view linha) {
   return {};
 }
 
+std::error_code escrever_linha(int fd, std::string_view linha) {
+  std::string com_fim(linha);
+  com_fim += '\n';
+  return escrever_tudo(fd, com_fim);
+}
+
 }  // namespace
 
-void escrever_linha_saida(std::string_view linha) {
-  if (const auto ec = escrever_tudo(STDOUT_FILENO, linha)) {
-    throw falha({}, erro_sistema{operacao::escrever_saida_padrao, ec});
-  }
+namespace sistema {
+
+const std::string_view fim_de_linha = "\n";
+
+bool saida_interativa() { return ::isatty(STDOUT_FILENO) == 1; }
+
+std::error_code escrever_linha_interativa(std::string_view linha) {
+  return escrever_linha(STDOUT_FILENO, linha);
 }
 
-void escrever_linha_erro(std::string_view linha) {
-  [[maybe_unused]] const auto ec = escrever_tudo(STDERR_FILENO, linha);
+std::error_code escrever_saida(std::string_view bytes) noexcept {
+  return escrever_tudo(STDOUT_FILENO, bytes);
 }
+
+std::error_code escrever_linha_erro(std::string_view linha) {
+  return escrever_linha(STDERR_FILENO, linha);
+}
+
+// Um só fluxo: o tratador de um sinal interrompe o programa, não roda ao
+// mesmo tempo que ele, e a ordem das operações no bloco basta.
+exclusao::exclusao() = default;
+exclusao::~exclusao() = default;
+bool tentar_exclusao() noexcept { return true; }
+
+}  // namespace sistema
 
 // Um terminal nunca fecha com o programa: o shell que o iniciou segue nele.
 void aguardar_se_janela_propria() noexcept {}

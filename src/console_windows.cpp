@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console.hpp"
+#include "console_sistema.hpp"
 #include "falha.hpp"
 #include "tamanhos.hpp"
 
@@ -76,6 +77,9 @@ std::error_code escrever_tudo(DWORD qual, std::string_view linha) {
   return e_console(h) ? escrever_no_console(h, linha) : escrever_em_arquivo(h, linha);
 }
 
+// O bloco das linhas: o tratador de Ctrl-C roda num fluxo próprio.
+SRWLOCK trava_bloco = SRWLOCK_INIT;
+
 // Se a estação de janelas do processo é a que o usuário vê. Um serviço, ou
 // uma tarefa agendada que roda sem ninguém conectado, também ganha um console
 // só seu, mas numa estação invisível: ali ninguém teclaria o Enter.
@@ -106,15 +110,39 @@ void esperar_enter(HANDLE entrada) {
 
 }  // namespace
 
-void escrever_linha_saida(std::string_view linha) {
-  if (const auto ec = escrever_tudo(STD_OUTPUT_HANDLE, linha)) {
-    throw falha({}, erro_sistema{operacao::escrever_saida_padrao, ec});
-  }
+namespace sistema {
+
+const std::string_view fim_de_linha = "\r\n";
+
+bool saida_interativa() { return e_console(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+std::error_code escrever_linha_interativa(std::string_view linha) {
+  return escrever_tudo(STD_OUTPUT_HANDLE, linha);
 }
 
-void escrever_linha_erro(std::string_view linha) {
-  [[maybe_unused]] const auto ec = escrever_tudo(STD_ERROR_HANDLE, linha);
+std::error_code escrever_saida(std::string_view bytes) noexcept {
+  const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!tem_handle(h)) return {};
+  while (!bytes.empty()) {
+    DWORD escritos = 0;
+    const auto n = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), tamanhos::fatia_leitura));
+    if (!WriteFile(h, bytes.data(), n, &escritos, nullptr)) return erro_atual();
+    if (escritos == 0) return std::make_error_code(std::errc::io_error);
+    bytes.remove_prefix(escritos);
+  }
+  return {};
 }
+
+std::error_code escrever_linha_erro(std::string_view linha) {
+  return escrever_tudo(STD_ERROR_HANDLE, linha);
+}
+
+exclusao::exclusao() { AcquireSRWLockExclusive(&trava_bloco); }
+exclusao::~exclusao() { ReleaseSRWLockExclusive(&trava_bloco); }
+// Nunca devolvida: o processo termina em seguida.
+bool tentar_exclusao() noexcept { return TryAcquireSRWLockExclusive(&trava_bloco) != 0; }
+
+}  // namespace sistema
 
 // Só o processo está no console (GetConsoleProcessList conta 1): o console
 // foi aberto para ele e fecha quando ele termina. De um Prompt de Comando, do

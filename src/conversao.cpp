@@ -45,9 +45,11 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
     // O nome vem antes do exame: uma entrada que não é candidata nunca
     // encerra a execução, nem quando o sistema se recusa a examiná-la.
     if (!termina_em_txt(nome_arquivo)) continue;
-    if (!pastas::e_arquivo_regular(caminho_entrada)) continue;
+    const auto aberta = com_caminho(
+        caminho_entrada, [&] { return pastas::abrir_entrada(caminho_entrada, entrada.regular); });
+    if (!aberta) continue;
     const texto_decodificado conteudo =
-        com_caminho(caminho_entrada, [&] { return ler_arquivo_utf8(caminho_entrada); });
+        com_caminho(caminho_entrada, [&] { return ler_arquivo_utf8(caminho_entrada, *aberta); });
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
     com_caminho(caminho_entrada, [&] { gravar_arquivo_ansi(caminho_saida, conteudo, destino); });
     console::escrever_linha_saida("Convertido: " + nomes::mostrar(nome_arquivo) + " → " +
@@ -61,6 +63,7 @@ int main() {
     converter_arquivos_utf8_para_ansi("entrada", "saida");
     console::escrever_linha_saida(
         "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'.");
+    console::descarregar();
     console::aguardar_se_janela_propria();
     return 0;
   } catch (const falha& f) {

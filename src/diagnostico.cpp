@@ -181,11 +181,6 @@ struct redator {
            " lê esse mesmo arquivo, por um link" + nada;
   }
 
-  std::string operator()(const erro_nao_regular&) const {
-    return "não foi possível ler " + caminho +
-           ": não é um arquivo regular (um FIFO ou um dispositivo está no lugar dele)";
-  }
-
   std::string operator()(const erro_mudou_na_leitura& e) const {
     if (e.tamanho_informado_falso) {
       return "não foi possível ler " + caminho +

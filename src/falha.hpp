@@ -67,10 +67,6 @@ struct erro_mesmo_arquivo {
   std::filesystem::path entrada;
 };
 
-// O caminho não leva a um arquivo regular (um FIFO ou um dispositivo surgiu no
-// lugar do arquivo examinado, por exemplo). Um motivo do próprio programa.
-struct erro_nao_regular {};
-
 // O arquivo mudou de tamanho enquanto era lido (outro programa ainda escreve
 // nele): o texto lido não seria o de nenhum instante do arquivo.
 struct erro_mudou_na_leitura {
@@ -97,9 +93,9 @@ struct erro_inesperado {
 
 class falha : public std::exception {
  public:
-  using detalhe_t = std::variant<erro_sistema, erro_utf8, erro_sem_equivalente, erro_mesmo_arquivo,
-                                 erro_nao_regular, erro_mudou_na_leitura, erro_saidas_iguais,
-                                 erro_sem_memoria, erro_inesperado>;
+  using detalhe_t =
+      std::variant<erro_sistema, erro_utf8, erro_sem_equivalente, erro_mesmo_arquivo,
+                   erro_mudou_na_leitura, erro_saidas_iguais, erro_sem_memoria, erro_inesperado>;
 
   falha(std::filesystem::path caminho, detalhe_t detalhe)
       : caminho_(std::move(caminho)), detalhe_(std::move(detalhe)) {}

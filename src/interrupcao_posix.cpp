@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "console.hpp"
 #include "interrupcao.hpp"
 #include "tamanhos.hpp"
 
@@ -25,6 +26,8 @@ volatile sig_atomic_t ativo = 0;
 
 extern "C" void ao_interromper(int sinal) {
   if (ativo) ::unlink(caminho);
+  // As linhas dos arquivos já convertidos que ainda esperavam no bloco.
+  console::descarregar_na_interrupcao();
   // Encerra como o sinal encerraria: a ação padrão, o sinal desbloqueado e
   // enviado de novo.
   struct sigaction padrao {};

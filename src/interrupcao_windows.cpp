@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "console.hpp"
 #include "interrupcao.hpp"
 #include "tamanhos.hpp"
 
@@ -54,6 +55,8 @@ BOOL WINAPI ao_interromper(DWORD evento) {
       DeleteFileW(caminho);
     }
   }
+  // As linhas dos arquivos já convertidos que ainda esperavam no bloco.
+  console::descarregar_na_interrupcao();
   TerminateProcess(GetCurrentProcess(), interrompido);
   return TRUE;
 }

@@ -97,6 +97,11 @@ bool visivel(char32_t cp) {
 }
 
 void acrescentar(std::string& r, char32_t cp) {
+  // O caso de quase todo nome: ASCII visível.
+  if (cp >= 0x20 && cp < 0x7F && cp != '<') {
+    r += static_cast<char>(cp);
+    return;
+  }
   if (visivel(cp) && cp != '<') {
     acrescentar_utf8(r, cp);
     return;

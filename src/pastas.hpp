@@ -1,7 +1,9 @@
 // As pastas de trabalho: prepará-las, listá-las e examinar suas entradas.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "sistema_arquivos.hpp"
@@ -19,5 +21,20 @@ std::vector<sistema::entrada_pasta> listar_pasta(const std::filesystem::path& pa
 // Se o caminho leva, agora, a um arquivo regular, seguindo links simbólicos.
 // Uma entrada que sumiu ou um link sem destino não levam.
 bool e_arquivo_regular(const std::filesystem::path& caminho);
+
+// Uma entrada aberta para leitura, com o tamanho que tinha ao ser aberta.
+struct entrada_aberta {
+  sistema::descritor descritor;
+  std::uint64_t tamanho;
+};
+
+// Abre uma entrada da listagem para leitura; nada se ela não leva a um
+// arquivo regular (uma entrada que sumiu antes da sua vez, um link sem
+// destino, uma pasta ou um FIFO no lugar do arquivo listado). Um arquivo que
+// a própria listagem deu como regular não é examinado pelo nome: a abertura
+// e o exame do arquivo aberto bastam, e o exame pelo nome só vem quando a
+// abertura é recusada.
+std::optional<entrada_aberta> abrir_entrada(const std::filesystem::path& caminho,
+                                            bool listada_regular);
 
 }  // namespace pastas

@@ -85,23 +85,33 @@ pasta::pasta(fs::path caminho, const fs::path& pasta_entrada,
   if (!interrupcao::guardar_caminho(temporario_)) {
     recusar(temporario_, operacao::gravar_arquivo, std::errc::filename_too_long);
   }
-  remover_sobras();
+  conhecer_existentes();
   conhecer_entradas(pasta_entrada);
 }
 
-void pasta::remover_sobras() const {
+void pasta::conhecer_existentes() {
   std::vector<sistema::entrada_pasta> existentes;
   if (const auto ec = sistema::listar(caminho_, existentes)) {
     recusar(caminho_, operacao::listar_pasta, ec);
   }
-  for (const auto& e : existentes) {
+  existentes_.reserve(existentes.size());
+  for (auto& e : existentes) {
     const auto processo = dono(e.nome);
-    if (processo && !sistema::processo_vivo(*processo)) sistema::remover_sobra(caminho_ / e.nome);
+    if (processo && !sistema::processo_vivo(*processo) &&
+        sistema::remover_sobra(caminho_ / e.nome)) {
+      continue;
+    }
+    existentes_.insert(std::move(e.nome).native());
   }
+}
+
+bool pasta::existia(const fs::path& caminho) const {
+  return !existentes_.empty() && existentes_.contains(caminho.filename().native());
 }
 
 void pasta::conhecer_entradas(const fs::path& pasta_entrada) {
   lidas_.reserve(entradas_.size());
+  pendentes_.reserve(entradas_.size());
   // A identidade que a listagem dá vale se é a mesma que o exame do arquivo
   // daria (num sistema de camadas, por exemplo, pode não ser): conferida uma
   // vez, na primeira entrada que a tem.
@@ -109,10 +119,10 @@ void pasta::conhecer_entradas(const fs::path& pasta_entrada) {
   bool conferida = false;
   for (std::size_t i = 0; i < entradas_.size(); ++i) {
     const auto& e = entradas_[i];
-    if (!e.conhecida || !conferida) {
+    if (!e.regular || !conferida) {
       sistema::estado_arquivo estado;
       if (sistema::examinar(pasta_entrada / e.nome, true, estado)) continue;
-      if (e.conhecida) {
+      if (e.regular) {
         conferida = true;
         listagem_confiavel = estado.identidade == e.identidade;
       }
@@ -129,7 +139,8 @@ void pasta::conhecer_entradas(const fs::path& pasta_entrada) {
   }
 }
 
-void pasta::conferir_existente(const fs::path& caminho) const {
+void pasta::conferir_existente(const fs::path& caminho) {
+  conhecer_pendentes();
   sistema::estado_arquivo e;
   if (const auto ec = sistema::examinar(caminho, false, e)) {
     if (ec == std::errc::no_such_file_or_directory) return;
@@ -186,12 +197,35 @@ void pasta::conhecer_caixa() {
   // existe se leva ao temporário que acabou de ser criado.
   sistema::estado_arquivo maiusculo;
   sem_caixa_ = !sistema::examinar(caminho_ / nome, false, maiusculo);
+  if (!sem_caixa_) return;
+  // As saídas gravadas antes de a caixa ser conhecida também contam.
+  for (const auto& [identidade, g] : gravadas_)
+    gravadas_sem_caixa_.emplace(sem_caixa(g.saida), g.entrada);
+  for (const auto& nome : pendentes_)
+    gravadas_sem_caixa_.emplace(sem_caixa(nome), pasta_entrada_ / nome);
 }
 
-void pasta::registrar(const fs::path& caminho, const sistema::identidade_arquivo& i,
+void pasta::registrar(const fs::path& caminho, const std::optional<sistema::identidade_arquivo>& i,
                       const fs::path& caminho_entrada) {
-  gravadas_.insert_or_assign(i, gravada{caminho, caminho_entrada});
+  if (i) {
+    gravadas_.insert_or_assign(*i, gravada{caminho, caminho_entrada});
+  } else {
+    pendentes_.push_back(caminho.filename());
+  }
   if (sem_caixa_) gravadas_sem_caixa_.emplace(sem_caixa(caminho), caminho_entrada);
+}
+
+void pasta::conhecer_pendentes() {
+  // O que está agora no caminho de cada uma: é o que a conferência de um
+  // encontro examina de novo, de qualquer modo.
+  for (const auto& nome : pendentes_) {
+    const fs::path saida = caminho_ / nome;
+    sistema::estado_arquivo e;
+    if (!sistema::examinar(saida, false, e)) {
+      gravadas_.insert_or_assign(e.identidade, gravada{saida, pasta_entrada_ / nome});
+    }
+  }
+  pendentes_.clear();
 }
 
 gravacao::gravacao(pasta& destino, const fs::path& caminho, const fs::path& caminho_entrada)
@@ -212,14 +246,20 @@ gravacao::gravacao(pasta& destino, const fs::path& caminho, const fs::path& cami
   }
   if (ec) recusar(caminho_, operacao::gravar_arquivo, ec);
   aberto_ = true;
-  if (existe_) interrupcao::vigiar(descritor_);
+  if (existe_) {
+    interrupcao::vigiar(descritor_);
+    conhecer_identidade();
+    if (!destino_.caixa_conhecida_) destino_.conhecer_caixa();
+  }
+}
+
+void gravacao::conhecer_identidade() {
   sistema::estado_arquivo e;
   if (const auto erro = sistema::examinar(descritor_, e)) {
     [[maybe_unused]] const bool removido = descartar();
     recusar(caminho_, operacao::gravar_arquivo, erro);
   }
   identidade_ = e.identidade;
-  if (existe_ && !destino_.caixa_conhecida_) destino_.conhecer_caixa();
 }
 
 gravacao::~gravacao() {
@@ -257,7 +297,8 @@ void gravacao::concluir() {
   if (anonimo_) {
     // O caso comum, a primeira conversão: nada no caminho, e o arquivo
     // completo recebe o nome de uma vez.
-    ec = sistema::dar_nome(descritor_, caminho_);
+    ec = destino_.existia(caminho_) ? std::make_error_code(std::errc::file_exists)
+                                    : sistema::dar_nome(descritor_, caminho_);
     if (!ec) {
       aberto_ = false;
       if (const auto fechamento = sistema::fechar(descritor_)) {
@@ -273,6 +314,7 @@ void gravacao::concluir() {
     }
     // Já há algo no caminho: o arquivo ganha o nome do temporário e segue
     // pelo rename por cima.
+    conhecer_identidade();
     interrupcao::vigiar(descritor_);
     ec = sistema::dar_nome(descritor_, temporario);
     if (ec == std::errc::file_exists && !sistema::remover(temporario)) {

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "sistema_arquivos.hpp"
@@ -30,17 +32,25 @@ class pasta {
  private:
   friend class gravacao;
 
-  void remover_sobras() const;
+  // Remove as sobras e guarda os nomes que já estão na pasta.
+  void conhecer_existentes();
   void conhecer_entradas(const std::filesystem::path& pasta_entrada);
+  // Se a pasta tinha, no começo da execução, exatamente este nome.
+  bool existia(const std::filesystem::path& caminho) const;
   // Antes de substituir o que está no caminho: nada que uma entrada leia,
   // nenhuma saída já gravada nesta execução, nenhuma pasta, nenhum arquivo
   // somente leitura.
-  void conferir_existente(const std::filesystem::path& caminho) const;
+  void conferir_existente(const std::filesystem::path& caminho);
   // Com o temporário recém-criado: a pasta distingue maiúsculas de
   // minúsculas?
   void conhecer_caixa();
-  void registrar(const std::filesystem::path& caminho, const sistema::identidade_arquivo& i,
+  // Uma saída gravada. Sem a identidade (a saída nova, que recebeu o nome
+  // sem nada no caminho), ela só é examinada se uma gravação posterior
+  // encontrar algo no seu caminho.
+  void registrar(const std::filesystem::path& caminho,
+                 const std::optional<sistema::identidade_arquivo>& i,
                  const std::filesystem::path& caminho_entrada);
+  void conhecer_pendentes();
 
   std::filesystem::path caminho_;
   std::filesystem::path temporario_;
@@ -55,6 +65,13 @@ class pasta {
     std::filesystem::path entrada;
   };
   std::unordered_map<sistema::identidade_arquivo, gravada, sistema::hash_identidade> gravadas_;
+  // Os nomes das saídas gravadas cuja identidade ainda não foi pedida ao
+  // sistema (a entrada tem o mesmo nome).
+  std::vector<std::filesystem::path> pendentes_;
+  // Os nomes que a pasta tinha no começo: uma saída que vai substituir um
+  // deles segue direto pelo temporário, sem tentar antes o nome ocupado.
+  // (Só um atalho: o que a pasta tem de fato é conferido na gravação.)
+  std::unordered_set<std::filesystem::path::string_type> existentes_;
   // Numa pasta que não distingue maiúsculas, as saídas desta execução também
   // pelo nome sem caixa: onde o sistema não dá a um arquivo a mesma
   // identidade por dois nomes que só diferem na caixa (alguns sistemas de
@@ -80,6 +97,7 @@ class gravacao {
 
  private:
   [[nodiscard]] bool descartar();
+  void conhecer_identidade();
 
   pasta& destino_;
   const std::filesystem::path& caminho_;
@@ -88,7 +106,7 @@ class gravacao {
   bool aberto_ = false;
   bool anonimo_ = false;  // ainda sem nome algum
   bool existe_ = false;   // o temporário existe com o seu nome
-  sistema::identidade_arquivo identidade_;
+  std::optional<sistema::identidade_arquivo> identidade_;
 };
 
 }  // namespace saidas

@@ -23,21 +23,18 @@ struct aberto {
 
 }  // namespace
 
-arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho) {
-  descritor d{};
-  if (const auto ec = abrir_leitura(caminho, d)) recusar(caminho, operacao::ler_arquivo, ec);
+arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho, descritor d,
+                                 std::uint64_t tamanho_aberto) {
   const aberto guarda{d};
-
-  estado_arquivo e;
-  if (const auto ec = examinar(d, e)) recusar(caminho, operacao::ler_arquivo, ec);
-  if (e.tipo != tipo_arquivo::regular) throw falha(caminho, erro_nao_regular{});
-  if (e.tamanho >= SIZE_MAX) recusar(caminho, operacao::ler_arquivo, std::errc::not_enough_memory);
+  if (tamanho_aberto >= SIZE_MAX) {
+    recusar(caminho, operacao::ler_arquivo, std::errc::not_enough_memory);
+  }
 
   arquivo_lido r;
   // Um byte além do tamanho da abertura revela, sem outra leitura, que o
   // arquivo cresceu; uma leitura curta que chega a esse tamanho é o fim, sem
   // mais uma chamada só para ouvir zero.
-  const auto tamanho = static_cast<std::size_t>(e.tamanho);
+  const auto tamanho = static_cast<std::size_t>(tamanho_aberto);
   const std::size_t capacidade = tamanho + 1;
   r.dados = reservar(capacidade, caminho);
   char* const dados = r.dados.dados();
@@ -53,7 +50,7 @@ arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho) {
   }
   if (r.tamanho != tamanho) {
     estado_arquivo depois;
-    const bool mesmo_tamanho = !examinar(d, depois) && depois.tamanho == e.tamanho;
+    const bool mesmo_tamanho = !examinar(d, depois) && depois.tamanho == tamanho_aberto;
     throw falha(caminho, erro_mudou_na_leitura{mesmo_tamanho});
   }
   return r;

@@ -49,11 +49,11 @@ struct estado_arquivo {
   bool somente_leitura = false;
 };
 
-// Uma entrada da listagem de uma pasta. O tipo e a identidade vêm da própria
-// listagem quando o sistema os dá; `conhecida` diz se a identidade veio.
+// Uma entrada da listagem de uma pasta. `regular`: a própria listagem diz
+// que é um arquivo regular (não um link) e traz a sua identidade.
 struct entrada_pasta {
   std::filesystem::path nome;
-  bool conhecida = false;
+  bool regular = false;
   identidade_arquivo identidade;
 };
 
@@ -116,9 +116,11 @@ struct arquivo_lido {
   std::size_t tamanho = 0;
 };
 
-// Lê o arquivo inteiro, de uma vez, e o fecha. A memória nunca passa do
-// tamanho que o arquivo tinha ao ser aberto (mais um byte): um arquivo que
-// muda de tamanho enquanto é lido é uma falha.
-arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho);
+// Lê inteiro, de uma vez, o arquivo regular aberto em `d` (aberto de
+// `caminho`, que as falhas nomeiam, com `tamanho` bytes ao ser aberto) e o
+// fecha, também numa falha. A memória nunca passa desse tamanho (mais um
+// byte): um arquivo que muda de tamanho enquanto é lido é uma falha.
+arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho, descritor d,
+                                 std::uint64_t tamanho);
 
 }  // namespace sistema

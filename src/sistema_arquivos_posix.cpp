@@ -55,10 +55,13 @@ std::error_code examinar(const std::filesystem::path& caminho, bool seguir_links
     return erro_atual();
   }
   preencher(st, e);
-  // Quem roda o programa pode gravar no arquivo? (Como root, sempre.)
-  e.somente_leitura = !seguir_links && S_ISREG(st.st_mode) &&
-                      ::faccessat(AT_FDCWD, caminho.c_str(), W_OK, AT_EACCESS) != 0 &&
-                      errno == EACCES;
+  // Quem roda o programa pode gravar no arquivo? (Como root, sempre.) O dono
+  // com a permissão de escrita pode, sem perguntar ao sistema: nem uma ACL
+  // restringe o dono.
+  static const uid_t eu = ::geteuid();
+  e.somente_leitura =
+      !seguir_links && S_ISREG(st.st_mode) && !(st.st_uid == eu && (st.st_mode & S_IWUSR) != 0) &&
+      ::faccessat(AT_FDCWD, caminho.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
   return {};
 }
 
@@ -114,12 +117,20 @@ std::error_code criar_anonimo(const std::filesystem::path& pasta, descritor& d) 
 }
 
 std::error_code dar_nome(descritor d, const std::filesystem::path& para) {
-  if (::linkat(d, "", AT_FDCWD, para.c_str(), AT_EMPTY_PATH) == 0) return {};
-  if (errno != ENOENT && errno != EPERM) return erro_atual();
-  // Sem o privilégio de AT_EMPTY_PATH, pelo caminho do descritor no /proc.
+  // Sem o privilégio de AT_EMPTY_PATH, pelo caminho do descritor no /proc;
+  // visto uma vez, vale para a execução inteira.
+  static bool pelo_proc = false;
+  if (!pelo_proc) {
+    if (::linkat(d, "", AT_FDCWD, para.c_str(), AT_EMPTY_PATH) == 0) return {};
+    if (errno != ENOENT && errno != EPERM) return erro_atual();
+  }
   char proprio[32];
   std::snprintf(proprio, sizeof proprio, "/proc/self/fd/%d", d);
-  return resultado(::linkat(AT_FDCWD, proprio, AT_FDCWD, para.c_str(), AT_SYMLINK_FOLLOW));
+  if (::linkat(AT_FDCWD, proprio, AT_FDCWD, para.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return erro_atual();
+  }
+  pelo_proc = true;
+  return {};
 }
 
 std::error_code renomear_sem_substituir(const std::filesystem::path& de,
@@ -178,7 +189,7 @@ std::error_code listar(const std::filesystem::path& pasta, std::vector<entrada_p
     // Um arquivo regular: o número vem na própria listagem, no dispositivo
     // da pasta. Links e tipos que a listagem não diz pedem um exame.
     if (e->d_type == DT_REG) {
-      entrada.conhecida = true;
+      entrada.regular = true;
       entrada.identidade = {static_cast<std::uint64_t>(st_pasta.st_dev),
                             static_cast<std::uint64_t>(e->d_ino)};
     }

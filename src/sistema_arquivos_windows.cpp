@@ -259,7 +259,7 @@ std::error_code listar(const std::filesystem::path& pasta, std::vector<entrada_p
         entrada_pasta entrada;
         entrada.nome = std::filesystem::path(texto(nome));
         if (!(e->FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-          entrada.conhecida = true;
+          entrada.regular = true;
           entrada.identidade = {da_pasta.dwVolumeSerialNumber,
                                 static_cast<std::uint64_t>(e->FileId.QuadPart)};
         }

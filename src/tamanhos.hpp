@@ -18,6 +18,7 @@ inline constexpr std::size_t fatia_leitura = 4000;
 inline constexpr std::size_t caminho_temporario = 200;
 inline constexpr std::size_t bloco_listagem = 1024;
 inline constexpr std::size_t unidades_enter = 3;
+inline constexpr std::size_t bloco_linhas = 90;
 #else
 // Os bytes codificados vão ao arquivo neste tamanho.
 inline constexpr std::size_t bloco_saida = 256 * 1024;
@@ -36,6 +37,9 @@ inline constexpr std::size_t bloco_listagem = 64 * 1024;
 // No Windows, o Enter que fecha a janela é lido num bloco de UTF-16 deste
 // tamanho (o que se digita antes dele e não cabe ali é deixado no console).
 inline constexpr std::size_t unidades_enter = 64;
+// Redirecionadas para um arquivo ou pipe, as linhas de progresso saem juntas,
+// em blocos deste tamanho.
+inline constexpr std::size_t bloco_linhas = 16 * 1024;
 #endif
 
 }  // namespace tamanhos

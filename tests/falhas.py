@@ -34,15 +34,15 @@ def convertido(dados):
     return dados.replace(b"\n", b"\r\n")
 
 
-def parado_no_pipe(pid):
-    """Se o processo dorme numa escrita em pipe; verdadeiro também quando o
-    núcleo não mostra onde um processo dorme."""
+def parado_na_escrita(pid):
+    """Se o processo dorme numa escrita em pipe ou terminal; verdadeiro também
+    quando o núcleo não mostra onde um processo dorme."""
     try:
         with open(f"/proc/{pid}/wchan") as f:
             onde = f.read()
     except OSError:
         return True
-    return onde in ("", "0") or "pipe_write" in onde
+    return onde in ("", "0") or any(p in onde for p in ("pipe_write", "tty_write", "wait_woken"))
 
 
 class falhas_provocadas(pp.caso):
@@ -516,6 +516,48 @@ class saidas_inteiras(pp.caso):
                 self.assertEqual(os.listdir(self.caminho("saida")), ["a.txt"])
                 self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
 
+    def test_linhas_dos_ja_convertidos_saem_na_interrupcao(self):
+        # Com a saída padrão num pipe, as linhas esperam num bloco; um sinal
+        # no meio da gravação de um arquivo grande as escreve antes de
+        # encerrar: cada arquivo já convertido tem a sua linha, e nenhuma
+        # linha fica sem a sua saída.
+        pequenos = {f"p{i:02}.txt": f"pequeno {i}\n".encode() for i in range(60)}
+        for nome, dados in pequenos.items():
+            self.escrever("entrada/" + nome, dados)
+        # Um nome que a listagem dá depois de vários dos pequenos.
+        for n in range(1000):
+            grande = f"grande{n}.txt"
+            self.escrever("entrada/" + grande, b"")
+            if os.listdir(self.caminho("entrada")).index(grande) >= 10:
+                break
+            os.remove(self.caminho("entrada", grande))
+        self.escrever("entrada/" + grande, self.TEXTO_GRANDE)
+        os.makedirs(self.caminho("saida"))
+
+        p = subprocess.Popen([pp.config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            limite = time.monotonic() + 60
+            while time.monotonic() < limite and not self.gravacao_em_curso(p.pid):
+                time.sleep(0.001)
+            os.kill(p.pid, signal.SIGSTOP)
+            self.assertIsNotNone(self.gravacao_em_curso(p.pid), "não visto no meio da gravação")
+            convertidos = sorted(os.listdir(self.caminho("saida")))
+            os.kill(p.pid, signal.SIGTERM)
+            os.kill(p.pid, signal.SIGCONT)
+            saida, _ = p.communicate(timeout=60)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.assertEqual(p.returncode, -signal.SIGTERM)
+        self.assertGreaterEqual(len(convertidos), 10)
+        self.assertNotIn(grande, convertidos)
+        esperado = "".join(pp.linha_progresso(n) for n in convertidos)
+        self.assertEqual("".join(sorted(saida.decode().splitlines(keepends=True))), esperado)
+        for nome in convertidos:
+            self.assertEqual(self.ler("saida/" + nome), convertido(pequenos[nome]))
+
     def test_sinal_ignorado_por_quem_iniciou_continua_ignorado(self):
         codigo, saida, erro = self.interromper_no_meio(signal.SIGHUP, ignorado=True)
         self.assertEqual((codigo, erro), (0, ""))
@@ -611,11 +653,12 @@ class entrada_que_muda_antes_da_vez(pp.caso):
     """Uma entrada listada que some (ou deixa de ser arquivo) antes da sua vez
     é pulada sem uma palavra.
 
-    Sem janela de tempo: a saída padrão do programa é um pipe já cheio. O
-    programa lista a pasta, converte o primeiro dos dois arquivos e fica
-    parado na linha de progresso até o pipe ser esvaziado; só então chega ao
-    segundo. O teste espera a saída do primeiro aparecer (prova de que a
-    listagem já foi feita), muda o segundo e só depois esvazia o pipe.
+    Sem janela de tempo: a saída padrão do programa é um terminal (cada linha
+    sai na hora) cujo buffer já está cheio. O programa lista a pasta,
+    converte o primeiro dos dois arquivos e fica parado na linha de progresso
+    até o terminal ser lido; só então chega ao segundo. O teste espera a
+    saída do primeiro aparecer (prova de que a listagem já foi feita), muda o
+    segundo e só depois lê o terminal.
     """
 
     MUDANCAS = [
@@ -627,29 +670,39 @@ class entrada_que_muda_antes_da_vez(pp.caso):
     def setUp(self):
         super().setUp()
         if pp.no_windows() or pp.config.executor:
-            self.skipTest("pipe cheio como saída padrão do Linux")
+            self.skipTest("terminal cheio como saída padrão do Linux")
 
     def rodar_mudando_o_segundo(self, mudar):
+        import tty
         nomes = ["um.txt", "dois.txt"]
         for nome in nomes:
             self.escrever("entrada/" + nome, nome.encode())
         os.makedirs(self.caminho("saida"))
 
-        leitura, escrita = os.pipe()
-        os.set_blocking(escrita, False)
+        mestre, terminal = os.openpty()
+        tty.setraw(terminal)  # sem troca de LF por CR LF na leitura
+        os.set_blocking(terminal, False)
         enchimento = 0
-        for tamanho in (65536, 1):
-            try:
-                while True:
-                    enchimento += os.write(escrita, b"#" * tamanho)
-            except BlockingIOError:
-                pass
+        # O núcleo passa o que foi escrito adiante aos poucos: enche de novo
+        # até que nem um byte caiba, mesmo depois de uma pausa.
+        while True:
+            antes = enchimento
+            for tamanho in (4096, 1):
+                try:
+                    while True:
+                        enchimento += os.write(terminal, b"#" * tamanho)
+                except BlockingIOError:
+                    pass
+            if enchimento == antes:
+                break
+            time.sleep(0.05)
         # O programa herda a mesma descrição de arquivo: de volta ao modo
         # bloqueante, ou ele receberia EAGAIN em vez de esperar.
-        os.set_blocking(escrita, True)
+        os.set_blocking(terminal, True)
         processo = subprocess.Popen([pp.config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
-                                    stdout=escrita, stderr=subprocess.PIPE)
-        os.close(escrita)
+                                    stdout=terminal, stderr=subprocess.PIPE)
+        os.close(terminal)
+        lido = b""
         try:
             limite = time.monotonic() + 60
             primeiro = []
@@ -659,13 +712,21 @@ class entrada_que_muda_antes_da_vez(pp.caso):
             self.assertEqual(len(primeiro), 1, "o programa não chegou ao primeiro arquivo")
             # Onde o núcleo o mostra, confirma que o programa está parado na
             # escrita da linha de progresso.
-            while time.monotonic() < limite and not parado_no_pipe(processo.pid):
+            while time.monotonic() < limite and not parado_na_escrita(processo.pid):
                 time.sleep(0.01)
             segundo = next(n for n in nomes if n != primeiro[0])
             mudar(self.caminho("entrada", segundo))
         finally:
-            with os.fdopen(leitura, "rb") as f:
-                lido = f.read()
+            # Lido até o fim: com o programa encerrado, o terminal responde EIO.
+            while True:
+                try:
+                    bloco = os.read(mestre, 65536)
+                except OSError:
+                    break
+                if not bloco:
+                    break
+                lido += bloco
+            os.close(mestre)
             erro = processo.stderr.read()
             processo.stderr.close()
             processo.wait(timeout=60)

@@ -16,6 +16,7 @@
 #include "dicas.hpp"
 #include "falha.hpp"
 #include "nomes.hpp"
+#include "pastas.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -154,9 +155,6 @@ std::vector<caso_redacao> casos_redacao() {
        gravar + "a entrada entrada/b.txt lê esse mesmo arquivo, por um link; nada foi gravado e a "
                 "entrada não foi alterada"},
       // Os motivos do próprio programa.
-      {"nao_regular", falha("entrada/a.txt", erro_nao_regular{}),
-       p + "não foi possível ler entrada/a.txt: não é um arquivo regular (um FIFO ou um "
-           "dispositivo está no lugar dele)"},
       {"mudou_na_leitura", falha("entrada/a.txt", erro_mudou_na_leitura{}),
        p + "não foi possível ler entrada/a.txt: o arquivo mudou de tamanho enquanto era lido "
            "(outro programa ainda escreve nele?)"},
@@ -274,7 +272,8 @@ TEST_P(dicas_de_arquivos, mensagem_inteira) {
   try {
     const std::vector<sistema::entrada_pasta> nenhuma;
     saidas::pasta destino(".", ".", nenhuma);
-    gravar_arquivo_ansi("saida.txt", ler_arquivo_utf8("x.txt"), destino);
+    gravar_arquivo_ansi("saida.txt",
+                        ler_arquivo_utf8("x.txt", *pastas::abrir_entrada("x.txt", false)), destino);
   } catch (const falha& f) {
     mensagem = diagnostico::descrever(f);
   }

@@ -26,6 +26,7 @@
 #include "implementacao.hpp"
 #include "nomes.hpp"
 #include "pagina_codigo.hpp"
+#include "pastas.hpp"
 #include "referencia.hpp"
 #include "utf8.hpp"
 
@@ -120,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   try {
     const std::vector<sistema::entrada_pasta> entradas;
     saidas::pasta destino(pasta.caminho, pasta.caminho, entradas);
-    const texto_decodificado conteudo = ler_arquivo_utf8(entrada);
+    const texto_decodificado conteudo =
+        ler_arquivo_utf8(entrada, *pastas::abrir_entrada(entrada, false));
     exigir(!esperado.falha.has_value());
     gravar_arquivo_ansi(saida, conteudo, destino);
   } catch (const falha& f) {

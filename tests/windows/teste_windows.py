@@ -441,32 +441,40 @@ class saidas_inteiras(caso):
 
     TEXTO_GRANDE = b"linha de texto comprida o bastante\n" * (6 << 20)
 
+    def rodar_interrompendo(self, sinal, minimo=0, antes_do_sinal=lambda: None):
+        """Roda o .exe, espera um temporário com mais de `minimo` bytes e
+        manda `sinal` ao processo do Wine que roda o .exe."""
+        p = subprocess.Popen(["wine", config.programa], cwd=self.pasta,
+                             env=wine.ambiente_em(1252), stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        limite = time.monotonic() + 120
+        while time.monotonic() < limite and p.poll() is None:
+            s = self.sobras()
+            try:
+                if s and os.path.getsize(s[0]) > minimo:
+                    break
+            except OSError:
+                pass  # um temporário pequeno que já recebeu o seu nome
+            time.sleep(0.002)
+        alvo = subprocess.run(["pgrep", "-f", re.escape(config.programa)],
+                              stdout=subprocess.PIPE).stdout.split()
+        self.assertEqual(len(alvo), 1, "o processo do .exe não foi encontrado")
+        antes_do_sinal()
+        os.kill(int(alvo[0]), sinal)
+        saida, erro = p.communicate(timeout=120)
+        return p.returncode, saida.decode(), erro.decode()
+
     def interromper_no_meio(self, sinal):
         """Roda o .exe sobre uma saída antiga, espera o temporário aparecer
         pela metade e manda `sinal` ao processo do Wine que roda o .exe."""
         self.escrever("entrada/a.txt", self.TEXTO_GRANDE)
         self.escrever("saida/a.txt", b"antiga completa\r\n")
 
-        def rodar():
-            p = subprocess.Popen(["wine", config.programa], cwd=self.pasta,
-                                 env=wine.ambiente_em(1252), stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            limite = time.monotonic() + 120
-            while time.monotonic() < limite and p.poll() is None:
-                s = self.sobras()
-                if s and os.path.getsize(s[0]) > 0:
-                    break
-                time.sleep(0.002)
-            alvo = subprocess.run(["pgrep", "-f", re.escape(config.programa)],
-                                  stdout=subprocess.PIPE).stdout.split()
-            self.assertEqual(len(alvo), 1, "o processo do .exe não foi encontrado")
+        def no_meio():
             self.assertEqual(len(self.sobras()), 1, "o temporário não apareceu")
             self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
-            os.kill(int(alvo[0]), sinal)
-            saida, erro = p.communicate(timeout=120)
-            return p.returncode, saida.decode(), erro.decode()
 
-        return self.rodar_conferindo(rodar)
+        return self.rodar_conferindo(lambda: self.rodar_interrompendo(sinal, 0, no_meio))
 
     def test_ctrl_c_no_meio_da_gravacao(self):
         # O Wine entrega o SIGINT ao tratador de console do programa como
@@ -475,6 +483,38 @@ class saidas_inteiras(caso):
         codigo, saida, _ = self.interromper_no_meio(signal.SIGINT)
         self.assertEqual((codigo, saida), (0xC000013A & 0xFF, ""))
         self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
+        self.assertEqual(self.sobras(), [])
+
+    def test_ctrl_c_escreve_as_linhas_dos_ja_convertidos(self):
+        # Com a saída padrão num pipe, as linhas esperam num bloco; o Ctrl-C
+        # no meio de um arquivo grande as escreve antes de encerrar, do fluxo
+        # do tratador: cada arquivo já convertido tem a sua linha, e nenhuma
+        # linha fica sem a sua saída.
+        pequenos = {f"p{i:02}.txt": f"pequeno {i}\n".encode() for i in range(60)}
+        for nome, dados in pequenos.items():
+            self.escrever("entrada/" + nome, dados)
+        # Um nome que a listagem do Wine dá depois de vários dos pequenos: a
+        # ordem das linhas de uma execução com ele vazio a mostra.
+        candidatos = [f"{letra}_grande.txt" for letra in "zyxwq"] + [f"g{n}.txt" for n in range(9)]
+        for grande in candidatos:
+            self.escrever("entrada/" + grande, b"")
+            _, saida, _ = self.rodar(1252)
+            shutil.rmtree(self.caminho("saida"))
+            if saida.splitlines(keepends=True).index(progresso(grande)) >= 30:
+                break
+            os.remove(self.caminho("entrada", grande))
+        self.escrever("entrada/" + grande, self.TEXTO_GRANDE)
+        os.makedirs(self.caminho("saida"))
+
+        codigo, saida, _ = self.rodar_conferindo(
+            lambda: self.rodar_interrompendo(signal.SIGINT, minimo=1 << 20))
+        self.assertEqual(codigo, 0xC000013A & 0xFF)
+        convertidos = sorted(n for n in os.listdir(self.caminho("saida")) if n in pequenos)
+        self.assertGreater(len(convertidos), 0)
+        self.assertEqual(sorted(saida.splitlines(keepends=True)),
+                         [progresso(n) for n in convertidos])
+        for nome in convertidos:
+            self.assertEqual(self.ler("saida/" + nome), pequenos[nome].replace(b"\n", b"\r\n"))
         self.assertEqual(self.sobras(), [])
 
     def test_morte_sem_aviso_e_a_execucao_seguinte_limpa(self):
