@@ -43,7 +43,7 @@ void gravar_arquivo_ansi(const std::filesystem::path& caminho, const texto_decod
                                      utf8::posicao_apos(texto.substr(0, faltante->deslocamento)),
                                      conteudo.caminho()});
   }
-  saidas::gravacao saida(destino, caminho, conteudo.caminho());
+  saidas::gravacao saida(destino, caminho);
   pagina_codigo::codificar(texto, [&](std::string_view bloco) { saida.escrever(bloco); });
   saida.concluir();
 }

@@ -154,8 +154,9 @@ void pasta::conferir_existente(const fs::path& caminho) {
   // nesse meio tempo): só vale o encontro que o sistema ainda confirma.
   if (const auto g = gravadas_.find(e.identidade); g != gravadas_.end()) {
     sistema::estado_arquivo agora;
-    if (!sistema::examinar(g->second.saida, false, agora) && agora.identidade == e.identidade) {
-      throw falha(caminho, erro_saidas_iguais{g->second.entrada});
+    if (!sistema::examinar(caminho_ / g->second, false, agora) &&
+        agora.identidade == e.identidade) {
+      throw falha(caminho, erro_saidas_iguais{pasta_entrada_ / g->second});
     }
   }
   if (sem_caixa_) {
@@ -200,19 +201,20 @@ void pasta::conhecer_caixa() {
   if (!sem_caixa_) return;
   // As saídas gravadas antes de a caixa ser conhecida também contam.
   for (const auto& [identidade, g] : gravadas_)
-    gravadas_sem_caixa_.emplace(sem_caixa(g.saida), g.entrada);
+    gravadas_sem_caixa_.emplace(sem_caixa(g), pasta_entrada_ / g);
   for (const auto& nome : pendentes_)
     gravadas_sem_caixa_.emplace(sem_caixa(nome), pasta_entrada_ / nome);
 }
 
-void pasta::registrar(const fs::path& caminho, const std::optional<sistema::identidade_arquivo>& i,
-                      const fs::path& caminho_entrada) {
+void pasta::registrar(const fs::path& caminho,
+                      const std::optional<sistema::identidade_arquivo>& i) {
   if (i) {
-    gravadas_.insert_or_assign(*i, gravada{caminho, caminho_entrada});
+    gravadas_.insert_or_assign(*i, caminho.filename());
   } else {
     pendentes_.push_back(caminho.filename());
   }
-  if (sem_caixa_) gravadas_sem_caixa_.emplace(sem_caixa(caminho), caminho_entrada);
+  if (sem_caixa_)
+    gravadas_sem_caixa_.emplace(sem_caixa(caminho), pasta_entrada_ / caminho.filename());
 }
 
 void pasta::conhecer_pendentes() {
@@ -222,14 +224,13 @@ void pasta::conhecer_pendentes() {
     const fs::path saida = caminho_ / nome;
     sistema::estado_arquivo e;
     if (!sistema::examinar(saida, false, e)) {
-      gravadas_.insert_or_assign(e.identidade, gravada{saida, pasta_entrada_ / nome});
+      gravadas_.insert_or_assign(e.identidade, nome);
     }
   }
   pendentes_.clear();
 }
 
-gravacao::gravacao(pasta& destino, const fs::path& caminho, const fs::path& caminho_entrada)
-    : destino_(destino), caminho_(caminho), caminho_entrada_(caminho_entrada) {
+gravacao::gravacao(pasta& destino, const fs::path& caminho) : destino_(destino), caminho_(caminho) {
   // Onde o sistema dá, o texto vai para um arquivo ainda sem nome: se o
   // processo morre no meio, não sobra nada. Senão, para o temporário.
   std::error_code ec = sistema::criar_anonimo(destino_.caminho_, descritor_);
@@ -305,7 +306,7 @@ void gravacao::concluir() {
         const bool removido = !sistema::remover(caminho_);
         throw falha(caminho_, erro_sistema{operacao::gravar_arquivo, fechamento, true, removido});
       }
-      destino_.registrar(caminho_, identidade_, caminho_entrada_);
+      destino_.registrar(caminho_, identidade_);
       return;
     }
     if (ec != std::errc::file_exists) {
@@ -353,7 +354,7 @@ void gravacao::concluir() {
     recusar(caminho_, operacao::gravar_arquivo, ec);
   }
   existe_ = false;
-  destino_.registrar(caminho_, identidade_, caminho_entrada_);
+  destino_.registrar(caminho_, identidade_);
 }
 
 }  // namespace saidas

@@ -48,8 +48,7 @@ class pasta {
   // sem nada no caminho), ela só é examinada se uma gravação posterior
   // encontrar algo no seu caminho.
   void registrar(const std::filesystem::path& caminho,
-                 const std::optional<sistema::identidade_arquivo>& i,
-                 const std::filesystem::path& caminho_entrada);
+                 const std::optional<sistema::identidade_arquivo>& i);
   void conhecer_pendentes();
 
   std::filesystem::path caminho_;
@@ -58,13 +57,10 @@ class pasta {
   std::filesystem::path pasta_entrada_;
   // Identidade de cada arquivo que uma entrada lê → a posição da entrada.
   std::unordered_map<sistema::identidade_arquivo, std::size_t, sistema::hash_identidade> lidas_;
-  // Identidade de cada saída gravada nesta execução → o seu caminho e a sua
-  // entrada.
-  struct gravada {
-    std::filesystem::path saida;
-    std::filesystem::path entrada;
-  };
-  std::unordered_map<sistema::identidade_arquivo, gravada, sistema::hash_identidade> gravadas_;
+  // Identidade de cada saída gravada nesta execução → o seu nome (a sua
+  // entrada tem o mesmo nome, na pasta de entrada).
+  std::unordered_map<sistema::identidade_arquivo, std::filesystem::path, sistema::hash_identidade>
+      gravadas_;
   // Os nomes das saídas gravadas cuja identidade ainda não foi pedida ao
   // sistema (a entrada tem o mesmo nome).
   std::vector<std::filesystem::path> pendentes_;
@@ -85,8 +81,7 @@ class pasta {
 // de mesmo nome fica como estava.
 class gravacao {
  public:
-  gravacao(pasta& destino, const std::filesystem::path& caminho,
-           const std::filesystem::path& caminho_entrada);
+  gravacao(pasta& destino, const std::filesystem::path& caminho);
   gravacao(const gravacao&) = delete;
   gravacao& operator=(const gravacao&) = delete;
   ~gravacao();
@@ -101,7 +96,6 @@ class gravacao {
 
   pasta& destino_;
   const std::filesystem::path& caminho_;
-  const std::filesystem::path& caminho_entrada_;
   sistema::descritor descritor_{};
   bool aberto_ = false;
   bool anonimo_ = false;  // ainda sem nome algum
