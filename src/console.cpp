@@ -34,12 +34,17 @@ bool interativa() {
   throw falha({}, erro_sistema{operacao::escrever_saida_padrao, ec});
 }
 
-// Sob a exclusão.
-std::error_code esvaziar() noexcept {
+// Sob a exclusão. Zerado antes da escrita: uma interrupção no meio dela não
+// escreve as mesmas linhas de novo.
+std::string_view tirar_prontas() noexcept {
   const std::size_t n = prontos.load();
-  if (n == 0) return {};
   prontos.store(0);
-  return sistema::escrever_saida({bloco, n});
+  return {bloco, n};
+}
+
+std::error_code esvaziar() noexcept {
+  const std::string_view prontas = tirar_prontas();
+  return prontas.empty() ? std::error_code{} : sistema::escrever_saida(prontas);
 }
 
 }  // namespace
@@ -76,7 +81,8 @@ void descarregar() {
 
 void descarregar_na_interrupcao() noexcept {
   if (!sistema::tentar_exclusao()) return;
-  [[maybe_unused]] const auto ec = esvaziar();
+  const std::string_view prontas = tirar_prontas();
+  if (!prontas.empty()) sistema::escrever_saida_na_interrupcao(prontas);
 }
 
 void escrever_linha_erro(std::string_view linha) {

@@ -1,5 +1,8 @@
+#include <limits.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <string>
@@ -49,6 +52,20 @@ std::error_code escrever_linha_interativa(std::string_view linha) {
 
 std::error_code escrever_saida(std::string_view bytes) noexcept {
   return escrever_tudo(STDOUT_FILENO, bytes);
+}
+
+void escrever_saida_na_interrupcao(std::string_view resta) noexcept {
+  while (!resta.empty()) {
+    // Em pedaços que um pipe aceita inteiros quando diz que há espaço; sem
+    // espaço por um quinto de segundo, ninguém está lendo.
+    pollfd pronto{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&pronto, 1, 200) != 1 || (pronto.revents & POLLOUT) == 0) return;
+    const ssize_t r =
+        ::write(STDOUT_FILENO, resta.data(), std::min<std::size_t>(resta.size(), PIPE_BUF));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    resta.remove_prefix(static_cast<std::size_t>(r));
+  }
 }
 
 std::error_code escrever_linha_erro(std::string_view linha) {

@@ -19,8 +19,13 @@ bool saida_interativa();
 [[nodiscard]] std::error_code escrever_linha_interativa(std::string_view linha);
 
 // Escreve os bytes, já com os fins de linha, na saída padrão redirecionada.
-// No POSIX, pode ser chamada de um tratador de sinal.
 [[nodiscard]] std::error_code escrever_saida(std::string_view bytes) noexcept;
+
+// O mesmo, do tratador de uma interrupção: desiste, em vez de esperar sem
+// fim, quando ninguém lê a saída (um pipe cheio cujo leitor parou), para
+// que a interrupção sempre encerre o programa. No POSIX, só chamadas que um
+// tratador de sinal pode fazer.
+void escrever_saida_na_interrupcao(std::string_view bytes) noexcept;
 
 // Escreve a linha na saída de erro, com o fim de linha.
 [[nodiscard]] std::error_code escrever_linha_erro(std::string_view linha);

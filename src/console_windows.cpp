@@ -133,6 +133,13 @@ std::error_code escrever_saida(std::string_view bytes) noexcept {
   return {};
 }
 
+// O tratador de Ctrl-C roda num fluxo próprio, e o processo termina quando
+// ele volta. (Uma escrita num pipe que ninguém lê ainda o prenderia; não há
+// como perguntar ao Windows se ela esperaria.)
+void escrever_saida_na_interrupcao(std::string_view bytes) noexcept {
+  [[maybe_unused]] const auto ec = escrever_saida(bytes);
+}
+
 std::error_code escrever_linha_erro(std::string_view linha) {
   return escrever_tudo(STD_ERROR_HANDLE, linha);
 }

@@ -538,7 +538,8 @@ class saidas_inteiras(pp.caso):
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             limite = time.monotonic() + 60
-            while time.monotonic() < limite and not self.gravacao_em_curso(p.pid):
+            # Mais de 1 MiB: o grande, não um pequeno no meio da gravação.
+            while time.monotonic() < limite and (self.gravacao_em_curso(p.pid) or 0) < (1 << 20):
                 time.sleep(0.001)
             os.kill(p.pid, signal.SIGSTOP)
             self.assertIsNotNone(self.gravacao_em_curso(p.pid), "não visto no meio da gravação")
@@ -557,6 +558,41 @@ class saidas_inteiras(pp.caso):
         self.assertEqual("".join(sorted(saida.decode().splitlines(keepends=True))), esperado)
         for nome in convertidos:
             self.assertEqual(self.ler("saida/" + nome), convertido(pequenos[nome]))
+
+    def test_interrupcao_encerra_com_a_saida_num_pipe_que_ninguem_le(self):
+        # As linhas no bloco não prendem o tratador: com o pipe da saída
+        # padrão cheio e o leitor parado, o sinal ainda encerra o programa,
+        # esteja ele no meio de uma gravação ou parado na escrita do bloco.
+        for i in range(60):
+            self.escrever(f"entrada/p{i:02}.txt", f"pequeno {i}\n".encode())
+        self.escrever("entrada/grande.txt", self.TEXTO_GRANDE)
+        os.makedirs(self.caminho("saida"))
+        leitura, escrita = os.pipe()
+        os.set_blocking(escrita, False)
+        try:
+            while True:
+                os.write(escrita, b"#" * 4096)
+        except BlockingIOError:
+            pass
+        os.set_blocking(escrita, True)
+        p = subprocess.Popen([pp.config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
+                             stdout=escrita, stderr=subprocess.DEVNULL)
+        os.close(escrita)
+        try:
+            limite = time.monotonic() + 60
+            while time.monotonic() < limite and (self.gravacao_em_curso(p.pid) or 0) < (1 << 20):
+                if time.monotonic() > limite - 55 and parado_na_escrita(p.pid):
+                    break
+                time.sleep(0.01)
+            os.kill(p.pid, signal.SIGTERM)
+            codigo = p.wait(timeout=10)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            os.close(leitura)
+        self.assertEqual(codigo, -signal.SIGTERM)
+        self.assertEqual(self.sobras(), [])
 
     def test_sinal_ignorado_por_quem_iniciou_continua_ignorado(self):
         codigo, saida, erro = self.interromper_no_meio(signal.SIGHUP, ignorado=True)
