@@ -1,4 +1,5 @@
 // O bloco das linhas de progresso redirecionadas, comum aos dois sistemas.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -34,10 +35,14 @@ bool interativa() {
   throw falha({}, erro_sistema{operacao::escrever_saida_padrao, ec});
 }
 
+// Nunca além do bloco, nem se outro estouro tiver alcançado a contagem: o
+// tratador de uma queda a lê, e não deve escrever memória alheia.
+std::size_t quantos_prontos() noexcept { return std::min(prontos.load(), sizeof bloco); }
+
 // Sob a exclusão. Zerado antes da escrita: uma interrupção no meio dela não
 // escreve as mesmas linhas de novo.
 std::string_view tirar_prontas() noexcept {
-  const std::size_t n = prontos.load();
+  const std::size_t n = quantos_prontos();
   prontos.store(0);
   return {bloco, n};
 }
@@ -57,7 +62,7 @@ void escrever_linha_saida(std::string_view linha) {
   const std::string_view fim = sistema::fim_de_linha;
   const std::size_t tamanho = linha.size() + fim.size();
   const sistema::exclusao so_este_fluxo;
-  std::size_t n = prontos.load();
+  std::size_t n = quantos_prontos();
   if (tamanho > sizeof bloco - n) {
     if (const auto ec = esvaziar()) falhar(ec);
     n = 0;
