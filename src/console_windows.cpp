@@ -50,18 +50,20 @@ std::error_code escrever_no_console(HANDLE h, std::string_view linha) {
   return {};
 }
 
-std::error_code escrever_em_arquivo(HANDLE h, std::string_view linha) {
-  const std::string texto = std::string(linha) + "\r\n";
-  std::string_view resta = texto;
+// Escreve tudo num arquivo ou pipe; WriteFile conta em DWORD.
+std::error_code escrever_bytes(HANDLE h, std::string_view resta) noexcept {
   while (!resta.empty()) {
     DWORD escritos = 0;
-    if (!WriteFile(h, resta.data(), static_cast<DWORD>(resta.size()), &escritos, nullptr)) {
-      return erro_atual();
-    }
+    const auto n = static_cast<DWORD>(std::min<std::size_t>(resta.size(), tamanhos::fatia_leitura));
+    if (!WriteFile(h, resta.data(), n, &escritos, nullptr)) return erro_atual();
     if (escritos == 0) return std::make_error_code(std::errc::io_error);
     resta.remove_prefix(escritos);
   }
   return {};
+}
+
+std::error_code escrever_em_arquivo(HANDLE h, std::string_view linha) {
+  return escrever_bytes(h, std::string(linha) + "\r\n");
 }
 
 bool tem_handle(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
@@ -122,15 +124,7 @@ std::error_code escrever_linha_interativa(std::string_view linha) {
 
 std::error_code escrever_saida(std::string_view bytes) noexcept {
   const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!tem_handle(h)) return {};
-  while (!bytes.empty()) {
-    DWORD escritos = 0;
-    const auto n = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), tamanhos::fatia_leitura));
-    if (!WriteFile(h, bytes.data(), n, &escritos, nullptr)) return erro_atual();
-    if (escritos == 0) return std::make_error_code(std::errc::io_error);
-    bytes.remove_prefix(escritos);
-  }
-  return {};
+  return tem_handle(h) ? escrever_bytes(h, bytes) : std::error_code{};
 }
 
 // O tratador de Ctrl-C roda num fluxo próprio, e o processo termina quando

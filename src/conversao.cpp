@@ -41,10 +41,10 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
   saidas::pasta destino(pasta_saida, pasta_entrada, entradas);
   for (const sistema::entrada_pasta& entrada : entradas) {
     const fs::path& nome_arquivo = entrada.nome;
-    const fs::path caminho_entrada = pasta_entrada / nome_arquivo;
     // O nome vem antes do exame: uma entrada que não é candidata nunca
     // encerra a execução, nem quando o sistema se recusa a examiná-la.
     if (!termina_em_txt(nome_arquivo)) continue;
+    const fs::path caminho_entrada = pasta_entrada / nome_arquivo;
     const auto aberta = com_caminho(
         caminho_entrada, [&] { return pastas::abrir_entrada(caminho_entrada, entrada.regular); });
     if (!aberta) continue;

@@ -6,25 +6,10 @@ namespace fs = std::filesystem;
 
 namespace pastas {
 
-void preparar_pasta(const fs::path& pasta) {
-  sistema::estado_arquivo e;
-  const std::error_code ec = sistema::examinar(pasta, true, e);
-  if (!ec && e.tipo == sistema::tipo_arquivo::pasta) return;
-  if (!ec) recusar(pasta, operacao::preparar_pasta, std::errc::not_a_directory);
-  if (ec != std::errc::no_such_file_or_directory) recusar(pasta, operacao::preparar_pasta, ec);
-  if (const auto criar = sistema::criar_pastas(pasta)) {
-    recusar(pasta, operacao::preparar_pasta, criar);
-  }
-}
+namespace {
 
-std::vector<sistema::entrada_pasta> listar_pasta(const fs::path& pasta) {
-  std::vector<sistema::entrada_pasta> entradas;
-  if (const auto ec = sistema::listar(pasta, entradas)) {
-    recusar(pasta, operacao::listar_pasta, ec);
-  }
-  return entradas;
-}
-
+// Se o caminho leva, agora, a um arquivo regular, seguindo links simbólicos.
+// Uma entrada que sumiu ou um link sem destino não levam.
 bool e_arquivo_regular(const fs::path& caminho) {
   sistema::estado_arquivo e;
   const std::error_code ec = sistema::examinar(caminho, true, e);
@@ -43,6 +28,27 @@ bool e_arquivo_regular(const fs::path& caminho) {
   // Qualquer outra recusa (sem permissão para examinar, por exemplo) não é
   // "não é um arquivo": pular calado daria por convertido o que não foi.
   recusar(caminho, operacao::examinar_entrada, ec);
+}
+
+}  // namespace
+
+void preparar_pasta(const fs::path& pasta) {
+  sistema::estado_arquivo e;
+  const std::error_code ec = sistema::examinar(pasta, true, e);
+  if (!ec && e.tipo == sistema::tipo_arquivo::pasta) return;
+  if (!ec) recusar(pasta, operacao::preparar_pasta, std::errc::not_a_directory);
+  if (ec != std::errc::no_such_file_or_directory) recusar(pasta, operacao::preparar_pasta, ec);
+  if (const auto criar = sistema::criar_pastas(pasta)) {
+    recusar(pasta, operacao::preparar_pasta, criar);
+  }
+}
+
+std::vector<sistema::entrada_pasta> listar_pasta(const fs::path& pasta) {
+  std::vector<sistema::entrada_pasta> entradas;
+  if (const auto ec = sistema::listar(pasta, entradas)) {
+    recusar(pasta, operacao::listar_pasta, ec);
+  }
+  return entradas;
 }
 
 std::optional<entrada_aberta> abrir_entrada(const fs::path& caminho, bool listada_regular) {

@@ -18,10 +18,6 @@ void preparar_pasta(const std::filesystem::path& pasta);
 // identidade dos arquivos regulares quando a listagem a traz.
 std::vector<sistema::entrada_pasta> listar_pasta(const std::filesystem::path& pasta);
 
-// Se o caminho leva, agora, a um arquivo regular, seguindo links simbólicos.
-// Uma entrada que sumiu ou um link sem destino não levam.
-bool e_arquivo_regular(const std::filesystem::path& caminho);
-
 // Uma entrada aberta para leitura, com o tamanho que tinha ao ser aberta.
 struct entrada_aberta {
   sistema::descritor descritor;

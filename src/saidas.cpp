@@ -162,7 +162,7 @@ void pasta::conferir_existente(const fs::path& caminho) {
   if (sem_caixa_) {
     if (const auto g = gravadas_sem_caixa_.find(sem_caixa(caminho));
         g != gravadas_sem_caixa_.end()) {
-      throw falha(caminho, erro_saidas_iguais{g->second});
+      throw falha(caminho, erro_saidas_iguais{pasta_entrada_ / g->second});
     }
   }
   // O arquivo no caminho (um link físico de uma entrada, a própria entrada
@@ -200,31 +200,32 @@ void pasta::conhecer_caixa() {
   sem_caixa_ = !sistema::examinar(caminho_ / nome, false, maiusculo);
   if (!sem_caixa_) return;
   // As saídas gravadas antes de a caixa ser conhecida também contam.
-  for (const auto& [identidade, g] : gravadas_)
-    gravadas_sem_caixa_.emplace(sem_caixa(g), pasta_entrada_ / g);
-  for (const auto& nome : pendentes_)
-    gravadas_sem_caixa_.emplace(sem_caixa(nome), pasta_entrada_ / nome);
+  for (const auto& [identidade, nome] : gravadas_) lembrar_sem_caixa(nome);
+  for (const auto& nome : pendentes_) lembrar_sem_caixa(nome);
+}
+
+void pasta::lembrar_sem_caixa(const fs::path& nome) {
+  gravadas_sem_caixa_.emplace(sem_caixa(nome), nome);
 }
 
 void pasta::registrar(const fs::path& caminho,
                       const std::optional<sistema::identidade_arquivo>& i) {
+  fs::path nome = caminho.filename();
+  if (sem_caixa_) lembrar_sem_caixa(nome);
   if (i) {
-    gravadas_.insert_or_assign(*i, caminho.filename());
+    gravadas_.insert_or_assign(*i, std::move(nome));
   } else {
-    pendentes_.push_back(caminho.filename());
+    pendentes_.push_back(std::move(nome));
   }
-  if (sem_caixa_)
-    gravadas_sem_caixa_.emplace(sem_caixa(caminho), pasta_entrada_ / caminho.filename());
 }
 
 void pasta::conhecer_pendentes() {
   // O que está agora no caminho de cada uma: é o que a conferência de um
   // encontro examina de novo, de qualquer modo.
-  for (const auto& nome : pendentes_) {
-    const fs::path saida = caminho_ / nome;
+  for (auto& nome : pendentes_) {
     sistema::estado_arquivo e;
-    if (!sistema::examinar(saida, false, e)) {
-      gravadas_.insert_or_assign(e.identidade, nome);
+    if (!sistema::examinar(caminho_ / nome, false, e)) {
+      gravadas_.insert_or_assign(e.identidade, std::move(nome));
     }
   }
   pendentes_.clear();

@@ -50,6 +50,7 @@ class pasta {
   void registrar(const std::filesystem::path& caminho,
                  const std::optional<sistema::identidade_arquivo>& i);
   void conhecer_pendentes();
+  void lembrar_sem_caixa(const std::filesystem::path& nome);
 
   std::filesystem::path caminho_;
   std::filesystem::path temporario_;
@@ -74,6 +75,7 @@ class pasta {
   // arquivos em espaço de usuário), o nome ainda revela o encontro.
   bool caixa_conhecida_ = false;
   bool sem_caixa_ = false;
+  // Nome sem caixa → o nome da saída.
   std::unordered_map<std::string, std::filesystem::path> gravadas_sem_caixa_;
 };
 

@@ -516,14 +516,19 @@ class saidas_inteiras(pp.caso):
                 self.assertEqual(os.listdir(self.caminho("saida")), ["a.txt"])
                 self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
 
+    def escrever_pequenos(self):
+        """60 entradas pequenas, cuja linha de progresso cabe no bloco."""
+        pequenos = {f"p{i:02}.txt": f"pequeno {i}\n".encode() for i in range(60)}
+        for nome, dados in pequenos.items():
+            self.escrever("entrada/" + nome, dados)
+        return pequenos
+
     def test_linhas_dos_ja_convertidos_saem_na_interrupcao(self):
         # Com a saída padrão num pipe, as linhas esperam num bloco; um sinal
         # no meio da gravação de um arquivo grande as escreve antes de
         # encerrar: cada arquivo já convertido tem a sua linha, e nenhuma
         # linha fica sem a sua saída.
-        pequenos = {f"p{i:02}.txt": f"pequeno {i}\n".encode() for i in range(60)}
-        for nome, dados in pequenos.items():
-            self.escrever("entrada/" + nome, dados)
+        pequenos = self.escrever_pequenos()
         # Um nome que a listagem dá depois de vários dos pequenos.
         for n in range(1000):
             grande = f"grande{n}.txt"
@@ -563,8 +568,7 @@ class saidas_inteiras(pp.caso):
         # As linhas no bloco não prendem o tratador: com o pipe da saída
         # padrão cheio e o leitor parado, o sinal ainda encerra o programa,
         # esteja ele no meio de uma gravação ou parado na escrita do bloco.
-        for i in range(60):
-            self.escrever(f"entrada/p{i:02}.txt", f"pequeno {i}\n".encode())
+        self.escrever_pequenos()
         self.escrever("entrada/grande.txt", self.TEXTO_GRANDE)
         os.makedirs(self.caminho("saida"))
         leitura, escrita = os.pipe()
