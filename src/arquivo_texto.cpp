@@ -6,6 +6,7 @@
 
 #include "falha.hpp"
 #include "pagina_codigo.hpp"
+#include "temporario.hpp"
 #include "utf8.hpp"
 
 texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho,
@@ -43,7 +44,7 @@ void gravar_arquivo_ansi(const std::filesystem::path& caminho, const texto_decod
                                      utf8::posicao_apos(texto.substr(0, faltante->deslocamento)),
                                      conteudo.caminho()});
   }
-  saidas::gravacao saida(destino, caminho);
+  saidas::temporario saida(destino.caminho(), caminho);
   pagina_codigo::codificar(texto, [&](std::string_view bloco) { saida.escrever(bloco); });
-  saida.concluir();
+  destino.manter(saida);
 }

@@ -7,6 +7,7 @@
 #include "console.hpp"
 #include "console_sistema.hpp"
 #include "falha.hpp"
+#include "interrupcao.hpp"
 #include "tamanhos.hpp"
 
 namespace console {
@@ -14,12 +15,18 @@ namespace console {
 namespace {
 
 char bloco[tamanhos::bloco_linhas];
-// Quantos bytes do começo do bloco são linhas completas. Só cresce depois de
-// a linha estar inteira no bloco, e volta a zero antes de o bloco ser
-// escrito: o tratador de uma interrupção escreve só linhas inteiras, e nunca
-// as que o programa já estava escrevendo.
+// Quantos bytes do começo do bloco são linhas completas, e quantos deles já
+// foram escritos. `prontos` só cresce depois de a linha estar inteira no
+// bloco; `escritos`, depois de cada escrita, sob um adiamento da interrupção.
+// O tratador de uma interrupção escreve o que está entre os dois: as linhas
+// completas que ainda não saíram, nenhuma duas vezes, nenhuma cortada.
 std::atomic<std::size_t> prontos{0};
+std::atomic<std::size_t> escritos{0};
 static_assert(std::atomic<std::size_t>::is_always_lock_free);
+// Onde estão as linhas: o bloco, ou, enquanto sai sozinha, uma linha maior
+// que ele.
+std::atomic<const char*> origem{bloco};
+std::atomic<std::size_t> limite{sizeof bloco};
 
 enum class destino { desconhecido, interativo, redirecionado };
 destino saida = destino::desconhecido;
@@ -35,43 +42,68 @@ bool interativa() {
   throw falha({}, erro_sistema{operacao::escrever_saida_padrao, ec});
 }
 
-// Nunca além do bloco, nem se outro estouro tiver alcançado a contagem: o
-// tratador de uma queda a lê, e não deve escrever memória alheia.
-std::size_t quantos_prontos() noexcept { return std::min(prontos.load(), sizeof bloco); }
-
-// Sob a exclusão. Zerado antes da escrita: uma interrupção no meio dela não
-// escreve as mesmas linhas de novo.
-std::string_view tirar_prontas() noexcept {
-  const std::size_t n = quantos_prontos();
-  prontos.store(0);
-  return {bloco, n};
+// As linhas que faltam escrever. Nunca além do bloco, nem se outro estouro
+// tiver alcançado as contagens: o tratador de uma queda as lê, e não deve
+// escrever memória alheia.
+std::string_view pendentes() noexcept {
+  const std::size_t p = std::min(prontos.load(), limite.load());
+  const std::size_t e = std::min(escritos.load(), p);
+  return {origem.load() + e, p - e};
 }
 
+// Escreve as linhas completas que faltam, uma parte de cada vez; o bloco
+// fica vazio, também numa falha (as linhas recusadas não voltam).
 std::error_code esvaziar() noexcept {
-  const std::string_view prontas = tirar_prontas();
-  return prontas.empty() ? std::error_code{} : sistema::escrever_saida(prontas);
+  for (;;) {
+    const interrupcao::adiamento durante_a_escrita;
+    const std::string_view resta = pendentes();
+    if (resta.empty()) {
+      prontos.store(0);
+      escritos.store(0);
+      return {};
+    }
+    std::size_t n = 0;
+    if (const auto ec = sistema::escrever_parte(resta, n)) {
+      prontos.store(0);
+      escritos.store(0);
+      return ec;
+    }
+    escritos.store(escritos.load() + std::min(n, resta.size()));
+  }
 }
 
 }  // namespace
 
 void escrever_linha_saida(std::string_view linha) {
   if (interativa()) {
+    const interrupcao::adiamento durante_a_escrita;
     if (const auto ec = sistema::escrever_linha_interativa(linha)) falhar(ec);
     return;
   }
   const std::string_view fim = sistema::fim_de_linha;
   const std::size_t tamanho = linha.size() + fim.size();
-  const sistema::exclusao so_este_fluxo;
-  std::size_t n = quantos_prontos();
+  std::size_t n = std::min(prontos.load(), sizeof bloco);
   if (tamanho > sizeof bloco - n) {
     if (const auto ec = esvaziar()) falhar(ec);
     n = 0;
   }
   if (tamanho > sizeof bloco) {
-    // Uma linha maior que o bloco sai sozinha.
+    // Uma linha maior que o bloco sai sozinha, do mesmo modo.
     std::string inteira(linha);
     inteira += fim;
-    if (const auto ec = sistema::escrever_saida(inteira)) falhar(ec);
+    {
+      const interrupcao::adiamento troca;
+      origem.store(inteira.data());
+      limite.store(inteira.size());
+      prontos.store(inteira.size());
+    }
+    const auto ec = esvaziar();
+    {
+      const interrupcao::adiamento troca;
+      origem.store(bloco);
+      limite.store(sizeof bloco);
+    }
+    if (ec) falhar(ec);
     return;
   }
   std::memcpy(bloco + n, linha.data(), linha.size());
@@ -80,22 +112,19 @@ void escrever_linha_saida(std::string_view linha) {
 }
 
 void descarregar() {
-  const sistema::exclusao so_este_fluxo;
   if (const auto ec = esvaziar()) falhar(ec);
 }
 
 void descarregar_na_interrupcao() noexcept {
-  if (!sistema::tentar_exclusao()) return;
-  const std::string_view prontas = tirar_prontas();
-  if (!prontas.empty()) sistema::escrever_saida_na_interrupcao(prontas);
+  const std::string_view resta = pendentes();
+  if (resta.empty()) return;
+  escritos.store(escritos.load() + resta.size());
+  sistema::escrever_saida_na_interrupcao(resta);
 }
 
 void escrever_linha_erro(std::string_view linha) {
-  {
-    // Uma saída padrão que recusa o bloco não cala o diagnóstico.
-    const sistema::exclusao so_este_fluxo;
-    [[maybe_unused]] const auto ec = esvaziar();
-  }
+  // Uma saída padrão que recusa o bloco não cala o diagnóstico.
+  [[maybe_unused]] const auto recusa = esvaziar();
   [[maybe_unused]] const auto ec = sistema::escrever_linha_erro(linha);
 }
 

@@ -11,6 +11,13 @@
 
 namespace console {
 
+// Antes de tudo: no POSIX, um fluxo padrão fechado por quem iniciou o
+// programa (`>&-`) é ocupado por um descritor que recusa a escrita, para que
+// nenhum arquivo do programa receba o seu número (e as linhas de progresso
+// nunca caiam numa saída gravada) e a saída fechada continue uma falha com
+// diagnóstico.
+void preparar();
+
 // Escreve a linha (texto UTF-8, sem o fim de linha) na saída padrão. Uma
 // saída que recusa a linha é uma falha (redirecionada, quando o bloco sai).
 void escrever_linha_saida(std::string_view linha);

@@ -1,10 +1,10 @@
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <string>
 
 #include "console.hpp"
@@ -13,12 +13,6 @@
 namespace console {
 
 namespace {
-
-// Uma escrita que ninguém mais lê (a saída padrão num pipe cujo leitor
-// terminou, ou um FIFO no lugar de um arquivo de saída) é uma falha como
-// outra: sem isto, o SIGPIPE encerraria o programa calado, sem diagnóstico.
-// Vale desde antes da entrada do programa, para todas as escritas.
-[[maybe_unused]] const bool sigpipe_ignorado = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
 // Escreve tudo; devolve o erro, se houve. Só chamadas que um tratador de
 // sinal pode fazer.
@@ -50,8 +44,19 @@ std::error_code escrever_linha_interativa(std::string_view linha) {
   return escrever_linha(STDOUT_FILENO, linha);
 }
 
-std::error_code escrever_saida(std::string_view bytes) noexcept {
-  return escrever_tudo(STDOUT_FILENO, bytes);
+std::error_code escrever_parte(std::string_view bytes, std::size_t& escritos) noexcept {
+  for (;;) {
+    const ssize_t r = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (r >= 0) {
+      escritos = static_cast<std::size_t>(r);
+      return r == 0 ? std::make_error_code(std::errc::io_error) : std::error_code{};
+    }
+    if (errno != EINTR) return {errno, std::generic_category()};
+    // Cortada por um sinal antes do primeiro byte: volta com nada escrito,
+    // para que o sinal adiado seja atendido.
+    escritos = 0;
+    return {};
+  }
 }
 
 void escrever_saida_na_interrupcao(std::string_view resta) noexcept {
@@ -72,13 +77,28 @@ std::error_code escrever_linha_erro(std::string_view linha) {
   return escrever_linha(STDERR_FILENO, linha);
 }
 
-// Um só fluxo: o tratador de um sinal interrompe o programa, não roda ao
-// mesmo tempo que ele, e a ordem das operações no bloco basta.
-exclusao::exclusao() = default;
-exclusao::~exclusao() = default;
-bool tentar_exclusao() noexcept { return true; }
-
 }  // namespace sistema
+
+void preparar() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // O menor número livre é este: aberto só para leitura, ele recusa toda
+    // escrita (EBADF), como um fluxo fechado.
+    int ocupante = ::open("/dev/null", O_RDONLY);
+    if (ocupante < 0) {
+      // Sem /dev/null (uma raiz mínima): a ponta de leitura de um pipe
+      // também recusa a escrita. A ponta de escrita, de número maior, sai.
+      int pontas[2];
+      if (::pipe(pontas) != 0) continue;
+      ::close(pontas[1]);
+      ocupante = pontas[0];
+    }
+    if (ocupante != fd) {
+      ::dup2(ocupante, fd);
+      ::close(ocupante);
+    }
+  }
+}
 
 // Um terminal nunca fecha com o programa: o shell que o iniciou segue nele.
 void aguardar_se_janela_propria() noexcept {}

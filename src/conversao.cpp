@@ -8,6 +8,7 @@
 #include "arquivo_texto.hpp"
 #include "console.hpp"
 #include "diagnostico.hpp"
+#include "falha.hpp"
 #include "interrupcao.hpp"
 #include "nomes.hpp"
 #include "pastas.hpp"
@@ -15,24 +16,6 @@
 #include "sistema_arquivos.hpp"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Se o nome, em minúsculas, termina em ".txt". Nenhum caractere além de 'T' e
-// 'X' tem 't' ou 'x' por minúscula, e nenhum tem '.', e a única minúscula de
-// mais de um caractere (a de U+0130) não termina em nenhum deles: comparar os
-// quatro últimos bytes sem distinguir maiúsculas ASCII é exatamente a
-// comparação do nome inteiro em minúsculas Unicode.
-bool termina_em_txt(const fs::path& nome) {
-  const auto& s = nome.native();
-  if (s.size() < 4) return false;
-  const auto fim = s.size() - 4;
-  const auto minuscula = [](auto c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
-  return s[fim] == '.' && minuscula(s[fim + 1]) == 't' && minuscula(s[fim + 2]) == 'x' &&
-         minuscula(s[fim + 3]) == 't';
-}
-
-}  // namespace
 
 void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::path& pasta_saida) {
   pastas::preparar_pasta(pasta_entrada);
@@ -43,8 +26,11 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
     const fs::path& nome_arquivo = entrada.nome;
     // O nome vem antes do exame: uma entrada que não é candidata nunca
     // encerra a execução, nem quando o sistema se recusa a examiná-la.
-    if (!termina_em_txt(nome_arquivo)) continue;
+    if (!pastas::candidata(nome_arquivo)) continue;
     const fs::path caminho_entrada = pasta_entrada / nome_arquivo;
+    // Um nome com um separador de caminho (no Windows, \ ou :, vindos de uma
+    // pasta do Linux ou de um compartilhamento) levaria a outro lugar.
+    if (!pastas::nome_simples(nome_arquivo)) throw falha(caminho_entrada, erro_nome_invalido{});
     const auto aberta = com_caminho(
         caminho_entrada, [&] { return pastas::abrir_entrada(caminho_entrada, entrada.regular); });
     if (!aberta) continue;
@@ -58,6 +44,7 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
 }
 
 int main() {
+  console::preparar();
   interrupcao::instalar();
   try {
     converter_arquivos_utf8_para_ansi("entrada", "saida");

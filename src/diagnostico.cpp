@@ -198,6 +198,19 @@ struct redator {
            " já foi convertido nesse mesmo caminho nesta execução; nada foi gravado";
   }
 
+  std::string operator()(const erro_nome_invalido&) const {
+    return "não foi possível ler " + caminho +
+           ": o nome da entrada não é válido como nome de um arquivo (tem um separador de "
+           "caminho, como \\, / ou :, ou é . ou ..); nada foi lido nem gravado";
+  }
+
+  std::string operator()(const erro_outro_nome& e) const {
+    const std::string outro = e.outro.empty() ? std::string("um arquivo de outro nome")
+                                              : "o arquivo " + nomes::mostrar(e.outro);
+    return "não foi possível gravar " + caminho + ": esse caminho leva a " + outro +
+           " (é um nome curto, 8.3, desse arquivo); nada foi gravado, e ele ficou como estava";
+  }
+
   std::string operator()(const erro_sem_memoria&) const {
     return "não foi possível converter " + caminho + ": memória insuficiente";
   }

@@ -83,6 +83,18 @@ struct erro_saidas_iguais {
   std::filesystem::path outra_entrada;
 };
 
+// O nome listado não é um nome simples de arquivo (tem um separador de
+// caminho do sistema, ou é . ou ..): usado como nome, ele levaria a outro
+// lugar.
+struct erro_nome_invalido {};
+
+// O caminho de saída leva a um arquivo de outro nome (no Windows e no FAT,
+// o nome curto 8.3 de um arquivo de nome longo): substituí-lo apagaria esse
+// outro arquivo. `outro`: o nome dele, se a listagem o achou.
+struct erro_outro_nome {
+  std::filesystem::path outro;
+};
+
 // Faltou memória para o que o programa fazia com o caminho.
 struct erro_sem_memoria {};
 
@@ -93,9 +105,9 @@ struct erro_inesperado {
 
 class falha : public std::exception {
  public:
-  using detalhe_t =
-      std::variant<erro_sistema, erro_utf8, erro_sem_equivalente, erro_mesmo_arquivo,
-                   erro_mudou_na_leitura, erro_saidas_iguais, erro_sem_memoria, erro_inesperado>;
+  using detalhe_t = std::variant<erro_sistema, erro_utf8, erro_sem_equivalente, erro_mesmo_arquivo,
+                                 erro_mudou_na_leitura, erro_saidas_iguais, erro_nome_invalido,
+                                 erro_outro_nome, erro_sem_memoria, erro_inesperado>;
 
   falha(std::filesystem::path caminho, detalhe_t detalhe)
       : caminho_(std::move(caminho)), detalhe_(std::move(detalhe)) {}

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "console.hpp"
@@ -24,12 +25,25 @@ constexpr int sinais[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1
 char* caminho = nullptr;
 volatile sig_atomic_t ativo = 0;
 
-extern "C" void ao_interromper(int sinal) {
+// As escritas das linhas de progresso em curso (adiamento) e o sinal que
+// chegou durante uma delas.
+std::atomic<int> adiando{0};
+std::atomic<int> adiado{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// As quedas: o programa não pode continuar depois delas, nem por um
+// instante.
+bool sincrono(int sinal) {
+  return sinal == SIGSEGV || sinal == SIGBUS || sinal == SIGFPE || sinal == SIGILL ||
+         sinal == SIGTRAP || sinal == SIGSYS || sinal == SIGABRT;
+}
+
+// Remove o temporário vivo, escreve as linhas que esperavam e encerra como o
+// sinal encerraria: a ação padrão, o sinal desbloqueado e enviado de novo.
+// Só chamadas que um tratador de sinal pode fazer.
+void encerrar(int sinal) {
   if (ativo) ::unlink(caminho);
-  // As linhas dos arquivos já convertidos que ainda esperavam no bloco.
   console::descarregar_na_interrupcao();
-  // Encerra como o sinal encerraria: a ação padrão, o sinal desbloqueado e
-  // enviado de novo.
   struct sigaction padrao {};
   padrao.sa_handler = SIG_DFL;
   sigemptyset(&padrao.sa_mask);
@@ -39,6 +53,17 @@ extern "C" void ao_interromper(int sinal) {
   sigaddset(&este, sinal);
   ::pthread_sigmask(SIG_UNBLOCK, &este, nullptr);
   ::raise(sinal);
+}
+
+extern "C" void ao_interromper(int sinal) {
+  // No meio de uma escrita de linhas: só anota. A escrita volta (cortada,
+  // se o sinal a interrompeu), a contagem do que saiu é acertada, e o
+  // adiamento atende o sinal ao sair de cena.
+  if (adiando && !sincrono(sinal)) {
+    adiado.store(sinal);
+    return;
+  }
+  encerrar(sinal);
 }
 
 void tratar(int sinal, const struct sigaction& nova) {
@@ -70,9 +95,13 @@ void instalar() {
   for (const int sinal : sinais) tratar(sinal, nova);
   for (int sinal = SIGRTMIN; sinal <= SIGRTMAX; ++sinal) tratar(sinal, nova);
   ::signal(SIGXFSZ, SIG_IGN);
+  // Uma escrita que ninguém mais lê (a saída padrão num pipe cujo leitor
+  // terminou, ou um FIFO no lugar de um arquivo de saída) é uma falha como
+  // outra: sem isto, o SIGPIPE encerraria o programa calado.
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
-bool guardar_caminho(const std::filesystem::path& temporario) {
+bool vigiar(const std::filesystem::path& temporario, sistema::descritor) {
   const std::string nome = sistema::caminho_sistema(temporario);
   if (nome.size() >= tamanhos::caminho_temporario) return false;
   const auto pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -84,24 +113,30 @@ bool guardar_caminho(const std::filesystem::path& temporario) {
   } else if (::mprotect(caminho, tamanho, PROT_READ | PROT_WRITE) != 0) {
     return false;
   }
+  // Sem vigiar enquanto o caminho muda: o tratador nunca lê um caminho pela
+  // metade.
+  ativo = 0;
   std::memcpy(caminho, nome.c_str(), nome.size() + 1);
-  return ::mprotect(caminho, tamanho, PROT_READ) == 0;
+  if (::mprotect(caminho, tamanho, PROT_READ) != 0) return false;
+  ativo = 1;
+  return true;
 }
-
-void vigiar(sistema::descritor) { ativo = 1; }
-
-void fechado() {}
 
 void esquecer() { ativo = 0; }
 
-std::error_code concluir(std::error_code (*renomear)(const std::filesystem::path&,
-                                                     const std::filesystem::path&),
-                         const std::filesystem::path& de, const std::filesystem::path& para) {
+std::error_code renomear(sistema::descritor d, const std::filesystem::path& de,
+                         const std::filesystem::path& para, bool substituir) {
   // Uma interrupção logo depois do rename tenta remover um nome que já não
-  // existe: o nome é só desta execução, e nada acontece.
-  const std::error_code r = renomear(de, para);
+  // existe: cada temporário tem o seu nome, que nunca volta a ser usado.
+  const std::error_code r = sistema::renomear(d, de, para, substituir);
   if (!r) ativo = 0;
   return r;
+}
+
+adiamento::adiamento() noexcept { adiando.fetch_add(1); }
+
+adiamento::~adiamento() {
+  if (adiando.fetch_sub(1) == 1 && adiado.load() != 0) encerrar(adiado.load());
 }
 
 }  // namespace interrupcao

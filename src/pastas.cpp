@@ -32,6 +32,32 @@ bool e_arquivo_regular(const fs::path& caminho) {
 
 }  // namespace
 
+// Nenhum caractere além de 'T' e 'X' tem 't' ou 'x' por minúscula, e nenhum
+// tem '.', e a única minúscula de mais de um caractere (a de U+0130) não
+// termina em nenhum deles: comparar os quatro últimos bytes sem distinguir
+// maiúsculas ASCII é exatamente a comparação do nome inteiro em minúsculas
+// Unicode.
+bool candidata(const fs::path& nome) {
+  const auto& s = nome.native();
+  if (s.size() < 4) return false;
+  const auto fim = s.size() - 4;
+  const auto minuscula = [](auto c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
+  return s[fim] == '.' && minuscula(s[fim + 1]) == 't' && minuscula(s[fim + 2]) == 'x' &&
+         minuscula(s[fim + 3]) == 't';
+}
+
+bool nome_simples(const fs::path& nome) {
+  const auto& s = nome.native();
+  if (s.empty() || (s.size() == 1 && s[0] == '.') ||
+      (s.size() == 2 && s[0] == '.' && s[1] == '.')) {
+    return false;
+  }
+  for (const auto c : s) {
+    if (sistema::separa_nomes(c)) return false;
+  }
+  return true;
+}
+
 void preparar_pasta(const fs::path& pasta) {
   sistema::estado_arquivo e;
   const std::error_code ec = sistema::examinar(pasta, true, e);

@@ -10,6 +10,15 @@
 
 namespace pastas {
 
+// Se a entrada de nome `nome` é candidata à conversão: o nome, em
+// minúsculas, termina em ".txt".
+bool candidata(const std::filesystem::path& nome);
+
+// Se o nome listado é um nome simples de arquivo, que não leva a outro lugar
+// quando juntado a uma pasta: nenhum separador de caminho do sistema, e não
+// é . nem .. (nem vazio).
+bool nome_simples(const std::filesystem::path& nome);
+
 // Cria a pasta (e as que faltam acima dela); aceita a que já existe. Qualquer
 // outra coisa nesse caminho é uma falha.
 void preparar_pasta(const std::filesystem::path& pasta);

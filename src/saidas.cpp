@@ -1,90 +1,19 @@
 #include "saidas.hpp"
 
-#include <cstdio>
-#include <random>
 #include <string>
 
 #include "falha.hpp"
-#include "interrupcao.hpp"
+#include "pastas.hpp"
 #include "recusa.hpp"
+#include "sem_caixa.hpp"
 
 namespace fs = std::filesystem;
 
 namespace saidas {
 
-namespace {
-
-// O nome do temporário: reconhecível como deste programa e desta execução
-// (o número do processo e um número ao acaso), o mesmo para todas as
-// gravações da execução.
-constexpr std::string_view prefixo = ".utf8_para_ansi-";
-constexpr std::string_view sufixo = ".tmp";
-
-fs::path nome_temporario() {
-  std::random_device acaso;
-  const std::uint64_t aleatorio = (std::uint64_t{acaso()} << 32) ^ acaso();
-  char meio[48];
-  std::snprintf(meio, sizeof meio, "%llu-%016llx",
-                static_cast<unsigned long long>(sistema::numero_do_processo()),
-                static_cast<unsigned long long>(aleatorio));
-  return std::string(prefixo) + meio + std::string(sufixo);
-}
-
-// O processo dono de um nome de temporário deste programa; nada se o nome
-// não tem exatamente essa forma.
-std::optional<std::uint64_t> dono(const fs::path& nome) {
-  const std::string s = nome.string();
-  if (s.size() <= prefixo.size() + 18 + sufixo.size() || !s.starts_with(prefixo) ||
-      !s.ends_with(sufixo)) {
-    return std::nullopt;
-  }
-  const std::string meio = s.substr(prefixo.size(), s.size() - prefixo.size() - sufixo.size());
-  const auto traco = meio.find('-');
-  if (traco == std::string::npos || traco == 0 || traco > 20 || meio.size() - traco - 1 != 16) {
-    return std::nullopt;
-  }
-  std::uint64_t processo = 0;
-  for (std::size_t i = 0; i < meio.size(); ++i) {
-    const char c = meio[i];
-    if (i < traco) {
-      if (c < '0' || c > '9') return std::nullopt;
-      processo = processo * 10 + static_cast<std::uint64_t>(c - '0');
-    } else if (i > traco && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-      return std::nullopt;
-    }
-  }
-  return processo;
-}
-
-// O nome sem caixa: letras ASCII e do Latin-1 em minúsculas. (Os nomes
-// que o programa grava vêm em UTF-8 no POSIX e em UTF-16 no Windows; a forma
-// genérica em UTF-8 serve aos dois.)
-std::string sem_caixa(const fs::path& nome) {
-  const auto u8 = nome.filename().u8string();
-  std::string s(u8.begin(), u8.end());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 'A' && c <= 'Z') {
-      s[i] = static_cast<char>(c + 32);
-    } else if (c == 0xC3 && i + 1 < s.size()) {
-      const auto d = static_cast<unsigned char>(s[i + 1]);
-      // U+00C0..U+00DE, menos U+00D7 (×): a minúscula é 0x20 adiante.
-      if (d >= 0x80 && d <= 0x9E && d != 0x97) s[i + 1] = static_cast<char>(d + 0x20);
-      ++i;
-    }
-  }
-  return s;
-}
-
-}  // namespace
-
 pasta::pasta(fs::path caminho, const fs::path& pasta_entrada,
              const std::vector<sistema::entrada_pasta>& entradas)
     : caminho_(std::move(caminho)), entradas_(entradas), pasta_entrada_(pasta_entrada) {
-  temporario_ = caminho_ / nome_temporario();
-  if (!interrupcao::guardar_caminho(temporario_)) {
-    recusar(temporario_, operacao::gravar_arquivo, std::errc::filename_too_long);
-  }
   conhecer_existentes();
   conhecer_entradas(pasta_entrada);
 }
@@ -96,11 +25,9 @@ void pasta::conhecer_existentes() {
   }
   existentes_.reserve(existentes.size());
   for (auto& e : existentes) {
-    const auto processo = dono(e.nome);
-    if (processo && !sistema::processo_vivo(*processo) &&
-        sistema::remover_sobra(caminho_ / e.nome)) {
-      continue;
-    }
+    // Uma sobra é só um temporário cuja trava ninguém segura: o de uma
+    // execução viva, em qualquer espaço de processos, nunca.
+    if (nome_de_temporario(e.nome) && sistema::remover_sobra(caminho_ / e.nome)) continue;
     existentes_.insert(std::move(e.nome).native());
   }
 }
@@ -119,6 +46,9 @@ void pasta::conhecer_entradas(const fs::path& pasta_entrada) {
   bool conferida = false;
   for (std::size_t i = 0; i < entradas_.size(); ++i) {
     const auto& e = entradas_[i];
+    // Só as candidatas são entradas: as outras nunca são lidas, e um nome que
+    // não é simples nunca é usado como caminho.
+    if (!pastas::candidata(e.nome) || !pastas::nome_simples(e.nome)) continue;
     if (!e.regular || !conferida) {
       sistema::estado_arquivo estado;
       if (sistema::examinar(pasta_entrada / e.nome, true, estado)) continue;
@@ -139,11 +69,11 @@ void pasta::conhecer_entradas(const fs::path& pasta_entrada) {
   }
 }
 
-void pasta::conferir_existente(const fs::path& caminho) {
+std::optional<sistema::estado_arquivo> pasta::conferir_existente(const fs::path& caminho) {
   conhecer_pendentes();
   sistema::estado_arquivo e;
   if (const auto ec = sistema::examinar(caminho, false, e)) {
-    if (ec == std::errc::no_such_file_or_directory) return;
+    if (sistema::nao_existe(ec)) return std::nullopt;
     recusar(caminho, operacao::gravar_arquivo, ec);
   }
   if (e.tipo == sistema::tipo_arquivo::pasta) {
@@ -160,11 +90,12 @@ void pasta::conferir_existente(const fs::path& caminho) {
     }
   }
   if (sem_caixa_) {
-    if (const auto g = gravadas_sem_caixa_.find(sem_caixa(caminho));
+    if (const auto g = gravadas_sem_caixa_.find(sistema::chave_sem_caixa(caminho.filename()));
         g != gravadas_sem_caixa_.end()) {
       throw falha(caminho, erro_saidas_iguais{pasta_entrada_ / g->second});
     }
   }
+  conferir_nome(caminho, e);
   // O arquivo no caminho (um link físico de uma entrada, a própria entrada
   // quando a pasta de saída leva à de entrada) e, por um link simbólico, o
   // arquivo a que ele leva (uma entrada que é um link para esta saída).
@@ -186,11 +117,40 @@ void pasta::conferir_existente(const fs::path& caminho) {
     }
   }
   if (e.somente_leitura) recusar(caminho, operacao::gravar_arquivo, std::errc::permission_denied);
+  return e;
 }
 
-void pasta::conhecer_caixa() {
+void pasta::conferir_nome(const fs::path& caminho, const sistema::estado_arquivo& e) {
+  const fs::path nome = caminho.filename();
+  if (existentes_.contains(nome.native())) return;
+  if (!existentes_sem_caixa_feitos_) {
+    existentes_sem_caixa_feitos_ = true;
+    existentes_sem_caixa_.reserve(existentes_.size());
+    for (const auto& n : existentes_) existentes_sem_caixa_.insert(sistema::chave_sem_caixa(n));
+  }
+  const std::string chave = sistema::chave_sem_caixa(nome);
+  if (existentes_sem_caixa_.contains(chave)) return;
+  // Um nome que a pasta não tinha no começo: o que ela tem agora. Se nenhum
+  // nome dela é o da saída, a caixa à parte, o caminho chegou ao arquivo por
+  // outro nome (um nome curto 8.3).
+  std::vector<sistema::entrada_pasta> agora;
+  if (const auto ec = sistema::listar(caminho_, agora)) {
+    recusar(caminho_, operacao::listar_pasta, ec);
+  }
+  fs::path outro;
+  for (auto& x : agora) {
+    if (sistema::chave_sem_caixa(x.nome) == chave) {
+      existentes_sem_caixa_.insert(chave);
+      return;
+    }
+    if (x.regular && x.identidade == e.identidade) outro = caminho_ / x.nome;
+  }
+  throw falha(caminho, erro_outro_nome{outro});
+}
+
+void pasta::conhecer_caixa(const fs::path& temporario) {
   caixa_conhecida_ = true;
-  auto nome = temporario_.filename().native();
+  auto nome = temporario.filename().native();
   for (auto& c : nome) {
     if (c >= 'a' && c <= 'z') c = static_cast<decltype(c + 0)>(c - 32);
   }
@@ -205,7 +165,7 @@ void pasta::conhecer_caixa() {
 }
 
 void pasta::lembrar_sem_caixa(const fs::path& nome) {
-  gravadas_sem_caixa_.emplace(sem_caixa(nome), nome);
+  gravadas_sem_caixa_.emplace(sistema::chave_sem_caixa(nome), nome);
 }
 
 void pasta::registrar(const fs::path& caminho,
@@ -231,131 +191,27 @@ void pasta::conhecer_pendentes() {
   pendentes_.clear();
 }
 
-gravacao::gravacao(pasta& destino, const fs::path& caminho) : destino_(destino), caminho_(caminho) {
-  // Onde o sistema dá, o texto vai para um arquivo ainda sem nome: se o
-  // processo morre no meio, não sobra nada. Senão, para o temporário.
-  std::error_code ec = sistema::criar_anonimo(destino_.caminho_, descritor_);
-  anonimo_ = !ec;
-  if (ec == std::errc::not_supported) {
-    interrupcao::vigiar(descritor_);
-    ec = sistema::criar_exclusivo(destino_.temporario_, descritor_);
-    // Um temporário com o nome desta execução só pode ser sobra dela mesma.
-    if (ec == std::errc::file_exists && !sistema::remover(destino_.temporario_)) {
-      ec = sistema::criar_exclusivo(destino_.temporario_, descritor_);
-    }
-    if (ec) interrupcao::esquecer();
-    existe_ = !ec;
+void pasta::manter(temporario& t) {
+  const fs::path& caminho = t.saida();
+  if (!existia(caminho) && t.manter_sem_substituir()) {
+    registrar(caminho, t.identidade());
+    return;
   }
-  if (ec) recusar(caminho_, operacao::gravar_arquivo, ec);
-  aberto_ = true;
-  if (existe_) {
-    interrupcao::vigiar(descritor_);
-    conhecer_identidade();
-    if (!destino_.caixa_conhecida_) destino_.conhecer_caixa();
-  }
-}
-
-void gravacao::conhecer_identidade() {
-  sistema::estado_arquivo e;
-  if (const auto erro = sistema::examinar(descritor_, e)) {
-    [[maybe_unused]] const bool removido = descartar();
-    recusar(caminho_, operacao::gravar_arquivo, erro);
-  }
-  identidade_ = e.identidade;
-}
-
-gravacao::~gravacao() {
-  if (aberto_ || existe_) [[maybe_unused]]
-    const bool removido = descartar();
-}
-
-bool gravacao::descartar() {
-  if (aberto_) {
-    aberto_ = false;
-    [[maybe_unused]] const auto ec = sistema::fechar(descritor_);
-    interrupcao::fechado();
-  }
-  if (!existe_) return true;
-  existe_ = false;
-  const std::error_code ec = sistema::remover(destino_.temporario_);
-  interrupcao::esquecer();
-  return !ec || ec == std::errc::no_such_file_or_directory;
-}
-
-void gravacao::escrever(std::string_view bytes) {
-  while (!bytes.empty()) {
-    std::size_t escritos = 0;
-    if (const auto ec = sistema::escrever(descritor_, bytes.data(), bytes.size(), escritos)) {
-      const bool removido = descartar();
-      throw falha(caminho_, erro_sistema{operacao::gravar_arquivo, ec, true, removido});
-    }
-    bytes.remove_prefix(escritos);
-  }
-}
-
-void gravacao::concluir() {
-  const fs::path& temporario = destino_.temporario_;
-  std::error_code ec;
-  if (anonimo_) {
-    // O caso comum, a primeira conversão: nada no caminho, e o arquivo
-    // completo recebe o nome de uma vez.
-    ec = destino_.existia(caminho_) ? std::make_error_code(std::errc::file_exists)
-                                    : sistema::dar_nome(descritor_, caminho_);
-    if (!ec) {
-      aberto_ = false;
-      if (const auto fechamento = sistema::fechar(descritor_)) {
-        const bool removido = !sistema::remover(caminho_);
-        throw falha(caminho_, erro_sistema{operacao::gravar_arquivo, fechamento, true, removido});
-      }
-      destino_.registrar(caminho_, identidade_);
-      return;
-    }
-    if (ec != std::errc::file_exists) {
-      [[maybe_unused]] const bool removido = descartar();
-      recusar(caminho_, operacao::gravar_arquivo, ec);
-    }
-    // Já há algo no caminho: o arquivo ganha o nome do temporário e segue
-    // pelo rename por cima.
-    conhecer_identidade();
-    interrupcao::vigiar(descritor_);
-    ec = sistema::dar_nome(descritor_, temporario);
-    if (ec == std::errc::file_exists && !sistema::remover(temporario)) {
-      ec = sistema::dar_nome(descritor_, temporario);
-    }
-    if (ec) {
-      interrupcao::esquecer();
-      [[maybe_unused]] const bool removido = descartar();
-      recusar(caminho_, operacao::gravar_arquivo, ec);
-    }
-    existe_ = true;
-    if (!destino_.caixa_conhecida_) destino_.conhecer_caixa();
-  }
-  aberto_ = false;
-  const std::error_code fechamento = sistema::fechar(descritor_);
-  interrupcao::fechado();
-  if (fechamento) {
-    const bool removido = descartar();
-    throw falha(caminho_, erro_sistema{operacao::gravar_arquivo, fechamento, true, removido});
-  }
-  // Sem arquivo anônimo, o caso comum é o rename que não substitui nada.
-  ec = anonimo_ ? std::make_error_code(std::errc::file_exists)
-                : interrupcao::concluir(sistema::renomear_sem_substituir, temporario, caminho_);
-  if (ec == std::errc::file_exists) {
-    destino_.conferir_existente(caminho_);
-    ec = interrupcao::concluir(sistema::renomear_por_cima, temporario, caminho_);
-    if (!ec && destino_.sem_caixa_) {
-      existe_ = false;
-      if (const auto caixa = sistema::acertar_caixa(caminho_)) {
-        recusar(caminho_, operacao::gravar_arquivo, caixa);
-      }
+  // Já há algo no caminho: o temporário, com nome, substitui o que estiver
+  // lá depois de conferido. Uma saída antiga continua com o acesso que
+  // tinha.
+  const fs::path& temporario = t.nomear();
+  if (!caixa_conhecida_) conhecer_caixa(temporario);
+  const auto antigo = conferir_existente(caminho);
+  if (antigo && antigo->tipo == sistema::tipo_arquivo::regular)
+    t.herdar_atributos(caminho, *antigo);
+  t.manter_substituindo();
+  if (sem_caixa_) {
+    if (const auto caixa = sistema::acertar_caixa(caminho)) {
+      recusar(caminho, operacao::gravar_arquivo, caixa);
     }
   }
-  if (ec) {
-    [[maybe_unused]] const bool removido = descartar();
-    recusar(caminho_, operacao::gravar_arquivo, ec);
-  }
-  existe_ = false;
-  destino_.registrar(caminho_, identidade_);
+  registrar(caminho, t.identidade());
 }
 
 }  // namespace saidas

@@ -1,21 +1,19 @@
-// A pasta de saída de uma execução. Cada saída é gravada por inteiro num
-// temporário da própria pasta e só então, completa e fechada, recebe o seu
-// nome, por um rename por cima do que estiver lá: a qualquer instante, e
-// depois de qualquer interrupção, o nome tem a saída antiga inteira ou a nova
-// inteira, e nada é gravado através de um link. Aqui também fica a regra de
-// que nenhuma saída atinge um arquivo que uma entrada lê, nem outra saída da
-// mesma execução.
+// A pasta de saída de uma execução e a regra de que nomes podem ser
+// substituídos. Cada saída chega aqui inteira, num temporário
+// (temporario.hpp), e só recebe o seu nome depois de conferido o que está no
+// caminho: nenhuma saída atinge um arquivo que uma entrada lê, nem outra
+// saída da mesma execução, nem um arquivo de outro nome.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "sistema_arquivos.hpp"
+#include "temporario.hpp"
 
 namespace saidas {
 
@@ -29,21 +27,28 @@ class pasta {
   pasta(const pasta&) = delete;
   pasta& operator=(const pasta&) = delete;
 
- private:
-  friend class gravacao;
+  const std::filesystem::path& caminho() const { return caminho_; }
 
+  // Dá à saída escrita no temporário o seu nome: direto, se nada o tem;
+  // senão, depois de conferir o que está lá, por cima dele. Uma falha deixa
+  // o que estava no caminho como estava, e o temporário é descartado.
+  void manter(temporario& t);
+
+ private:
   // Remove as sobras e guarda os nomes que já estão na pasta.
   void conhecer_existentes();
   void conhecer_entradas(const std::filesystem::path& pasta_entrada);
   // Se a pasta tinha, no começo da execução, exatamente este nome.
   bool existia(const std::filesystem::path& caminho) const;
   // Antes de substituir o que está no caminho: nada que uma entrada leia,
-  // nenhuma saída já gravada nesta execução, nenhuma pasta, nenhum arquivo
-  // somente leitura.
-  void conferir_existente(const std::filesystem::path& caminho);
-  // Com o temporário recém-criado: a pasta distingue maiúsculas de
-  // minúsculas?
-  void conhecer_caixa();
+  // nenhuma saída já gravada nesta execução, nenhum arquivo de outro nome,
+  // nenhuma pasta, nenhum arquivo somente leitura. O que está lá, se há algo.
+  std::optional<sistema::estado_arquivo> conferir_existente(const std::filesystem::path& caminho);
+  // O arquivo no caminho tem o nome da saída, a caixa à parte (e não é
+  // alcançado por um nome curto 8.3 de outro arquivo).
+  void conferir_nome(const std::filesystem::path& caminho, const sistema::estado_arquivo& e);
+  // Com um temporário com nome: a pasta distingue maiúsculas de minúsculas?
+  void conhecer_caixa(const std::filesystem::path& temporario);
   // Uma saída gravada. Sem a identidade (a saída nova, que recebeu o nome
   // sem nada no caminho), ela só é examinada se uma gravação posterior
   // encontrar algo no seu caminho.
@@ -53,10 +58,10 @@ class pasta {
   void lembrar_sem_caixa(const std::filesystem::path& nome);
 
   std::filesystem::path caminho_;
-  std::filesystem::path temporario_;
   const std::vector<sistema::entrada_pasta>& entradas_;
   std::filesystem::path pasta_entrada_;
-  // Identidade de cada arquivo que uma entrada lê → a posição da entrada.
+  // Identidade de cada arquivo que uma entrada candidata lê → a posição da
+  // entrada.
   std::unordered_map<sistema::identidade_arquivo, std::size_t, sistema::hash_identidade> lidas_;
   // Identidade de cada saída gravada nesta execução → o seu nome (a sua
   // entrada tem o mesmo nome, na pasta de entrada).
@@ -67,8 +72,11 @@ class pasta {
   std::vector<std::filesystem::path> pendentes_;
   // Os nomes que a pasta tinha no começo: uma saída que vai substituir um
   // deles segue direto pelo temporário, sem tentar antes o nome ocupado.
-  // (Só um atalho: o que a pasta tem de fato é conferido na gravação.)
   std::unordered_set<std::filesystem::path::string_type> existentes_;
+  // Os mesmos nomes sem caixa, feitos só quando um caminho ocupado não está
+  // entre eles exatamente (uma saída antiga de outra caixa, um nome curto).
+  std::unordered_set<std::string> existentes_sem_caixa_;
+  bool existentes_sem_caixa_feitos_ = false;
   // Numa pasta que não distingue maiúsculas, as saídas desta execução também
   // pelo nome sem caixa: onde o sistema não dá a um arquivo a mesma
   // identidade por dois nomes que só diferem na caixa (alguns sistemas de
@@ -77,32 +85,6 @@ class pasta {
   bool sem_caixa_ = false;
   // Nome sem caixa → o nome da saída.
   std::unordered_map<std::string, std::filesystem::path> gravadas_sem_caixa_;
-};
-
-// A gravação de uma saída. Sem concluir(), o temporário é removido e a saída
-// de mesmo nome fica como estava.
-class gravacao {
- public:
-  gravacao(pasta& destino, const std::filesystem::path& caminho);
-  gravacao(const gravacao&) = delete;
-  gravacao& operator=(const gravacao&) = delete;
-  ~gravacao();
-
-  void escrever(std::string_view bytes);
-  // Fecha o temporário e lhe dá o nome da saída.
-  void concluir();
-
- private:
-  [[nodiscard]] bool descartar();
-  void conhecer_identidade();
-
-  pasta& destino_;
-  const std::filesystem::path& caminho_;
-  sistema::descritor descritor_{};
-  bool aberto_ = false;
-  bool anonimo_ = false;  // ainda sem nome algum
-  bool existe_ = false;   // o temporário existe com o seu nome
-  std::optional<sistema::identidade_arquivo> identidade_;
 };
 
 }  // namespace saidas

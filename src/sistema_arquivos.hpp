@@ -47,6 +47,12 @@ struct estado_arquivo {
   // Só com seguir_links = false: o arquivo regular não pode ser gravado por
   // quem roda o programa (um arquivo somente leitura).
   bool somente_leitura = false;
+  // No POSIX, os bits de permissão, o dono e o grupo; no Windows, nada (os
+  // atributos e o descritor de segurança são pedidos ao sistema quando
+  // preciso).
+  std::uint32_t permissoes = 0;
+  std::uint32_t dono = 0;
+  std::uint32_t grupo = 0;
 };
 
 // Uma entrada da listagem de uma pasta. `regular`: a própria listagem diz
@@ -69,23 +75,39 @@ struct entrada_pasta {
                                        std::size_t& escritos);
 [[nodiscard]] std::error_code fechar(descritor d);
 // Cria um arquivo novo, nunca seguindo um link nem abrindo o que já existe,
-// preso a este processo enquanto estiver aberto (ver remover_sobra).
+// travado desde a criação (no Windows, aberto sem compartilhar a remoção):
+// enquanto este processo o tiver aberto, nenhuma outra execução o toma por
+// sobra. errc::file_exists se o nome já existe, ou se outra execução o tomou
+// no instante entre a criação e a trava (e então o nome é dela: outro nome).
 [[nodiscard]] std::error_code criar_exclusivo(const std::filesystem::path& caminho, descritor& d);
 // Cria na pasta um arquivo ainda sem nome, que some sozinho se o processo
 // morre antes de lhe dar um; errc::not_supported onde o sistema não tem isso.
 [[nodiscard]] std::error_code criar_anonimo(const std::filesystem::path& pasta, descritor& d);
+// Trava o arquivo anônimo antes de ele ganhar um nome de temporário.
+[[nodiscard]] std::error_code travar(descritor d);
 // Dá ao arquivo anônimo o nome `para`; errc::file_exists se já há algo lá.
 [[nodiscard]] std::error_code dar_nome(descritor d, const std::filesystem::path& para);
-// Dá a `de` o nome `para`; errc::file_exists se já há algo com esse nome.
-[[nodiscard]] std::error_code renomear_sem_substituir(const std::filesystem::path& de,
-                                                      const std::filesystem::path& para);
-// Dá a `de` o nome `para`, substituindo o que houver lá (só o nome: o
-// arquivo a que um link levava fica como estava).
-[[nodiscard]] std::error_code renomear_por_cima(const std::filesystem::path& de,
-                                                const std::filesystem::path& para);
+// O fim da escrita: os erros que o sistema adia (num disco de rede, num
+// sistema de arquivos em espaço de usuário) aparecem aqui. O arquivo continua
+// aberto e travado, em `d`, até ser renomeado e fechado.
+[[nodiscard]] std::error_code confirmar_escrita(descritor& d);
+// Dá ao arquivo aberto em `d`, hoje chamado `de`, o nome `para`. Com
+// `substituir`, por cima do que houver lá (só o nome: o arquivo a que um link
+// levava fica como estava); sem, errc::file_exists se algo tem esse nome.
+[[nodiscard]] std::error_code renomear(descritor d, const std::filesystem::path& de,
+                                       const std::filesystem::path& para, bool substituir);
+// O arquivo novo aberto em `d`, que vai substituir o arquivo regular
+// `antigo` (examinado sem seguir links em `e`), recebe o que o antigo tinha
+// de acesso: no POSIX, os bits de permissão e, onde o processo pode, o dono e
+// o grupo; no Windows, o descritor de segurança e os atributos.
+[[nodiscard]] std::error_code herdar_atributos(descritor d, const std::filesystem::path& antigo,
+                                               const estado_arquivo& e);
 [[nodiscard]] std::error_code remover(const std::filesystem::path& caminho);
-// Remove um temporário deixado por uma execução que não terminou; nunca o de
-// um processo vivo. Diz se removeu.
+// Remove um temporário deixado por uma execução que não terminou: só se a
+// trava dele pode ser tomada agora (no Windows, se ninguém o tem aberto). O
+// número de processo no nome não conta: outra execução pode estar noutro
+// espaço de processos (um contêiner), onde esse número não diz nada. Diz se
+// removeu.
 bool remover_sobra(const std::filesystem::path& caminho);
 // Cria a pasta e as que faltam acima dela.
 [[nodiscard]] std::error_code criar_pastas(const std::filesystem::path& pasta);
@@ -101,13 +123,17 @@ bool nao_existe(const std::error_code& codigo);
 // nome guardado ficou com a caixa do arquivo antigo (NOTA.TXT no lugar de
 // nota.txt), dá ao arquivo exatamente o nome pedido.
 [[nodiscard]] std::error_code acertar_caixa(const std::filesystem::path& caminho);
+// Se o caractere separa partes de um caminho neste sistema: um nome listado
+// que o tenha não é um nome simples (no Windows, \ / e :, que um nome vindo
+// de uma pasta do Linux ou de um compartilhamento de rede pode ter; no
+// POSIX, só /).
+bool separa_nomes(std::filesystem::path::value_type c);
 // O caminho na forma que as chamadas ao sistema recebem (no Windows, a forma
 // absoluta estendida, \\?\, em que con.txt é um arquivo como outro).
 std::filesystem::path::string_type caminho_sistema(const std::filesystem::path& caminho);
-// Um número que distingue esta execução de outras (para o nome do temporário).
+// O número deste processo, que o nome do temporário mostra (só informa: a
+// trava é que diz se o temporário tem dono).
 std::uint64_t numero_do_processo();
-// Se o processo de número `processo` ainda vive.
-bool processo_vivo(std::uint64_t processo);
 
 // --- Sobre as primitivas, comum aos dois sistemas ---
 

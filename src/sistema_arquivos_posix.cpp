@@ -1,7 +1,6 @@
 // As primitivas de arquivos no POSIX: uma chamada ao sistema cada.
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -30,6 +29,9 @@ void preencher(const struct stat& st, estado_arquivo& e) {
                                  : tipo_arquivo::outro;
   e.tamanho = static_cast<std::uint64_t>(st.st_size);
   e.identidade = identidade(st);
+  e.permissoes = static_cast<std::uint32_t>(st.st_mode & 07777);
+  e.dono = static_cast<std::uint32_t>(st.st_uid);
+  e.grupo = static_cast<std::uint32_t>(st.st_gid);
 }
 
 }  // namespace
@@ -116,6 +118,10 @@ std::error_code criar_anonimo(const std::filesystem::path& pasta, descritor& d) 
   return erro_atual();
 }
 
+std::error_code travar(descritor d) {
+  return ::flock(d, LOCK_EX | LOCK_NB) == 0 ? std::error_code{} : erro_atual();
+}
+
 std::error_code dar_nome(descritor d, const std::filesystem::path& para) {
   // Sem o privilégio de AT_EMPTY_PATH, pelo caminho do descritor no /proc;
   // visto uma vez, vale para a execução inteira.
@@ -133,8 +139,22 @@ std::error_code dar_nome(descritor d, const std::filesystem::path& para) {
   return {};
 }
 
-std::error_code renomear_sem_substituir(const std::filesystem::path& de,
-                                        const std::filesystem::path& para) {
+std::error_code confirmar_escrita(descritor& d) {
+  // Uma cópia do descritor segura a trava (que é da abertura, não do número)
+  // enquanto o original é fechado: o fechamento é que mostra os erros
+  // adiados, e o temporário continua travado até depois do rename.
+  const int copia = ::fcntl(d, F_DUPFD_CLOEXEC, 3);
+  if (copia < 0) return erro_atual();
+  const int r = ::close(d);
+  const int erro = errno;
+  d = copia;
+  if (r != 0 && erro != EINTR) return {erro, std::generic_category()};
+  return {};
+}
+
+std::error_code renomear(descritor, const std::filesystem::path& de,
+                         const std::filesystem::path& para, bool substituir) {
+  if (substituir) return resultado(::rename(de.c_str(), para.c_str()));
   if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return {};
   // Um sistema de arquivos que não conhece RENAME_NOREPLACE: quem chama
   // examina o caminho como se ele existisse.
@@ -142,9 +162,21 @@ std::error_code renomear_sem_substituir(const std::filesystem::path& de,
   return erro_atual();
 }
 
-std::error_code renomear_por_cima(const std::filesystem::path& de,
-                                  const std::filesystem::path& para) {
-  return resultado(::rename(de.c_str(), para.c_str()));
+std::error_code herdar_atributos(descritor d, const std::filesystem::path&,
+                                 const estado_arquivo& e) {
+  // O dono e o grupo só onde o processo pode (como root, ou o grupo de que
+  // ele é membro); os bits de permissão sempre. Primeiro o dono: a troca de
+  // dono apaga os bits set-user-ID e set-group-ID.
+  static const uid_t eu = ::geteuid();
+  static const gid_t meu_grupo = ::getegid();
+  const auto dono = static_cast<uid_t>(e.dono);
+  const auto grupo = static_cast<gid_t>(e.grupo);
+  if (dono != eu || grupo != meu_grupo) {
+    if (::fchown(d, dono, grupo) != 0 && grupo != meu_grupo) {
+      [[maybe_unused]] const int r = ::fchown(d, static_cast<uid_t>(-1), grupo);
+    }
+  }
+  return resultado(::fchmod(d, static_cast<mode_t>(e.permissoes & 0777)));
 }
 
 std::error_code remover(const std::filesystem::path& caminho) {
@@ -222,9 +254,6 @@ std::filesystem::path::string_type caminho_sistema(const std::filesystem::path& 
 
 std::uint64_t numero_do_processo() { return static_cast<std::uint64_t>(::getpid()); }
 
-bool processo_vivo(std::uint64_t processo) {
-  if (processo == 0 || processo > static_cast<std::uint64_t>(INT32_MAX)) return false;
-  return ::kill(static_cast<pid_t>(processo), 0) == 0 || errno == EPERM;
-}
+bool separa_nomes(std::filesystem::path::value_type c) { return c == '/'; }
 
 }  // namespace sistema
