@@ -12,15 +12,18 @@ namespace fs = std::filesystem;
 namespace saidas {
 
 pasta::pasta(fs::path caminho, const fs::path& pasta_entrada,
-             const std::vector<sistema::entrada_pasta>& entradas)
-    : caminho_(std::move(caminho)), entradas_(entradas), pasta_entrada_(pasta_entrada) {
+             const std::vector<sistema::entrada_pasta>& entradas, const exames& exames)
+    : exames_(exames),
+      caminho_(std::move(caminho)),
+      entradas_(entradas),
+      pasta_entrada_(pasta_entrada) {
   conhecer_existentes();
   conhecer_entradas(pasta_entrada);
 }
 
 void pasta::conhecer_existentes() {
   std::vector<sistema::entrada_pasta> existentes;
-  if (const auto ec = sistema::listar(caminho_, existentes)) {
+  if (const auto ec = exames_.listar(caminho_, existentes)) {
     recusar(caminho_, operacao::listar_pasta, ec);
   }
   existentes_.reserve(existentes.size());
@@ -51,7 +54,7 @@ void pasta::conhecer_entradas(const fs::path& pasta_entrada) {
     if (!pastas::candidata(e.nome) || !pastas::nome_simples(e.nome)) continue;
     if (!e.regular || !conferida) {
       sistema::estado_arquivo estado;
-      if (sistema::examinar(pasta_entrada / e.nome, true, estado)) continue;
+      if (exames_.examinar(pasta_entrada / e.nome, true, estado)) continue;
       if (e.regular) {
         conferida = true;
         listagem_confiavel = estado.identidade == e.identidade;
@@ -61,7 +64,7 @@ void pasta::conhecer_entradas(const fs::path& pasta_entrada) {
       lidas_.emplace(e.identidade, i);
     } else {
       sistema::estado_arquivo estado;
-      if (!sistema::examinar(pasta_entrada / e.nome, true, estado) &&
+      if (!exames_.examinar(pasta_entrada / e.nome, true, estado) &&
           estado.tipo == sistema::tipo_arquivo::regular) {
         lidas_.emplace(estado.identidade, i);
       }
@@ -72,7 +75,7 @@ void pasta::conhecer_entradas(const fs::path& pasta_entrada) {
 std::optional<sistema::estado_arquivo> pasta::conferir_existente(const fs::path& caminho) {
   conhecer_pendentes();
   sistema::estado_arquivo e;
-  if (const auto ec = sistema::examinar(caminho, false, e)) {
+  if (const auto ec = exames_.examinar(caminho, false, e)) {
     if (sistema::nao_existe(ec)) return std::nullopt;
     recusar(caminho, operacao::gravar_arquivo, ec);
   }
@@ -84,8 +87,7 @@ std::optional<sistema::estado_arquivo> pasta::conferir_existente(const fs::path&
   // nesse meio tempo): só vale o encontro que o sistema ainda confirma.
   if (const auto g = gravadas_.find(e.identidade); g != gravadas_.end()) {
     sistema::estado_arquivo agora;
-    if (!sistema::examinar(caminho_ / g->second, false, agora) &&
-        agora.identidade == e.identidade) {
+    if (!exames_.examinar(caminho_ / g->second, false, agora) && agora.identidade == e.identidade) {
       throw falha(caminho, erro_saidas_iguais{pasta_entrada_ / g->second});
     }
   }
@@ -103,7 +105,7 @@ std::optional<sistema::estado_arquivo> pasta::conferir_existente(const fs::path&
   sistema::identidade_arquivo atingida = e.identidade;
   if (lida == lidas_.end() && e.tipo == sistema::tipo_arquivo::link) {
     sistema::estado_arquivo destino;
-    if (!sistema::examinar(caminho, true, destino)) {
+    if (!exames_.examinar(caminho, true, destino)) {
       lida = lidas_.find(destino.identidade);
       atingida = destino.identidade;
     }
@@ -112,7 +114,7 @@ std::optional<sistema::estado_arquivo> pasta::conferir_existente(const fs::path&
   if (lida != lidas_.end()) {
     const fs::path entrada = pasta_entrada_ / entradas_[lida->second].nome;
     sistema::estado_arquivo agora;
-    if (!sistema::examinar(entrada, true, agora) && agora.identidade == atingida) {
+    if (!exames_.examinar(entrada, true, agora) && agora.identidade == atingida) {
       throw falha(caminho, erro_mesmo_arquivo{entrada});
     }
   }
@@ -134,7 +136,7 @@ void pasta::conferir_nome(const fs::path& caminho, const sistema::estado_arquivo
   // nome dela é o da saída, a caixa à parte, o caminho chegou ao arquivo por
   // outro nome (um nome curto 8.3).
   std::vector<sistema::entrada_pasta> agora;
-  if (const auto ec = sistema::listar(caminho_, agora)) {
+  if (const auto ec = exames_.listar(caminho_, agora)) {
     recusar(caminho_, operacao::listar_pasta, ec);
   }
   fs::path outro;
@@ -157,7 +159,7 @@ void pasta::conhecer_caixa(const fs::path& temporario) {
   // O nome em maiúsculas, que ninguém mais tem (a parte ao acaso), só
   // existe se leva ao temporário que acabou de ser criado.
   sistema::estado_arquivo maiusculo;
-  sem_caixa_ = !sistema::examinar(caminho_ / nome, false, maiusculo);
+  sem_caixa_ = !exames_.examinar(caminho_ / nome, false, maiusculo);
   if (!sem_caixa_) return;
   // As saídas gravadas antes de a caixa ser conhecida também contam.
   for (const auto& [identidade, nome] : gravadas_) lembrar_sem_caixa(nome);
@@ -184,7 +186,7 @@ void pasta::conhecer_pendentes() {
   // encontro examina de novo, de qualquer modo.
   for (auto& nome : pendentes_) {
     sistema::estado_arquivo e;
-    if (!sistema::examinar(caminho_ / nome, false, e)) {
+    if (!exames_.examinar(caminho_ / nome, false, e)) {
       gravadas_.insert_or_assign(e.identidade, std::move(nome));
     }
   }

@@ -17,13 +17,37 @@
 
 namespace saidas {
 
+// O que a regra pergunta ao sistema de arquivos: o exame de um caminho e a
+// listagem de uma pasta. Os testes da regra trocam as respostas por
+// identidades escritas à mão (links, números reaproveitados, pares de
+// caixa), sem montar sistemas de arquivos.
+class exames {
+ public:
+  virtual ~exames() = default;
+  [[nodiscard]] virtual std::error_code examinar(const std::filesystem::path& caminho,
+                                                 bool seguir_links,
+                                                 sistema::estado_arquivo& e) const {
+    return sistema::examinar(caminho, seguir_links, e);
+  }
+  [[nodiscard]] virtual std::error_code listar(const std::filesystem::path& pasta,
+                                               std::vector<sistema::entrada_pasta>& e) const {
+    return sistema::listar(pasta, e);
+  }
+  // As respostas do próprio sistema.
+  static const exames& do_sistema() {
+    static const exames sistema;
+    return sistema;
+  }
+};
+
 class pasta {
  public:
   // `entradas` é a listagem da pasta de entrada; deve viver tanto quanto
   // esta pasta. Remove os temporários deixados por execuções que não
   // terminaram (um SIGKILL, uma queda de energia).
   pasta(std::filesystem::path caminho, const std::filesystem::path& pasta_entrada,
-        const std::vector<sistema::entrada_pasta>& entradas);
+        const std::vector<sistema::entrada_pasta>& entradas,
+        const exames& exames = exames::do_sistema());
   pasta(const pasta&) = delete;
   pasta& operator=(const pasta&) = delete;
 
@@ -34,19 +58,12 @@ class pasta {
   // o que estava no caminho como estava, e o temporário é descartado.
   void manter(temporario& t);
 
- private:
-  // Remove as sobras e guarda os nomes que já estão na pasta.
-  void conhecer_existentes();
-  void conhecer_entradas(const std::filesystem::path& pasta_entrada);
-  // Se a pasta tinha, no começo da execução, exatamente este nome.
-  bool existia(const std::filesystem::path& caminho) const;
+  // Os passos da regra, que manter() compõe (públicos para os testes dela):
+  //
   // Antes de substituir o que está no caminho: nada que uma entrada leia,
   // nenhuma saída já gravada nesta execução, nenhum arquivo de outro nome,
   // nenhuma pasta, nenhum arquivo somente leitura. O que está lá, se há algo.
   std::optional<sistema::estado_arquivo> conferir_existente(const std::filesystem::path& caminho);
-  // O arquivo no caminho tem o nome da saída, a caixa à parte (e não é
-  // alcançado por um nome curto 8.3 de outro arquivo).
-  void conferir_nome(const std::filesystem::path& caminho, const sistema::estado_arquivo& e);
   // Com um temporário com nome: a pasta distingue maiúsculas de minúsculas?
   void conhecer_caixa(const std::filesystem::path& temporario);
   // Uma saída gravada. Sem a identidade (a saída nova, que recebeu o nome
@@ -54,9 +71,20 @@ class pasta {
   // encontrar algo no seu caminho.
   void registrar(const std::filesystem::path& caminho,
                  const std::optional<sistema::identidade_arquivo>& i);
+
+ private:
+  // Remove as sobras e guarda os nomes que já estão na pasta.
+  void conhecer_existentes();
+  void conhecer_entradas(const std::filesystem::path& pasta_entrada);
+  // Se a pasta tinha, no começo da execução, exatamente este nome.
+  bool existia(const std::filesystem::path& caminho) const;
+  // O arquivo no caminho tem o nome da saída, a caixa à parte (e não é
+  // alcançado por um nome curto 8.3 de outro arquivo).
+  void conferir_nome(const std::filesystem::path& caminho, const sistema::estado_arquivo& e);
   void conhecer_pendentes();
   void lembrar_sem_caixa(const std::filesystem::path& nome);
 
+  const exames& exames_;
   std::filesystem::path caminho_;
   const std::vector<sistema::entrada_pasta>& entradas_;
   std::filesystem::path pasta_entrada_;
