@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <string>
 
@@ -50,14 +51,34 @@ std::error_code escrever_no_console(HANDLE h, std::string_view linha) {
   return {};
 }
 
-// Escreve tudo num arquivo ou pipe; WriteFile conta em DWORD.
+// Um pipe anônimo do Windows guarda 4 KiB: as escritas num arquivo ou pipe
+// vão nesse tamanho, para que cada uma acabe tão logo quem lê leia o que ela
+// escreve (o tratador de Ctrl-C espera pela que estiver em curso), e acabam
+// num fim de linha, se há um: o que já saiu são sempre linhas inteiras,
+// também quando a escrita seguinte nunca acaba.
+constexpr std::size_t pedaco = 4096;
+
+std::error_code escrever_pedaco(HANDLE h, std::string_view bytes, std::size_t& escritos) noexcept {
+  std::string_view parte = bytes.substr(0, pedaco);
+  if (parte.size() < bytes.size()) {
+    if (const auto fim = parte.rfind('\n'); fim != std::string_view::npos) {
+      parte = parte.substr(0, fim + 1);
+    }
+  }
+  DWORD n = 0;
+  if (!WriteFile(h, parte.data(), static_cast<DWORD>(parte.size()), &n, nullptr)) {
+    return erro_atual();
+  }
+  if (n == 0) return std::make_error_code(std::errc::io_error);
+  escritos = n;
+  return {};
+}
+
 std::error_code escrever_bytes(HANDLE h, std::string_view resta) noexcept {
   while (!resta.empty()) {
-    DWORD escritos = 0;
-    const auto n = static_cast<DWORD>(std::min<std::size_t>(resta.size(), tamanhos::fatia_leitura));
-    if (!WriteFile(h, resta.data(), n, &escritos, nullptr)) return erro_atual();
-    if (escritos == 0) return std::make_error_code(std::errc::io_error);
-    resta.remove_prefix(escritos);
+    std::size_t n = 0;
+    if (const auto ec = escrever_pedaco(h, resta, n)) return ec;
+    resta.remove_prefix(n);
   }
   return {};
 }
@@ -79,8 +100,24 @@ std::error_code escrever_tudo(DWORD qual, std::string_view linha) {
   return e_console(h) ? escrever_no_console(h, linha) : escrever_em_arquivo(h, linha);
 }
 
-// O bloco das linhas: o tratador de Ctrl-C roda num fluxo próprio.
-SRWLOCK trava_bloco = SRWLOCK_INIT;
+// A escrita das linhas pelo tratador de Ctrl-C, num fluxo só dela: o
+// tratador a acompanha e desiste se ela para.
+struct escrita_na_interrupcao {
+  HANDLE h = nullptr;
+  std::string_view resta;
+  std::atomic<std::size_t> feitos{0};
+};
+
+DWORD WINAPI escrever_aos_pedacos(void* dados) {
+  auto& e = *static_cast<escrita_na_interrupcao*>(dados);
+  while (!e.resta.empty()) {
+    std::size_t n = 0;
+    if (escrever_pedaco(e.h, e.resta, n)) return 1;
+    e.resta.remove_prefix(n);
+    e.feitos.fetch_add(n);
+  }
+  return 0;
+}
 
 // Se a estação de janelas do processo é a que o usuário vê. Um serviço, ou
 // uma tarefa agendada que roda sem ninguém conectado, também ganha um console
@@ -122,28 +159,60 @@ std::error_code escrever_linha_interativa(std::string_view linha) {
   return escrever_tudo(STD_OUTPUT_HANDLE, linha);
 }
 
-std::error_code escrever_saida(std::string_view bytes) noexcept {
+std::error_code escrever_parte(std::string_view bytes, std::size_t& escritos) noexcept {
   const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
-  return tem_handle(h) ? escrever_bytes(h, bytes) : std::error_code{};
+  if (!tem_handle(h)) {
+    // Sem saída padrão, as linhas não têm para onde ir: dadas por escritas.
+    escritos = bytes.size();
+    return {};
+  }
+  return escrever_pedaco(h, bytes, escritos);
 }
 
-// O tratador de Ctrl-C roda num fluxo próprio, e o processo termina quando
-// ele volta. (Uma escrita num pipe que ninguém lê ainda o prenderia; não há
-// como perguntar ao Windows se ela esperaria.)
+// Uma escrita num pipe cheio espera até que alguém leia, e não há como
+// perguntar antes ao Windows se ela esperaria: ela vai num fluxo próprio, e
+// o tratador desiste quando nenhum pedaço sai num quinto de segundo (o
+// processo acaba em seguida, e a escrita com ele).
 void escrever_saida_na_interrupcao(std::string_view bytes) noexcept {
-  [[maybe_unused]] const auto ec = escrever_saida(bytes);
+  const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!tem_handle(h) || bytes.empty()) return;
+  static escrita_na_interrupcao escrita;
+  escrita.h = h;
+  escrita.resta = bytes;
+  const HANDLE fluxo = CreateThread(nullptr, 0, escrever_aos_pedacos, &escrita, 0, nullptr);
+  if (fluxo == nullptr) {
+    escrever_aos_pedacos(&escrita);
+    return;
+  }
+  std::size_t vistos = 0;
+  while (WaitForSingleObject(fluxo, 200) == WAIT_TIMEOUT) {
+    const std::size_t agora = escrita.feitos.load();
+    if (agora == vistos) break;
+    vistos = agora;
+  }
+  CloseHandle(fluxo);
 }
 
 std::error_code escrever_linha_erro(std::string_view linha) {
   return escrever_tudo(STD_ERROR_HANDLE, linha);
 }
 
-exclusao::exclusao() { AcquireSRWLockExclusive(&trava_bloco); }
-exclusao::~exclusao() { ReleaseSRWLockExclusive(&trava_bloco); }
-// Nunca devolvida: o processo termina em seguida.
-bool tentar_exclusao() noexcept { return TryAcquireSRWLockExclusive(&trava_bloco) != 0; }
-
 }  // namespace sistema
+
+// Um handle padrão que não leva a objeto algum (um lançador que o passou sem
+// a herança, ou que já o fechou) é tratado como a falta dele: nada se escreve
+// nele. Escrever nele seria escrever no que o programa abrisse depois com o
+// mesmo número, como uma saída gravada.
+void preparar() {
+  for (const DWORD qual : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE h = GetStdHandle(qual);
+    if (!tem_handle(h)) continue;
+    SetLastError(NO_ERROR);
+    if (GetFileType(h) == FILE_TYPE_UNKNOWN && GetLastError() == ERROR_INVALID_HANDLE) {
+      SetStdHandle(qual, nullptr);
+    }
+  }
+}
 
 // Só o processo está no console (GetConsoleProcessList conta 1): o console
 // foi aberto para ele e fecha quando ele termina. De um Prompt de Comando, do

@@ -23,7 +23,24 @@ constexpr int sinais[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1
 // O caminho fica numa página só dele, protegida contra escrita enquanto o
 // programa roda: um estouro de outro buffer não o alcança.
 char* caminho = nullptr;
+std::size_t tamanho_caminho = 0;
+// O fim do caminho do temporário vivo: o número ao acaso e a extensão
+// (16 + 4 caracteres).
+char cauda[21] = {};
 volatile sig_atomic_t ativo = 0;
+
+// Remove o temporário vivo: o começo protegido e a cauda, juntos numa cópia
+// na pilha do tratador.
+void remover_temporario() {
+  char completo[tamanhos::caminho_temporario];
+  const std::size_t n = tamanho_caminho < sizeof completo ? tamanho_caminho : 0;
+  if (n == 0) return;
+  std::memcpy(completo, caminho, n);
+  if (n >= sizeof cauda - 1)
+    std::memcpy(completo + n - (sizeof cauda - 1), cauda, sizeof cauda - 1);
+  completo[n] = '\0';
+  ::unlink(completo);
+}
 
 // As escritas das linhas de progresso em curso (adiamento) e o sinal que
 // chegou durante uma delas.
@@ -42,7 +59,7 @@ bool sincrono(int sinal) {
 // sinal encerraria: a ação padrão, o sinal desbloqueado e enviado de novo.
 // Só chamadas que um tratador de sinal pode fazer.
 void encerrar(int sinal) {
-  if (ativo) ::unlink(caminho);
+  if (ativo) remover_temporario();
   console::descarregar_na_interrupcao();
   struct sigaction padrao {};
   padrao.sa_handler = SIG_DFL;
@@ -104,6 +121,18 @@ void instalar() {
 bool vigiar(const std::filesystem::path& temporario, sistema::descritor) {
   const std::string nome = sistema::caminho_sistema(temporario);
   if (nome.size() >= tamanhos::caminho_temporario) return false;
+  // Sem vigiar enquanto o caminho muda: o tratador nunca lê um caminho pela
+  // metade.
+  ativo = 0;
+  // Os temporários de uma execução só diferem no fim (o número ao acaso e a
+  // extensão): o começo, guardado uma vez, fica protegido; o fim de cada um
+  // vai para a cauda, sem uma troca de proteção por arquivo.
+  if (caminho != nullptr && nome.size() == tamanho_caminho && nome.size() >= sizeof cauda - 1 &&
+      std::memcmp(caminho, nome.data(), nome.size() - (sizeof cauda - 1)) == 0) {
+    std::memcpy(cauda, nome.data() + nome.size() - (sizeof cauda - 1), sizeof cauda - 1);
+    ativo = 1;
+    return true;
+  }
   const auto pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t tamanho = (tamanhos::caminho_temporario + pagina - 1) / pagina * pagina;
   if (caminho == nullptr) {
@@ -113,11 +142,12 @@ bool vigiar(const std::filesystem::path& temporario, sistema::descritor) {
   } else if (::mprotect(caminho, tamanho, PROT_READ | PROT_WRITE) != 0) {
     return false;
   }
-  // Sem vigiar enquanto o caminho muda: o tratador nunca lê um caminho pela
-  // metade.
-  ativo = 0;
   std::memcpy(caminho, nome.c_str(), nome.size() + 1);
+  tamanho_caminho = nome.size();
   if (::mprotect(caminho, tamanho, PROT_READ) != 0) return false;
+  if (nome.size() >= sizeof cauda - 1) {
+    std::memcpy(cauda, nome.data() + nome.size() - (sizeof cauda - 1), sizeof cauda - 1);
+  }
   ativo = 1;
   return true;
 }

@@ -1,16 +1,25 @@
 // No Windows, Ctrl-C, Ctrl-Break e fechar a janela do console chegam ao
-// programa numa linha de execução própria, que remove o temporário e encerra
-// o processo com o estado que o Windows dá a um programa de console
-// interrompido. Uma trava separa esse tratador do rename: a interrupção
-// acontece antes dele (e o temporário é removido) ou depois (e não há o que
-// remover).
+// programa numa linha de execução própria, que roda ao mesmo tempo que a
+// conversão. O tratador remove o temporário vivo pelo próprio handle, escreve
+// as linhas de progresso que esperavam no bloco e encerra o processo com o
+// estado que o Windows dá a um programa de console interrompido.
+//
+// Duas travas o separam do programa. A do temporário cerca vigiar, esquecer e
+// o rename: a interrupção acontece antes do rename (e o temporário é
+// removido) ou depois (e o handle já é o da saída, que nunca se remove). O
+// tratador a toma primeiro e nunca a devolve: daí em diante nenhuma saída
+// recebe o nome, e o programa para na próxima vez que a pedir. A das linhas
+// é o adiamento, que o console segura em cada escrita e na conta do que já
+// saiu. O tratador espera o programa parar (a linha da última saída, que
+// pode estar esperando o fim de uma escrita, entra no bloco antes disso) e
+// então toma a trava das linhas; as duas esperas têm limite, porque um leitor
+// que nunca lê prenderia a escrita em curso para sempre.
 #include <windows.h>
 
-#include <cstring>
+#include <atomic>
 
 #include "console.hpp"
 #include "interrupcao.hpp"
-#include "tamanhos.hpp"
 
 namespace interrupcao {
 
@@ -18,18 +27,75 @@ namespace {
 
 constexpr UINT interrompido = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
-SRWLOCK trava = SRWLOCK_INIT;
-// O caminho fica numa página só dele, protegida contra escrita enquanto o
-// programa roda: um estouro de outro buffer não o alcança.
-wchar_t* caminho = nullptr;
-bool ativo = false;
-HANDLE aberto = INVALID_HANDLE_VALUE;
+// Quanto o tratador espera o programa parar, e depois quanto espera pela
+// escrita das linhas em curso; passado isso, quem lê a saída padrão não está
+// lendo, e o programa acaba sem as linhas.
+constexpr DWORD espera_pelo_programa_ms = 500;
+constexpr DWORD espera_pelas_linhas_ms = 500;
 
-std::size_t tamanho_paginas() {
-  SYSTEM_INFO info{};
-  GetSystemInfo(&info);
-  const std::size_t bytes = tamanhos::caminho_temporario * sizeof(wchar_t);
-  return (bytes + info.dwPageSize - 1) / info.dwPageSize * info.dwPageSize;
+SRWLOCK trava_temporario = SRWLOCK_INIT;
+SRWLOCK trava_linhas = SRWLOCK_INIT;
+
+// Sob trava_temporario. O caminho não é guardado: o tratador remove pelo
+// handle, que só leva ao arquivo que este processo criou.
+HANDLE vigiado = INVALID_HANDLE_VALUE;
+// O temporário que o programa acabou de criar e vai vigiar: se ele para à
+// espera da trava, o tratador também o remove.
+std::atomic<HANDLE> chegando{INVALID_HANDLE_VALUE};
+// O programa pediu a trava do temporário e ainda não a tem.
+std::atomic<bool> esperando{false};
+
+// A interrupção começou: só o primeiro tratador segue.
+std::atomic<bool> interrompendo{false};
+// O tratador vai tomar a trava das linhas: o programa não começa nenhuma
+// escrita nova (uma atrás da outra, elas a tomariam sempre antes dele).
+std::atomic<bool> tomando_linhas{false};
+
+// Um adiamento dentro de outro não toma a trava de novo (ela não é
+// recursiva): só o de fora a toma e a devolve.
+thread_local unsigned adiamentos = 0;
+
+struct com_trava {
+  com_trava() {
+    esperando.store(true);
+    AcquireSRWLockExclusive(&trava_temporario);
+    esperando.store(false);
+  }
+  ~com_trava() { ReleaseSRWLockExclusive(&trava_temporario); }
+  com_trava(const com_trava&) = delete;
+  com_trava& operator=(const com_trava&) = delete;
+};
+
+// O processo acaba pelo tratador; quem chega aqui só espera por isso.
+[[noreturn]] void esperar_o_fim() {
+  for (;;) Sleep(INFINITE);
+}
+
+// Aberto sem compartilhar a remoção, o temporário só se remove pelo próprio
+// handle (o sistema o fecha com o processo).
+void remover(HANDLE h) {
+  if (h == INVALID_HANDLE_VALUE) return;
+  FILE_DISPOSITION_INFO remover{TRUE};
+  SetFileInformationByHandle(h, FileDispositionInfo, &remover, sizeof remover);
+}
+
+bool esperar(const std::atomic<bool>& condicao, DWORD ms) {
+  const ULONGLONG limite = GetTickCount64() + ms;
+  while (!condicao.load()) {
+    if (GetTickCount64() >= limite) return false;
+    Sleep(1);
+  }
+  return true;
+}
+
+bool tomar_trava_das_linhas() {
+  tomando_linhas.store(true);
+  const ULONGLONG limite = GetTickCount64() + espera_pelas_linhas_ms;
+  while (!TryAcquireSRWLockExclusive(&trava_linhas)) {
+    if (GetTickCount64() >= limite) return false;
+    Sleep(1);
+  }
+  return true;
 }
 
 BOOL WINAPI ao_interromper(DWORD evento) {
@@ -43,74 +109,49 @@ BOOL WINAPI ao_interromper(DWORD evento) {
     default:
       return FALSE;
   }
-  // A trava nunca é devolvida: o processo acaba com ela.
-  AcquireSRWLockExclusive(&trava);
-  if (ativo) {
-    if (aberto != INVALID_HANDLE_VALUE) {
-      // Aberto sem compartilhar a remoção: só pelo próprio handle, que o
-      // sistema fecha ao encerrar o processo.
-      FILE_DISPOSITION_INFO remover{TRUE};
-      SetFileInformationByHandle(aberto, FileDispositionInfo, &remover, sizeof remover);
-    } else {
-      DeleteFileW(caminho);
-    }
-  }
-  // As linhas dos arquivos já convertidos que ainda esperavam no bloco.
-  console::descarregar_na_interrupcao();
+  if (interrompendo.exchange(true)) esperar_o_fim();
+  AcquireSRWLockExclusive(&trava_temporario);
+  remover(vigiado);
+  if (esperar(esperando, espera_pelo_programa_ms)) remover(chegando.load());
+  // As linhas completas que ainda não saíram; a trava também nunca volta.
+  if (tomar_trava_das_linhas()) console::descarregar_na_interrupcao();
   TerminateProcess(GetCurrentProcess(), interrompido);
   return TRUE;
 }
-
-struct com_trava {
-  com_trava() { AcquireSRWLockExclusive(&trava); }
-  ~com_trava() { ReleaseSRWLockExclusive(&trava); }
-};
 
 }  // namespace
 
 void instalar() { SetConsoleCtrlHandler(ao_interromper, TRUE); }
 
-bool guardar_caminho(const std::filesystem::path& temporario) {
-  const std::wstring nome = sistema::caminho_sistema(temporario);
-  if (nome.size() >= tamanhos::caminho_temporario) return false;
+bool vigiar(const std::filesystem::path&, sistema::descritor d) {
+  chegando.store(d);
   const com_trava guarda;
-  const std::size_t tamanho = tamanho_paginas();
-  DWORD antiga = 0;
-  if (caminho == nullptr) {
-    caminho = static_cast<wchar_t*>(
-        VirtualAlloc(nullptr, tamanho, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    if (caminho == nullptr) return false;
-  } else if (!VirtualProtect(caminho, tamanho, PAGE_READWRITE, &antiga)) {
-    return false;
-  }
-  std::memcpy(caminho, nome.c_str(), (nome.size() + 1) * sizeof(wchar_t));
-  return VirtualProtect(caminho, tamanho, PAGE_READONLY, &antiga);
-}
-
-void vigiar(sistema::descritor d) {
-  const com_trava guarda;
-  aberto = d;
-  ativo = true;
-}
-
-void fechado() {
-  const com_trava guarda;
-  aberto = INVALID_HANDLE_VALUE;
+  vigiado = d;
+  chegando.store(INVALID_HANDLE_VALUE);
+  return true;
 }
 
 void esquecer() {
   const com_trava guarda;
-  ativo = false;
-  aberto = INVALID_HANDLE_VALUE;
+  vigiado = INVALID_HANDLE_VALUE;
 }
 
-std::error_code concluir(std::error_code (*renomear)(const std::filesystem::path&,
-                                                     const std::filesystem::path&),
-                         const std::filesystem::path& de, const std::filesystem::path& para) {
+std::error_code renomear(sistema::descritor d, const std::filesystem::path& de,
+                         const std::filesystem::path& para, bool substituir) {
   const com_trava guarda;
-  const std::error_code r = renomear(de, para);
-  if (!r) ativo = false;
+  const std::error_code r = sistema::renomear(d, de, para, substituir);
+  if (!r) vigiado = INVALID_HANDLE_VALUE;
   return r;
+}
+
+adiamento::adiamento() noexcept {
+  if (adiamentos++ != 0) return;
+  if (tomando_linhas.load()) esperar_o_fim();
+  AcquireSRWLockExclusive(&trava_linhas);
+}
+
+adiamento::~adiamento() {
+  if (--adiamentos == 0) ReleaseSRWLockExclusive(&trava_linhas);
 }
 
 }  // namespace interrupcao

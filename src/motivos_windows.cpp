@@ -57,6 +57,7 @@ constexpr std::pair<DWORD, std::string_view> tabela_windows[] = {
     {ERROR_INVALID_PARAMETER, "o sistema recusou o pedido (parâmetro inválido)"},
     {ERROR_BROKEN_PIPE, "quem a lia já a fechou"},
     {ERROR_NO_DATA, "quem a lia já a fechou"},
+    {ERROR_PIPE_NOT_CONNECTED, "quem a lia já a fechou"},
     {ERROR_OPEN_FAILED, "não foi possível abrir o arquivo"},
     {ERROR_BUFFER_OVERFLOW, "o nome é longo demais"},
     {ERROR_DISK_FULL, "não há espaço livre no disco"},

@@ -4,6 +4,8 @@
 // sistema, a mesma das comparações de nomes de arquivo. LCMapStringEx com
 // LCMAP_UPPERCASE e sem LCMAP_LINGUISTIC_CASING usa essa tabela; no
 // idioma invariante, nenhuma regra de um idioma (o i turco) entra.
+// A regra não é a dobra do Unicode: o sinal de kelvin, já maiúsculo, fica
+// distinto do K, como o sistema o deixa.
 #include <windows.h>
 
 #include <cstring>

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -140,9 +141,28 @@ std::error_code dar_nome(descritor d, const std::filesystem::path& para) {
 }
 
 std::error_code confirmar_escrita(descritor& d) {
+  // Nos sistemas de arquivos locais, uma escrita aceita não falha depois: o
+  // fechamento não tem o que mostrar. (Todos os temporários de uma execução
+  // estão na mesma pasta: visto uma vez, vale para todos.)
+  static const bool local = [d] {
+    struct statfs fs {};
+    if (::fstatfs(d, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+      case 0xEF53:      // ext2, ext3, ext4
+      case 0x58465342:  // xfs
+      case 0x9123683E:  // btrfs
+      case 0x01021994:  // tmpfs
+      case 0xF2F52010:  // f2fs
+        return true;
+      default:
+        return false;
+    }
+  }();
+  if (local) return {};
   // Uma cópia do descritor segura a trava (que é da abertura, não do número)
   // enquanto o original é fechado: o fechamento é que mostra os erros
-  // adiados, e o temporário continua travado até depois do rename.
+  // adiados (num disco de rede, num sistema de arquivos em espaço de
+  // usuário), e o temporário continua travado até depois do rename.
   const int copia = ::fcntl(d, F_DUPFD_CLOEXEC, 3);
   if (copia < 0) return erro_atual();
   const int r = ::close(d);
@@ -167,16 +187,25 @@ std::error_code herdar_atributos(descritor d, const std::filesystem::path&,
   // O dono e o grupo só onde o processo pode (como root, ou o grupo de que
   // ele é membro); os bits de permissão sempre. Primeiro o dono: a troca de
   // dono apaga os bits set-user-ID e set-group-ID.
+  // Sem chamada quando o arquivo novo já tem o que o antigo tinha: o dono e
+  // o grupo do processo, e os bits que a máscara dá a um arquivo novo (o
+  // caso comum, a saída antiga de uma execução anterior).
   static const uid_t eu = ::geteuid();
   static const gid_t meu_grupo = ::getegid();
+  static const mode_t bits_de_arquivo_novo = [] {
+    const mode_t mascara = ::umask(0);
+    ::umask(mascara);
+    return static_cast<mode_t>(0666 & ~mascara);
+  }();
   const auto dono = static_cast<uid_t>(e.dono);
   const auto grupo = static_cast<gid_t>(e.grupo);
-  if (dono != eu || grupo != meu_grupo) {
-    if (::fchown(d, dono, grupo) != 0 && grupo != meu_grupo) {
-      [[maybe_unused]] const int r = ::fchown(d, static_cast<uid_t>(-1), grupo);
-    }
+  const auto bits = static_cast<mode_t>(e.permissoes & 0777);
+  const bool outro_dono = dono != eu || grupo != meu_grupo;
+  if (outro_dono && ::fchown(d, dono, grupo) != 0 && grupo != meu_grupo) {
+    [[maybe_unused]] const int r = ::fchown(d, static_cast<uid_t>(-1), grupo);
   }
-  return resultado(::fchmod(d, static_cast<mode_t>(e.permissoes & 0777)));
+  if (!outro_dono && bits == bits_de_arquivo_novo) return {};
+  return resultado(::fchmod(d, bits));
 }
 
 std::error_code remover(const std::filesystem::path& caminho) {

@@ -8,7 +8,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "sistema_arquivos.hpp"
 #include "tamanhos.hpp"
@@ -168,38 +171,129 @@ std::error_code escrever(descritor d, const char* dados, std::size_t n, std::siz
 
 std::error_code fechar(descritor d) { return CloseHandle(d) ? std::error_code{} : erro_atual(); }
 
+// Os direitos do temporário, aberto uma vez só do começo ao fim: escrever,
+// ler os seus atributos (a identidade), removê-lo e renomeá-lo pelo próprio
+// handle, e receber o descritor de segurança e os atributos da saída que ele
+// vai substituir. Dar o dono (WRITE_OWNER) é pedido à parte: onde as regras
+// da pasta não o dão a quem cria, o temporário nasce sem esse direito, e o
+// dono do antigo não passa ao novo.
+constexpr DWORD acesso_temporario =
+    GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE | READ_CONTROL | WRITE_DAC;
+
 std::error_code criar_exclusivo(const std::filesystem::path& caminho, descritor& d) {
-  // Sem FILE_SHARE_DELETE: enquanto aberto, nenhum outro processo o remove.
+  // Sem FILE_SHARE_DELETE, do primeiro instante ao último: enquanto aberto,
+  // nenhum outro processo o remove nem o renomeia, e nenhuma outra execução
+  // o toma por sobra (ela o abriria sem compartilhar nada).
   const texto c = estendido(caminho);
-  d = CreateFileW(c.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+  d = CreateFileW(c.c_str(), acesso_temporario | WRITE_OWNER, FILE_SHARE_READ, nullptr, CREATE_NEW,
                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (d == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+    d = CreateFileW(c.c_str(), acesso_temporario, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   return d == INVALID_HANDLE_VALUE ? erro_ao_abrir(c) : std::error_code{};
 }
 
-// O Windows não tem arquivos sem nome: o temporário tem nome desde o início.
+// O Windows não tem arquivos sem nome: o temporário tem nome desde a
+// criação, e já nasce travado (sem compartilhar a remoção).
 std::error_code criar_anonimo(const std::filesystem::path&, descritor&) {
   return std::make_error_code(std::errc::not_supported);
 }
+
+std::error_code travar(descritor) { return std::make_error_code(std::errc::not_supported); }
 
 std::error_code dar_nome(descritor, const std::filesystem::path&) {
   return std::make_error_code(std::errc::not_supported);
 }
 
-std::error_code renomear_sem_substituir(const std::filesystem::path& de,
-                                        const std::filesystem::path& para) {
-  if (MoveFileExW(estendido(de).c_str(), estendido(para).c_str(), 0)) return {};
+// Num disco local, WriteFile já recusa o que não cabe (disco cheio, cota).
+// Num compartilhamento de rede, o cliente guarda a escrita e só a entrega
+// depois: os erros dela apareceriam ao fechar o arquivo, já com o nome da
+// saída. Ali, a escrita é entregue agora, antes do rename.
+std::error_code confirmar_escrita(descritor& d) {
+  FILE_REMOTE_PROTOCOL_INFO remoto{};
+  if (!GetFileInformationByHandleEx(d, FileRemoteProtocolInfo, &remoto, sizeof remoto)) return {};
+  return FlushFileBuffers(d) ? std::error_code{} : erro_atual();
+}
+
+std::error_code renomear(descritor d, const std::filesystem::path&,
+                         const std::filesystem::path& para, bool substituir) {
+  // Pelo próprio handle, que nenhum outro processo pode ter tirado do lugar:
+  // o arquivo renomeado é sempre o que este processo escreveu. O destino vai
+  // na forma do núcleo do sistema (\??\C:\..., \??\UNC\...).
+  texto destino = estendido(para);
+  destino[1] = L'?';
+  const std::size_t bytes = destino.size() * sizeof(wchar_t);
+  std::vector<char> pedido(offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(pedido.data());
+  info->ReplaceIfExists = substituir;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(bytes);
+  std::memcpy(info->FileName, destino.c_str(), bytes + sizeof(wchar_t));
+  if (SetFileInformationByHandle(d, FileRenameInfo, info, static_cast<DWORD>(pedido.size()))) {
+    return {};
+  }
   const DWORD erro = GetLastError();
-  // Uma pasta no caminho responde "acesso negado": quem chama examina.
-  if (erro == ERROR_ACCESS_DENIED) return std::make_error_code(std::errc::file_exists);
+  // Sem substituir, uma pasta no caminho responde "acesso negado": quem
+  // chama examina o que está lá.
+  if (!substituir && erro == ERROR_ACCESS_DENIED) {
+    return std::make_error_code(std::errc::file_exists);
+  }
   return erro_windows(erro);
 }
 
-std::error_code renomear_por_cima(const std::filesystem::path& de,
-                                  const std::filesystem::path& para) {
-  if (MoveFileExW(estendido(de).c_str(), estendido(para).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return {};
+std::error_code herdar_atributos(descritor d, const std::filesystem::path& antigo,
+                                 const estado_arquivo&) {
+  // O antigo, sem seguir um link que tenha tomado o seu lugar: um link ou
+  // uma pasta não têm o que passar ao arquivo novo, nem um arquivo que já
+  // sumiu.
+  const HANDLE h = CreateFileW(estendido(antigo).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                               compartilhar_tudo, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const auto ec = erro_atual();
+    return nao_existe(ec) ? std::error_code{} : ec;
   }
-  return erro_atual();
+  BY_HANDLE_FILE_INFORMATION info{};
+  std::vector<char> seguranca;
+  constexpr SECURITY_INFORMATION partes =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  std::error_code ec;
+  if (!GetFileInformationByHandle(h, &info)) {
+    ec = erro_atual();
+  } else if (!(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    for (DWORD n = 1024;;) {
+      seguranca.resize(n);
+      if (GetKernelObjectSecurity(h, partes, seguranca.data(), n, &n)) break;
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || n <= seguranca.size()) {
+        ec = erro_atual();
+        break;
+      }
+    }
+  }
+  CloseHandle(h);
+  if (ec || seguranca.empty()) return ec;
+
+  // A lista de acesso, como o antigo a tinha (e, com ela, se herda ou não
+  // da pasta). O dono e o grupo, onde o processo pode dá-los: um usuário
+  // comum não dá a outro um arquivo seu, e o arquivo fica com quem o criou.
+  if (!SetKernelObjectSecurity(d, DACL_SECURITY_INFORMATION, seguranca.data())) {
+    return erro_atual();
+  }
+  SetKernelObjectSecurity(d, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
+                          seguranca.data());
+
+  // Os atributos que dizem como o arquivo é tratado (oculto, do sistema, a
+  // marca de arquivamento, fora da indexação). Somente leitura nunca chega
+  // aqui: uma saída antiga assim é uma falha. As datas ficam (zero: sem
+  // mudança).
+  constexpr DWORD herdados = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  FILE_BASIC_INFO basico{};
+  basico.FileAttributes = info.dwFileAttributes & herdados;
+  if (basico.FileAttributes == 0) basico.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(d, FileBasicInfo, &basico, sizeof basico) ? std::error_code{}
+                                                                              : erro_atual();
 }
 
 std::error_code remover(const std::filesystem::path& caminho) {
@@ -207,7 +301,9 @@ std::error_code remover(const std::filesystem::path& caminho) {
 }
 
 bool remover_sobra(const std::filesystem::path& caminho) {
-  // Sem compartilhar nada: se alguém ainda o tem aberto, a abertura falha.
+  // Sem compartilhar nada: se alguém ainda o tem aberto (uma execução viva,
+  // em qualquer sessão ou máquina que use a pasta), a abertura falha, e a
+  // sobra fica. Aberto assim, ninguém o reabre até ele sumir.
   const HANDLE h = CreateFileW(estendido(caminho).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0,
                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
@@ -312,15 +408,10 @@ std::filesystem::path::string_type caminho_sistema(const std::filesystem::path& 
   return estendido(caminho);
 }
 
-std::uint64_t numero_do_processo() { return GetCurrentProcessId(); }
-
-bool processo_vivo(std::uint64_t processo) {
-  if (processo == 0 || processo > 0xFFFFFFFFu) return false;
-  const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processo));
-  if (h == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
-  const bool vivo = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-  CloseHandle(h);
-  return vivo;
+bool separa_nomes(std::filesystem::path::value_type c) {
+  return c == L'\\' || c == L'/' || c == L':';
 }
+
+std::uint64_t numero_do_processo() { return GetCurrentProcessId(); }
 
 }  // namespace sistema

@@ -36,9 +36,9 @@ std::uint64_t numero_ao_acaso() {
 }
 
 fs::path novo_nome() {
+  static const std::uint64_t processo = sistema::numero_do_processo();
   char meio[48];
-  std::snprintf(meio, sizeof meio, "%llu-%016llx",
-                static_cast<unsigned long long>(sistema::numero_do_processo()),
+  std::snprintf(meio, sizeof meio, "%llu-%016llx", static_cast<unsigned long long>(processo),
                 static_cast<unsigned long long>(numero_ao_acaso()));
   return std::string(prefixo) + meio + std::string(sufixo);
 }
