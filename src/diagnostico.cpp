@@ -205,9 +205,9 @@ struct redator {
   }
 
   std::string operator()(const erro_outro_nome& e) const {
-    const std::string outro = e.outro.empty() ? std::string("um arquivo de outro nome")
-                                              : "o arquivo " + nomes::mostrar(e.outro);
-    return "não foi possível gravar " + caminho + ": esse caminho leva a " + outro +
+    const std::string outro = e.outro.empty() ? std::string("a um arquivo de outro nome")
+                                              : "ao arquivo " + nomes::mostrar(e.outro);
+    return "não foi possível gravar " + caminho + ": esse caminho leva " + outro +
            " (é um nome curto, 8.3, desse arquivo); nada foi gravado, e ele ficou como estava";
   }
 

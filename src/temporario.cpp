@@ -51,7 +51,7 @@ constexpr int tentativas = 8;
 
 bool nome_de_temporario(const fs::path& nome) {
   const auto& s = nome.native();
-  if (s.size() <= prefixo.size() + 18 + sufixo.size()) return false;
+  if (s.size() < prefixo.size() + 18 + sufixo.size()) return false;
   if (!std::equal(prefixo.begin(), prefixo.end(), s.begin()) ||
       !std::equal(sufixo.begin(), sufixo.end(), s.end() - static_cast<long>(sufixo.size()))) {
     return false;

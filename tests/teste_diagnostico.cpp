@@ -162,6 +162,19 @@ std::vector<caso_redacao> casos_redacao() {
        p + "não foi possível gravar saida/A.txt: a pasta de saída não distingue maiúsculas de "
            "minúsculas, e entrada/a.txt já foi convertido nesse mesmo caminho nesta execução; "
            "nada foi gravado"},
+      {"nome_invalido", falha("entrada/b:a.txt", erro_nome_invalido{}),
+       p + "não foi possível ler entrada/b:a.txt: o nome da entrada não é válido como nome de um "
+           "arquivo (tem um separador de caminho, como \\, / ou :, ou é . ou ..); nada foi lido "
+           "nem gravado"},
+      {"nome_curto_de_outro_arquivo",
+       falha("saida/RELA~3I4.TXT", erro_outro_nome{"saida/relatorio_mensal_longo.txt"}),
+       p + "não foi possível gravar saida/RELA~3I4.TXT: esse caminho leva ao arquivo "
+           "saida/relatorio_mensal_longo.txt (é um nome curto, 8.3, desse arquivo); nada foi "
+           "gravado, e ele ficou como estava"},
+      {"nome_curto_sem_o_outro", falha("saida/RELA~3I4.TXT", erro_outro_nome{}),
+       p + "não foi possível gravar saida/RELA~3I4.TXT: esse caminho leva a um arquivo de outro "
+           "nome (é um nome curto, 8.3, desse arquivo); nada foi gravado, e ele ficou como "
+           "estava"},
       {"sem_memoria", falha("entrada/a.txt", erro_sem_memoria{}),
        p + "não foi possível converter entrada/a.txt: memória insuficiente"},
       {"inesperado", falha("entrada/a.txt", erro_inesperado{"bad_function_call"}),
