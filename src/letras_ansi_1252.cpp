@@ -1,28 +1,26 @@
-// Fora do Windows a página é a windows-1252: de A0 a FF, os mesmos caracteres
-// de U+00A0 a U+00FF; de 80 a 9F, só uns poucos são letras.
-#include <utility>
-
+// Fora do Windows a página é a windows-1252 (windows_1252.hpp): as letras
+// saem do caractere de cada byte.
 #include "letras_ansi.hpp"
 #include "nomes.hpp"
+#include "windows_1252.hpp"
 
 namespace letras_ansi {
 
 namespace {
 
-constexpr std::pair<unsigned char, char32_t> letras_80_9f[] = {
-    {0x83, 0x0192}, {0x8A, 0x0160}, {0x8C, 0x0152}, {0x8E, 0x017D},
-    {0x9A, 0x0161}, {0x9C, 0x0153}, {0x9E, 0x017E}, {0x9F, 0x0178},
-};
+// Se o caractere é uma letra das que a windows-1252 tem: as do ASCII, ª µ º,
+// as do Latin-1 (sem × e ÷) e as dos latinos estendidos (Š Œ Ž ƒ Ÿ...).
+bool e_letra(char32_t cp) {
+  if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z')) return true;
+  if (cp == 0xAA || cp == 0xB5 || cp == 0xBA) return true;
+  if (cp >= 0xC0 && cp <= 0xFF) return cp != 0xD7 && cp != 0xF7;
+  return cp >= 0x100 && cp <= 0x24F;
+}
 
 // A letra que o byte é em windows-1252, ou zero.
 char32_t letra(unsigned char b) {
-  if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) return b;
-  if (b == 0xAA || b == 0xB5 || b == 0xBA) return b;  // ª µ º
-  if (b >= 0xC0 && b != 0xD7 && b != 0xF7) return b;  // À..ÿ, sem × e ÷
-  for (const auto& [byte, ponto_codigo] : letras_80_9f) {
-    if (byte == b) return ponto_codigo;
-  }
-  return 0;
+  const char32_t cp = windows_1252::caractere[b];
+  return e_letra(cp) ? cp : 0;
 }
 
 }  // namespace

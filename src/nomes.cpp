@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "utf8.hpp"
+
 namespace nomes {
 
 namespace {
@@ -35,56 +37,6 @@ constexpr faixa invisiveis[] = {
     {0xF0000, 0x10FFFF},  // uso privado suplementar
 };
 
-void acrescentar_utf8(std::string& r, char32_t cp) {
-  if (cp < 0x80) {
-    r += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    r += static_cast<char>(0xC0 | (cp >> 6));
-    r += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    r += static_cast<char>(0xE0 | (cp >> 12));
-    r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    r += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    r += static_cast<char>(0xF0 | (cp >> 18));
-    r += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    r += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// O caractere UTF-8 estrito que começa em s[i], e quantos bytes tem; zero
-// bytes se ali não começa um.
-struct lido {
-  char32_t ponto_codigo;
-  std::size_t tamanho;
-};
-
-lido ler(std::string_view s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  if (c < 0x80) return {c, 1};
-  std::size_t n;
-  char32_t cp;
-  char32_t minimo;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2, cp = c & 0x1F, minimo = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3, cp = c & 0x0F, minimo = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4, cp = c & 0x07, minimo = 0x10000;
-  } else {
-    return {0, 0};
-  }
-  if (s.size() - i < n) return {0, 0};
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return {0, 0};
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
-  return {cp, n};
-}
-
 }  // namespace
 
 bool visivel(char32_t cp) {
@@ -103,7 +55,7 @@ void acrescentar(std::string& r, char32_t cp) {
     return;
   }
   if (visivel(cp) && cp != '<') {
-    acrescentar_utf8(r, cp);
+    utf8::acrescentar(r, cp);
     return;
   }
   char b[16];
@@ -115,7 +67,8 @@ std::string mostrar_bytes(std::string_view bytes) {
   std::string r;
   r.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    const lido l = ler(bytes, i);
+    const auto l =
+        utf8::decodificar_um(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), i);
     if (l.tamanho == 0) {
       char b[8];
       std::snprintf(b, sizeof b, "<%02X>", static_cast<unsigned char>(bytes[i]));

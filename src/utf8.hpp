@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace utf8 {
@@ -28,6 +29,22 @@ struct resultado_decodificacao {
   std::size_t tamanho;
   std::optional<erro_decodificacao> erro;
 };
+
+// Um passo da decodificação estrita: o caractere que começa em d[i] (i < n)
+// e quantos bytes ele ocupa; ou, se ali não começa um caractere válido, o
+// erro e quantos bytes formam a sequência recusada. É a regra única do
+// programa para um caractere UTF-8: os laços em blocos só aceitam o que ela
+// aceita, e os nomes e a dobra de caixa a usam como está.
+struct passo {
+  char32_t ponto_codigo = 0;
+  std::size_t tamanho = 0;  // 0 quando há erro
+  tipo_erro erro = tipo_erro::byte_inicial_invalido;
+  std::size_t comprimento = 0;  // só com erro
+};
+passo decodificar_um(const unsigned char* d, std::size_t n, std::size_t i);
+
+// Acrescenta o ponto de código, em UTF-8, ao fim de `r`.
+void acrescentar(std::string& r, char32_t cp);
 
 // Valida dados[0, n) como UTF-8 estrito e, no mesmo lugar, troca cada CR LF e
 // cada CR isolado por LF. O texto normalizado nunca é maior que a entrada e
