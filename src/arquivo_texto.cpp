@@ -26,7 +26,7 @@ texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho,
     const std::size_t d = r.erro->deslocamento;
     throw falha(
         caminho,
-        erro_utf8{r.erro->tipo, d, std::string(dados + d, r.erro->comprimento),
+        erro_utf8{r.erro->tipo, std::string(dados + d, r.erro->comprimento),
                   utf8::posicao_apos({dados, r.tamanho}),
                   std::string(inicio.data(), tamanho_inicio),
                   std::string(dados + d, std::min(lido.tamanho - d,

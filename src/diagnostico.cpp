@@ -150,7 +150,7 @@ struct redator {
   }
 
   std::string operator()(const erro_sem_equivalente& e) const {
-    const std::string entrada = e.entrada.empty() ? caminho : nomes::mostrar(e.entrada);
+    const std::string entrada = nomes::mostrar(e.entrada);
     const std::string na_pagina = "na página de código " + std::to_string(e.pagina);
     const std::string nada = "; nada foi gravado em " + caminho;
     if (e.ponto_codigo == 0xFEFF && e.onde.linha == 1 && e.onde.coluna == 1) {
@@ -168,10 +168,6 @@ struct redator {
     const std::string mesmo_arquivo = " (os dois caminhos levam ao mesmo arquivo por um link)";
     // A saída tem o nome da entrada em conversão: uma entrada de mesmo nome
     // é ela. Não se sabe qual dos dois caminhos é o link, e não importa.
-    if (e.entrada.empty()) {
-      return "não foi possível gravar " + caminho + ": é o próprio arquivo de entrada" +
-             mesmo_arquivo + nada;
-    }
     const std::string entrada = nomes::mostrar(e.entrada);
     if (e.entrada.filename() == falha_caminho.filename()) {
       return "não foi possível gravar " + caminho + ": é o próprio arquivo de entrada " + entrada +

@@ -43,7 +43,6 @@ inline constexpr std::size_t amostra_trecho = 8;
 
 struct erro_utf8 {
   utf8::tipo_erro tipo;
-  std::uint64_t deslocamento;  // em bytes, desde o início do arquivo (o primeiro é o 0)
   std::string bytes;           // os bytes que não formam UTF-8 válido
   utf8::posicao onde;
   std::string inicio;  // os primeiros bytes do arquivo, como foram lidos
@@ -62,7 +61,7 @@ struct erro_sem_equivalente {
 // O caminho de saída é um arquivo que a entrada `entrada` da listagem lê (por
 // um link simbólico ou físico, num sentido ou no outro): gravar destruiria a
 // entrada. `entrada` pode ser a própria entrada em conversão (de mesmo nome
-// que a saída); vazio, ela é a própria, sem caminho conhecido.
+// que a saída).
 struct erro_mesmo_arquivo {
   std::filesystem::path entrada;
 };

@@ -26,7 +26,6 @@ class bloco_memoria {
   static std::optional<bloco_memoria> reservar(std::size_t capacidade);
 
   char* dados() const { return dados_; }
-  std::size_t capacidade() const { return capacidade_; }
 
  private:
   char* dados_ = nullptr;

@@ -15,8 +15,6 @@ inline std::uint64_t carregar(const unsigned char* p) {
   return w;
 }
 
-inline void guardar(unsigned char* p, std::uint64_t w) { std::memcpy(p, &w, sizeof w); }
-
 constexpr std::uint64_t repetir(unsigned char b) { return 0x0101010101010101ULL * b; }
 
 // Bit alto ligado em cada byte de w que vale b ou tem o bit alto ligado; zero

@@ -40,7 +40,7 @@ struct caso_redacao {
 std::ostream& operator<<(std::ostream& os, const caso_redacao& c) { return os << c.nome; }
 
 erro_utf8 utf8_invalido(utf8::tipo_erro tipo, std::string bytes) {
-  return {tipo, 7, bytes, {2, 3}, "texto comum\n", bytes};
+  return {tipo, bytes, {2, 3}, "texto comum\n", bytes};
 }
 
 std::vector<caso_redacao> casos_redacao() {
@@ -148,9 +148,6 @@ std::vector<caso_redacao> casos_redacao() {
       {"saida_e_a_propria_entrada", falha("saida/a.txt", erro_mesmo_arquivo{"entrada/a.txt"}),
        gravar + "é o próprio arquivo de entrada entrada/a.txt (os dois caminhos levam ao mesmo "
                 "arquivo por um link); nada foi gravado e a entrada não foi alterada"},
-      {"saida_e_a_propria_entrada_sem_caminho", falha("saida/a.txt", erro_mesmo_arquivo{}),
-       gravar + "é o próprio arquivo de entrada (os dois caminhos levam ao mesmo arquivo por um "
-                "link); nada foi gravado e a entrada não foi alterada"},
       {"outra_entrada_le_a_saida", falha("saida/a.txt", erro_mesmo_arquivo{"entrada/b.txt"}),
        gravar + "a entrada entrada/b.txt lê esse mesmo arquivo, por um link; nada foi gravado e a "
                 "entrada não foi alterada"},
