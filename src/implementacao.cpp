@@ -1,5 +1,9 @@
 #include "implementacao.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
 namespace implementacao {
 
 // Cada uma no seu arquivo, compilado com as suas instruções.
@@ -39,8 +43,25 @@ const std::vector<const funcoes*>& disponiveis() {
   return lista;
 }
 
+// A escolhida na partida: a melhor que o processador tem ou, numa compilação
+// de teste com IMPLEMENTACAO, aquela, para a execução inteira (sem ela no
+// processador, o programa para em vez de passar calado para outra).
+const funcoes& escolhida() {
+#ifdef UTF8_PARA_ANSI_IMPLEMENTACAO
+  for (const funcoes* f : disponiveis()) {
+    if (std::string_view(f->identificador) == UTF8_PARA_ANSI_IMPLEMENTACAO) return *f;
+  }
+  std::fputs("utf8_para_ansi: o processador não tem a implementação " UTF8_PARA_ANSI_IMPLEMENTACAO
+             " pedida na compilação\n",
+             stderr);
+  std::abort();
+#else
+  return *disponiveis().back();
+#endif
+}
+
 const funcoes& atual() {
-  if (em_uso == nullptr) em_uso = disponiveis().back();
+  if (em_uso == nullptr) em_uso = &escolhida();
   return *em_uso;
 }
 

@@ -7,6 +7,31 @@ cmake --preset linux
 cmake --build --preset linux -j 2
 ctest --preset linux -j 2
 
+# As implementações dos laços em blocos que o processador tem, além da
+# melhor (a da compilação normal) e da portátil (a do preset portatil): cada
+# uma forçada numa compilação à parte, para a execução inteira, e a suíte de
+# ponta a ponta com ela.
+implementacoes_do_processador() {
+  local flags
+  flags=$(grep -m1 '^flags' /proc/cpuinfo 2>/dev/null || true)
+  tem() { for f in "$@"; do [[ " $flags " == *" $f "* ]] || return 1; done; }
+  [[ "$(uname -m)" == x86_64 ]] || return 0
+  echo sse2
+  tem avx2 bmi1 bmi2 popcnt || return 0
+  echo avx2
+  tem avx512f avx512bw avx512vbmi avx512vbmi2 && echo avx512
+  return 0
+}
+mapfile -t implementacoes < <(implementacoes_do_processador)
+melhor=${implementacoes[-1]:-portatil}
+for impl in "${implementacoes[@]}"; do
+  [[ "$impl" == "$melhor" ]] && continue
+  cmake --preset linux -B "build/impl-$impl" -DIMPLEMENTACAO="$impl" >/dev/null
+  cmake --build "build/impl-$impl" -j 2 --target utf8_para_ansi
+  echo "== ponta a ponta com a implementação $impl"
+  python3 tests/ponta_a_ponta.py --programa "build/impl-$impl/utf8_para_ansi"
+done
+
 # O laço portátil sozinho, compilado sem os vetoriais, como numa arquitetura
 # que não os tem (as falhas de arquivos não dependem dele e ficam de fora).
 cmake --preset portatil
@@ -38,6 +63,16 @@ else
   cmake --build --preset windows -j 2 --target package lancador_teste
   python3 tests/windows/teste_windows.py \
     --pacote build/windows/utf8_para_ansi-*-windows-x64.zip --comum tests/ponta_a_ponta.py
+  # O mesmo .exe com cada outra implementação dos laços que o processador
+  # tem, forçada para a execução inteira (a compilação normal usa a melhor).
+  for impl in portatil "${implementacoes[@]}"; do
+    [[ "$impl" == "$melhor" ]] && continue
+    cmake --preset windows -B "build/windows-$impl" -DIMPLEMENTACAO="$impl" >/dev/null
+    cmake --build "build/windows-$impl" -j 2 --target package
+    echo "== suíte do Windows com a implementação $impl"
+    python3 tests/windows/teste_windows.py \
+      --pacote "build/windows-$impl"/utf8_para_ansi-*-windows-x64.zip --comum tests/ponta_a_ponta.py
+  done
   # Fora de um shell: o duplo clique numa janela do Xvfb (as capturas dela
   # ficam em build/windows/artefatos_janela), o início sem console, os recursos.
   python3 tests/windows/teste_janela.py \
