@@ -20,6 +20,7 @@
 #include "pagina_codigo_tabela.hpp"
 #include "palavra.hpp"
 #include "tamanhos.hpp"
+#include "texto/utf16.hpp"
 #include "utf8.hpp"
 
 namespace pagina_codigo {
@@ -37,18 +38,6 @@ constexpr std::size_t bytes_bloco = 4 * unidades_bloco;
 // recusa WC_NO_BEST_FIT_CHARS e lpUsedDefaultChar (ERROR_INVALID_PARAMETER),
 // e nem precisa deles: não há caractere sem equivalente.
 bool tem_todo_o_unicode(UINT pagina) { return pagina == CP_UTF8 || pagina == 54936; }
-
-// Escreve o caractere em UTF-16 (uma unidade, ou um par substituto); diz
-// quantas unidades escreveu.
-std::size_t em_utf16(char32_t cp, wchar_t* destino) {
-  if (cp < 0x10000) {
-    destino[0] = static_cast<wchar_t>(cp);
-    return 1;
-  }
-  destino[0] = static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
-  destino[1] = static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-  return 2;
-}
 
 struct trecho_utf16 {
   std::size_t bytes;     // quanto do texto UTF-8 foi consumido
@@ -78,7 +67,7 @@ trecho_utf16 para_utf16(std::string_view texto, bool com_cr, wchar_t* destino) {
     }
     const char32_t cp = utf8::ler_ponto_codigo(p);
     if (cp == U'\n' && com_cr) destino[k++] = L'\r';
-    k += em_utf16(cp, destino + k);
+    k += utf16::escrever(cp, destino + k);
   }
   return {static_cast<std::size_t>(p - inicio), k};
 }
@@ -124,7 +113,7 @@ std::optional<sem_equivalente> primeiro_sem_equivalente(UINT pagina, std::string
     const auto* caractere = p;
     const char32_t cp = utf8::ler_ponto_codigo(p);
     wchar_t largo[2];
-    const std::size_t n = em_utf16(cp, largo);
+    const std::size_t n = utf16::escrever(cp, largo);
     char bytes[8];
     bool usou_padrao = false;
     para_ansi(pagina, largo, n, bytes, sizeof bytes, usou_padrao);
