@@ -9,27 +9,16 @@
 
 #include "console.hpp"
 #include "console_sistema.hpp"
+#include "sistema_arquivos.hpp"
 
 namespace console {
 
 namespace {
 
-// Escreve tudo; devolve o erro, se houve. Só chamadas que um tratador de
-// sinal pode fazer.
-std::error_code escrever_tudo(int fd, std::string_view resta) noexcept {
-  while (!resta.empty()) {
-    const ssize_t r = ::write(fd, resta.data(), resta.size());
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return {errno, std::generic_category()};
-    resta.remove_prefix(static_cast<std::size_t>(r));
-  }
-  return {};
-}
-
 std::error_code escrever_linha(int fd, std::string_view linha) {
   std::string com_fim(linha);
   com_fim += '\n';
-  return escrever_tudo(fd, com_fim);
+  return ::sistema::escrever_tudo(fd, com_fim);
 }
 
 }  // namespace

@@ -23,6 +23,15 @@ struct aberto {
 
 }  // namespace
 
+std::error_code escrever_tudo(descritor d, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    std::size_t escritos = 0;
+    if (const auto ec = escrever(d, bytes.data(), bytes.size(), escritos)) return ec;
+    bytes.remove_prefix(escritos);
+  }
+  return {};
+}
+
 arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho, descritor d,
                                  std::uint64_t tamanho_aberto) {
   const aberto guarda{d};

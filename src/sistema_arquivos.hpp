@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -136,6 +137,10 @@ std::filesystem::path::string_type caminho_sistema(const std::filesystem::path& 
 std::uint64_t numero_do_processo();
 
 // --- Sobre as primitivas, comum aos dois sistemas ---
+
+// Escreve todos os bytes em `d` (um arquivo, a saída padrão, a de erro),
+// parte a parte, até o fim ou o primeiro erro.
+[[nodiscard]] std::error_code escrever_tudo(descritor d, std::string_view bytes) noexcept;
 
 struct arquivo_lido {
   bloco_memoria dados;

@@ -141,13 +141,7 @@ void temporario::falhar_na_escrita(std::error_code ec) {
 }
 
 void temporario::escrever(std::string_view bytes) {
-  while (!bytes.empty()) {
-    std::size_t escritos = 0;
-    if (const auto ec = sistema::escrever(descritor_, bytes.data(), bytes.size(), escritos)) {
-      falhar_na_escrita(ec);
-    }
-    bytes.remove_prefix(escritos);
-  }
+  if (const auto ec = sistema::escrever_tudo(descritor_, bytes)) falhar_na_escrita(ec);
 }
 
 void temporario::confirmar() {
