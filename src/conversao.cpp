@@ -27,10 +27,16 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
     // O nome vem antes do exame: uma entrada que não é candidata nunca
     // encerra a execução, nem quando o sistema se recusa a examiná-la.
     if (!pastas::candidata(nome_arquivo)) continue;
-    const fs::path caminho_entrada = pasta_entrada / nome_arquivo;
     // Um nome com um separador de caminho (no Windows, \ ou :, vindos de uma
-    // pasta do Linux ou de um compartilhamento) levaria a outro lugar.
-    if (!pastas::nome_simples(nome_arquivo)) throw falha(caminho_entrada, erro_nome_invalido{});
+    // pasta do Linux ou de um compartilhamento) levaria a outro lugar: a
+    // falha o mostra acrescentado à pasta, nunca interpretado como caminho.
+    if (!pastas::nome_simples(nome_arquivo)) {
+      fs::path como_listado = pasta_entrada;
+      como_listado += fs::path::preferred_separator;
+      como_listado += nome_arquivo;
+      throw falha(como_listado, erro_nome_invalido{});
+    }
+    const fs::path caminho_entrada = pasta_entrada / nome_arquivo;
     const auto aberta = com_caminho(
         caminho_entrada, [&] { return pastas::abrir_entrada(caminho_entrada, entrada.regular); });
     if (!aberta) continue;

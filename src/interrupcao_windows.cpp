@@ -52,8 +52,9 @@ std::atomic<bool> interrompendo{false};
 std::atomic<bool> tomando_linhas{false};
 
 // Um adiamento dentro de outro não toma a trava de novo (ela não é
-// recursiva): só o de fora a toma e a devolve.
-thread_local unsigned adiamentos = 0;
+// recursiva): só o de fora a toma e a devolve. Só o fluxo do programa os
+// cria; o tratador, nunca.
+unsigned adiamentos = 0;
 
 struct com_trava {
   com_trava() {

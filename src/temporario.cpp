@@ -115,6 +115,10 @@ void temporario::conhecer_identidade() {
 }
 
 bool temporario::descartar() noexcept {
+  // Sem vigia antes de fechar: o tratador nunca usa um handle já fechado.
+  // Uma interrupção entre as duas coisas deixa o temporário travado por um
+  // processo morto, que a execução seguinte remove.
+  if (!nome_.empty()) interrupcao::esquecer();
   if (aberto_) {
     aberto_ = false;
     [[maybe_unused]] const auto ec = sistema::fechar(descritor_);
@@ -124,7 +128,6 @@ bool temporario::descartar() noexcept {
   // enquanto está aberto. Outra execução que o tome por sobra nesse instante
   // só adianta a remoção.
   const std::error_code ec = sistema::remover(nome_);
-  interrupcao::esquecer();
   return !ec || sistema::nao_existe(ec);
 }
 

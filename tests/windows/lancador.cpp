@@ -19,7 +19,16 @@
 //   lancador versao ARQUIVO
 //       A versão do ARQUIVO como as Propriedades do Explorer a leem:
 //       "fixa A.B.C.D" e uma linha "Nome=valor" por texto.
+//   lancador arquivo CAMINHO
+//       Como o sistema vê o arquivo: "longo NOME" e "curto NOME" (o nome
+//       guardado e o nome 8.3 a que o caminho leva), "atributos HEX" e
+//       "acesso SDDL" (a lista de acesso do descritor de segurança).
+//   lancador remover CAMINHO
+//       DeleteFileW, como outro programa qualquer o chamaria: "removido" ou
+//       "recusado CÓDIGO".
 #include <windows.h>
+// Depois de windows.h, que define o que ele usa.
+#include <sddl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +203,48 @@ int versao(const std::wstring& arquivo) {
   return 0;
 }
 
+// O nome de um caminho como GetLongPathNameW ou GetShortPathNameW o dão,
+// só a última parte.
+std::wstring nome_pelo_sistema(const std::wstring& caminho, bool curto) {
+  wchar_t nome[MAX_PATH * 4];
+  const DWORD n = curto ? GetShortPathNameW(caminho.c_str(), nome, MAX_PATH * 4)
+                        : GetLongPathNameW(caminho.c_str(), nome, MAX_PATH * 4);
+  if (n == 0 || n >= MAX_PATH * 4) falhar(curto ? L"GetShortPathNameW" : L"GetLongPathNameW");
+  const std::wstring r(nome, n);
+  return r.substr(r.find_last_of(L"\\/") + 1);
+}
+
+int arquivo(const std::wstring& caminho) {
+  escrever(L"longo " + nome_pelo_sistema(caminho, false));
+  escrever(L"curto " + nome_pelo_sistema(caminho, true));
+  const DWORD atributos = GetFileAttributesW(caminho.c_str());
+  if (atributos == INVALID_FILE_ATTRIBUTES) falhar(L"GetFileAttributesW");
+  wchar_t hex[16];
+  std::swprintf(hex, 16, L"%lx", static_cast<unsigned long>(atributos));
+  escrever(L"atributos " + std::wstring(hex));
+  DWORD n = 0;
+  GetFileSecurityW(caminho.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &n);
+  std::vector<unsigned char> seguranca(n);
+  wchar_t* sddl = nullptr;
+  if (!GetFileSecurityW(caminho.c_str(), DACL_SECURITY_INFORMATION, seguranca.data(), n, &n) ||
+      !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          seguranca.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &sddl, nullptr)) {
+    falhar(L"GetFileSecurityW");
+  }
+  escrever(L"acesso " + std::wstring(sddl));
+  LocalFree(sddl);
+  return 0;
+}
+
+int remover(const std::wstring& caminho) {
+  if (DeleteFileW(caminho.c_str())) {
+    escrever(L"removido");
+  } else {
+    escrever(L"recusado " + std::to_wstring(GetLastError()));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -202,6 +253,8 @@ int wmain(int argc, wchar_t** argv) {
   if (args.size() == 2 && args[0] == L"tela")
     return tela(std::wcstoul(args[1].c_str(), nullptr, 10));
   if (args.size() == 2 && args[0] == L"versao") return versao(args[1]);
+  if (args.size() == 2 && args[0] == L"arquivo") return arquivo(args[1]);
+  if (args.size() == 2 && args[0] == L"remover") return remover(args[1]);
   if (args.size() >= 4 && (args[0] == L"janela" || args[0] == L"destacado")) {
     const DWORD limite_ms = std::wcstoul(args[1].c_str(), nullptr, 10);
     std::vector<std::wstring> redirecoes;
@@ -217,6 +270,7 @@ int wmain(int argc, wchar_t** argv) {
     return janela(limite_ms, redirecoes, std::move(linha));
   }
   escrever(
-      L"uso: lancador janela|destacado MS [fluxo=ARQUIVO]... -- LINHA | tela PID | versao ARQUIVO");
+      L"uso: lancador janela|destacado MS [fluxo=ARQUIVO]... -- LINHA | tela PID | versao ARQUIVO "
+      L"| arquivo CAMINHO | remover CAMINHO");
   return 2;
 }

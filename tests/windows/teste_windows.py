@@ -12,20 +12,25 @@ O prefixo do Wine é criado uma vez por execução da suíte, numa pasta
 temporária própria, e apagado no fim.
 
 Uso: teste_windows.py (--programa utf8_para_ansi.exe | --pacote ZIP)
-                      [--comum tests/ponta_a_ponta.py]
+                      [--comum tests/ponta_a_ponta.py] [--sonda sonda_motivos.exe]
+                      [--lancador lancador_teste.exe]
 --pacote testa o .exe de dentro do zip que vai para quem usa Windows, aberto
 numa pasta sem nenhuma outra DLL; --comum roda também os testes de ponta a
 ponta comuns sob o Wine, nas três páginas de código.
+O lançador de teste (sem ele, o de tests/windows ao lado do zip ou do .exe)
+diz como o sistema vê um arquivo: o nome 8.3, os atributos, a lista de
+acesso; os casos que precisam dele são pulados sem ele.
 """
 import argparse
+import fcntl
 import glob
 import os
-import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 import zipfile
@@ -34,7 +39,7 @@ FECHO = "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pa
 
 IDIOMAS = {1252: "pt_BR.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8", 65001: "hi_IN.UTF-8"}
 
-config = argparse.Namespace(programa=None, comum=None, sonda=None)
+config = argparse.Namespace(programa=None, comum=None, sonda=None, lancador=None)
 
 
 class wine:
@@ -98,6 +103,20 @@ class caso(unittest.TestCase):
     def ler(self, relativo):
         with open(self.caminho(relativo), "rb") as f:
             return f.read()
+
+    def como_o_windows_ve(self, caminho):
+        """O que o sistema diz do arquivo no caminho do Windows (relativo à
+        pasta do teste), pelo lançador: o nome guardado ("longo"), o nome 8.3
+        ("curto"), os atributos e a lista de acesso; None se nada tem esse
+        caminho."""
+        if not config.lancador or not os.path.exists(config.lancador):
+            self.skipTest("sem o lançador de teste (lancador_teste.exe)")
+        r = subprocess.run(["wine", config.lancador, "arquivo", caminho], cwd=self.pasta,
+                           env=wine.ambiente_em(1252), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, timeout=120)
+        if r.returncode != 0:
+            return None
+        return dict(l.split(" ", 1) for l in r.stdout.decode("utf-8").splitlines())
 
     def rodar(self, pagina):
         """Roda o .exe com a saída padrão e a de erro em pipes: ali elas são
@@ -441,26 +460,33 @@ class saidas_inteiras(caso):
 
     TEXTO_GRANDE = b"linha de texto comprida o bastante\n" * (6 << 20)
 
-    def rodar_interrompendo(self, sinal, minimo=0, antes_do_sinal=lambda: None):
-        """Roda o .exe, espera um temporário com mais de `minimo` bytes e
-        manda `sinal` ao processo do Wine que roda o .exe."""
-        p = subprocess.Popen(["wine", config.programa], cwd=self.pasta,
-                             env=wine.ambiente_em(1252), stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    def iniciar(self):
+        return subprocess.Popen(["wine", config.programa], cwd=self.pasta,
+                                env=wine.ambiente_em(1252), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def esperar_temporario(self, p, minimo=0):
+        """Espera um temporário com mais de `minimo` bytes. O temporário vive
+        menos de um segundo: quem chama age logo, sobre p.pid (o script
+        `wine` dá lugar ao processo que roda o .exe, com o mesmo número)."""
         limite = time.monotonic() + 120
         while time.monotonic() < limite and p.poll() is None:
             s = self.sobras()
             try:
                 if s and os.path.getsize(s[0]) > minimo:
-                    break
+                    return
             except OSError:
                 pass  # um temporário pequeno que já recebeu o seu nome
             time.sleep(0.002)
-        alvo = subprocess.run(["pgrep", "-f", re.escape(config.programa)],
-                              stdout=subprocess.PIPE).stdout.split()
-        self.assertEqual(len(alvo), 1, "o processo do .exe não foi encontrado")
+        self.fail("o temporário não apareceu")
+
+    def rodar_interrompendo(self, sinal, minimo=0, antes_do_sinal=lambda: None):
+        """Roda o .exe, espera um temporário com mais de `minimo` bytes e
+        manda `sinal` ao processo do Wine que roda o .exe."""
+        p = self.iniciar()
+        self.esperar_temporario(p, minimo)
         antes_do_sinal()
-        os.kill(int(alvo[0]), sinal)
+        os.kill(p.pid, sinal)
         saida, erro = p.communicate(timeout=120)
         return p.returncode, saida.decode(), erro.decode()
 
@@ -529,6 +555,211 @@ class saidas_inteiras(caso):
         self.assertEqual(self.sobras(), [])
         self.assertEqual(self.ler("saida/a.txt"), b"curta\r\n")
 
+    def test_temporario_vivo_nenhum_vizinho_o_remove(self):
+        # O processo é parado com o temporário pela metade: nem outro
+        # programa (DeleteFileW, que compartilha tudo) nem outra execução,
+        # que chega à mesma pasta de saída por um link e a limpa de sobras,
+        # o removem. Retomado, ele termina a saída inteira.
+        if not config.lancador or not os.path.exists(config.lancador):
+            self.skipTest("sem o lançador de teste (lancador_teste.exe)")
+        self.escrever("entrada/a.txt", self.TEXTO_GRANDE)
+        self.escrever("vizinho/entrada/b.txt", b"do vizinho\n")
+        os.symlink("../saida", self.caminho("vizinho/saida"))
+        os.makedirs(self.caminho("saida"))
+
+        def vizinhos():
+            p = self.iniciar()
+            self.esperar_temporario(p)
+            os.kill(p.pid, signal.SIGSTOP)
+            try:
+                temporario = os.path.basename(self.sobras()[0])
+                r = subprocess.run(["wine", config.lancador, "remover", "saida\\" + temporario],
+                                   cwd=self.pasta, env=wine.ambiente_em(1252),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=120)
+                self.assertEqual(r.stdout.decode().split(), ["recusado", "32"])
+                r = subprocess.run(["wine", config.programa], cwd=self.caminho("vizinho"),
+                                   env=wine.ambiente_em(1252), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertEqual(self.sobras(), [self.caminho("saida", temporario)])
+            finally:
+                os.kill(p.pid, signal.SIGCONT)
+            saida, erro = p.communicate(timeout=120)
+            return p.returncode, saida.decode(), erro.decode()
+
+        codigo, saida, erro = self.rodar_conferindo(vizinhos)
+        self.assertEqual((codigo, saida, erro), (0, progresso("a.txt") + FECHO + "\r\n", ""))
+        self.assertEqual(self.sobras(), [])
+        self.assertEqual(self.ler("saida/b.txt"), b"do vizinho\r\n")
+
+    def test_ctrl_c_durante_a_escrita_das_linhas(self):
+        # Mais linhas do que o pipe guarda: o programa para no meio da escrita
+        # de um bloco, à espera de quem lê, e o Ctrl-C chega ali. Com um
+        # leitor lento, mas vivo, saem todas as linhas das saídas gravadas,
+        # inteiras e uma vez cada; com um que nunca lê, o programa acaba mesmo
+        # assim, e o que saiu são linhas inteiras.
+        nomes = [f"{i:03}_{'n' * 150}.txt" for i in range(300)]
+        for leitor in ("lento", "ausente"):
+            with self.subTest(leitor):
+                self.setUp()
+                for nome in nomes:
+                    self.escrever("entrada/" + nome, b"x\n")
+                os.makedirs(self.caminho("saida"))
+                codigo, saida, erro = self.rodar_conferindo(
+                    lambda: self.interromper_com_o_pipe_cheio(leitor == "lento"))
+                self.assertEqual((codigo, erro), (0xC000013A & 0xFF, ""))
+                linhas = saida.splitlines(keepends=True)
+                self.assertEqual(len(set(linhas)), len(linhas), "uma linha saiu duas vezes")
+                self.assertTrue(set(linhas) <= {progresso(n) for n in nomes}, linhas[-3:])
+                gravadas = {progresso(n) for n in os.listdir(self.caminho("saida"))}
+                if leitor == "lento":
+                    self.assertEqual(set(linhas), gravadas)
+                self.assertEqual(self.sobras(), [])
+
+    def interromper_com_o_pipe_cheio(self, lendo):
+        p = self.iniciar()
+        leitura = p.stdout.fileno()
+        fcntl.fcntl(leitura, fcntl.F_SETPIPE_SZ, 4096)
+        capacidade = fcntl.fcntl(leitura, fcntl.F_GETPIPE_SZ)
+
+        def no_pipe():
+            n = bytearray(4)
+            fcntl.ioctl(leitura, termios.FIONREAD, n)
+            return int.from_bytes(n, sys.byteorder)
+
+        # O pipe cheio (as escritas acabam em fim de linha: quase até a
+        # capacidade) e nenhuma saída nova por meio segundo: o programa está
+        # parado na escrita.
+        limite, antes, desde = time.monotonic() + 120, None, time.monotonic()
+        while p.poll() is None and time.monotonic() - desde < 0.5:
+            self.assertLess(time.monotonic(), limite, "o programa não parou na escrita")
+            agora = len(os.listdir(self.caminho("saida")))
+            if no_pipe() < capacidade // 2 or agora != antes:
+                antes, desde = agora, time.monotonic()
+            time.sleep(0.05)
+        self.assertIsNone(p.poll(), "o programa terminou sem encher o pipe")
+        os.kill(p.pid, signal.SIGINT)
+        if not lendo:
+            # Ninguém lê: o programa não pode esperar para sempre.
+            p.wait(timeout=15)
+        saida = b""
+        while bloco := os.read(leitura, 1024):
+            saida += bloco
+            time.sleep(0.002)
+        _, erro = p.communicate(timeout=120)
+        return p.returncode, saida.decode(), erro.decode()
+
+    def test_saida_substituida_guarda_atributos_e_acesso(self):
+        # Como a substituição do próprio Windows: a saída nova continua
+        # oculta, com a mesma lista de acesso. O Wine guarda os atributos num
+        # atributo estendido do arquivo e lê a lista de acesso das permissões
+        # do Linux (0600: nada para os outros). A outra saída, sem nada disso,
+        # também fica como era, e não oculta como o nome do temporário
+        # (começa com ponto) a faria no Wine.
+        for nome in ("oculta.txt", "comum.txt"):
+            self.escrever("entrada/" + nome, b"nova\n")
+            self.escrever("saida/" + nome, b"antiga")
+        os.chmod(self.caminho("saida/oculta.txt"), 0o600)
+        subprocess.run(["wine", "attrib", "+h", "saida\\oculta.txt"], cwd=self.pasta,
+                       env=wine.ambiente_em(1252), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, check=True, timeout=120)
+
+        def vistos():
+            r = {}
+            for nome in ("oculta.txt", "comum.txt"):
+                v = self.como_o_windows_ve("saida\\" + nome)
+                r[nome] = (int(v["atributos"], 16) & OCULTO, v["acesso"])
+            return r
+
+        antes = vistos()
+        if not antes["oculta.txt"][0]:
+            self.skipTest("o Wine não guardou o atributo oculto (attrib +h)")
+        self.assertNotEqual(antes["oculta.txt"][1], antes["comum.txt"][1])
+        codigo, saida, erro = self.rodar_conferindo()
+        self.assertEqual((codigo, erro), (0, ""))
+        self.assertEqual(vistos(), antes)
+
+    def test_nome_com_separador_nunca_e_caminho(self):
+        # Uma pasta do Linux vista pelo Wine (como um compartilhamento de
+        # rede) dá nomes com \ e :, que o Windows leria como pastas, unidade
+        # ou fluxo de dados: z:\...\fora\alvo.txt levaria ao arquivo de fora
+        # das duas pastas (Z: é a raiz do Linux), b:a.txt ao fluxo "a.txt" de
+        # um arquivo b.
+        for caso in ("fora_pela_unidade", "c\\d.txt", "b:a.txt"):
+            with self.subTest(caso):
+                self.setUp()
+                nome = caso
+                if caso == "fora_pela_unidade":
+                    nome = "z:" + self.caminho("fora", "alvo.txt").replace("/", "\\")
+                self.escrever("entrada/" + nome, b"de dentro\n")
+                self.escrever("fora/alvo.txt", b"de fora\n")
+                os.makedirs(self.caminho("saida"))
+                codigo, saida, erro = self.rodar_conferindo()
+                self.assertEqual((codigo, saida, erro), (1, "", (
+                    f"utf8_para_ansi: não foi possível ler entrada\\{nome}: o nome da entrada não "
+                    "é válido como nome de um arquivo (tem um separador de caminho, como \\, / ou "
+                    ":, ou é . ou ..); nada foi lido nem gravado\r\n")))
+                self.assertEqual(os.listdir(self.caminho("saida")), [])
+
+    def test_nome_curto_de_outra_saida(self):
+        # No Windows, o nome 8.3 de um arquivo de nome longo também leva a
+        # ele: uma entrada com esse nome substituiria a saída antiga de outro
+        # nome.
+        longo = "relatorio_mensal_longo.txt"
+        self.escrever("saida/" + longo, b"antiga\r\n")
+        curto = self.como_o_windows_ve("saida\\" + longo)["curto"]
+        if curto == longo:
+            self.skipTest(f"o Wine não deu a {longo} um nome curto")
+        self.escrever("entrada/" + curto, b"nova\n")
+        codigo, saida, erro = self.rodar_conferindo()
+        self.assertEqual((codigo, saida, erro), (1, "", (
+            f"utf8_para_ansi: não foi possível gravar saida\\{curto}: esse caminho leva ao "
+            f"arquivo saida\\{longo} (é um nome curto, 8.3, desse arquivo); nada foi gravado, e "
+            "ele ficou como estava\r\n")))
+        self.assertEqual(os.listdir(self.caminho("saida")), [longo])
+        self.assertEqual(self.ler("saida/" + longo), b"antiga\r\n")
+
+    def test_pares_de_caixa_alem_do_latin_1(self):
+        # O Windows (e o Wine) compara nomes sem a caixa por toda a tabela do
+        # Unicode, não só pelo Latin-1: œ e Œ são o mesmo nome na pasta de
+        # saída.
+        for a, b in PARES_DE_CAIXA:
+            with self.subTest(a):
+                self.setUp()
+                self.escrever("sonda/" + a, b"")
+                dobra = self.como_o_windows_ve("sonda\\" + b)
+                shutil.rmtree(self.caminho("sonda"))
+                if dobra is None:
+                    self.skipTest(f"o Wine não toma {b} por {a} nos seus caminhos")
+                self.escrever("entrada/" + a, b"minusculas\n")
+                self.escrever("entrada/" + b, b"MAIUSCULAS\n")
+                os.makedirs(self.caminho("saida"))
+                codigo, saida, erro = self.rodar_conferindo()
+                linhas = saida.splitlines()
+                self.assertEqual((codigo, len(linhas)), (1, 1), (saida, erro))
+                primeira = linhas[0][len("Convertido: "):].split(" → ")[0]
+                segunda = b if primeira == a else a
+                self.assertEqual(erro, (
+                    f"utf8_para_ansi: não foi possível gravar saida\\{segunda}: a pasta de saída "
+                    f"não distingue maiúsculas de minúsculas, e entrada\\{primeira} já foi "
+                    "convertido nesse mesmo caminho nesta execução; nada foi gravado\r\n"))
+                self.assertEqual(os.listdir(self.caminho("saida")), [primeira])
+
+
+OCULTO = 0x2  # FILE_ATTRIBUTE_HIDDEN
+
+# Letras que só a tabela inteira de maiúsculas dobra: Latin Extended, a
+# eslava do Latin-1 que sobe para fora dele (ÿ → Ÿ), cirílico e grego com
+# acento.
+PARES_DE_CAIXA = [
+    ("œuvre.txt", "ŒUVRE.txt"),
+    ("šum.txt", "ŠUM.txt"),
+    ("ÿes.txt", "ŸES.txt"),
+    ("łąka.txt", "ŁĄKA.txt"),
+    ("дом.txt", "ДОМ.txt"),
+    ("άλφα.txt", "ΆΛΦΑ.txt"),
+]
+
 SALVAR_EM_UTF8 = "abra-o num editor de texto e salve-o de novo com a codificação UTF-8"
 
 # (página, nome, entrada, o que o diagnóstico diz depois de "(linha 1, coluna N); ").
@@ -581,9 +812,14 @@ MOTIVOS = {
         "de novo)",
     33: "outro programa travou uma parte do arquivo",
     64: "o nome de rede não está mais disponível (a conexão com a pasta compartilhada caiu)",
+    109: "quem a lia já a fechou",
     112: "não há espaço livre no disco",
     123: "o nome do arquivo, da pasta ou da unidade não é válido",
     206: "o nome ou o caminho é longo demais",
+    # A saída padrão num pipe cujo leitor saiu: 109, 232 ou 233, conforme o
+    # instante; as três dizem o mesmo.
+    232: "quem a lia já a fechou",
+    233: "quem a lia já a fechou",
     1295: "a cota de disco do usuário se esgotou",
     1816: "a cota do processo não basta para concluir a operação",
 }
@@ -680,6 +916,11 @@ def abrir_pacote(zip_):
         nomes = sorted(z.namelist())
         if nomes != ["LEIAME.txt", "utf8_para_ansi.exe"]:
             sys.exit(f"{zip_}: o pacote deveria ter só o .exe e o LEIAME.txt, tem {nomes}")
+        # O Bloco de Notas anterior ao Windows 10 1903 só lê UTF-8 com a marca.
+        leiame = z.read("LEIAME.txt")
+        if not leiame.startswith(b"\xef\xbb\xbf") or b"\n" in leiame.replace(b"\r\n", b""):
+            sys.exit(f"{zip_}: o LEIAME.txt deveria ser UTF-8 com a marca e CR LF")
+        leiame[3:].decode("utf-8")
         pasta = os.path.join(wine.pasta, "pacote")
         z.extractall(pasta)
     return os.path.join(pasta, "utf8_para_ansi.exe")
@@ -693,10 +934,14 @@ def main():
     p.add_argument("--comum")
     p.add_argument("--sonda", help="sonda_motivos.exe; sem ela, a que está ao lado do zip ou do "
                                    ".exe")
+    p.add_argument("--lancador", help="lancador_teste.exe; sem ele, o de tests/windows ao lado do "
+                                      "zip ou do .exe")
     args, resto = p.parse_known_args()
     config.comum = os.path.abspath(args.comum) if args.comum else None
-    config.sonda = os.path.abspath(args.sonda or os.path.join(
-        os.path.dirname(os.path.abspath(args.pacote or args.programa)), "sonda_motivos.exe"))
+    compilacao = os.path.dirname(os.path.abspath(args.pacote or args.programa))
+    config.sonda = os.path.abspath(args.sonda or os.path.join(compilacao, "sonda_motivos.exe"))
+    config.lancador = os.path.abspath(args.lancador or os.path.join(
+        compilacao, "tests", "windows", "lancador_teste.exe"))
     try:
         wine.preparar()
         if args.pacote:
