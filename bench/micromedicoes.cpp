@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "implementacao.hpp"
-#include "pagina_codigo.hpp"
-#include "utf8.hpp"
+#include "texto/blocos/implementacao.hpp"
+#include "texto/pagina_codigo.hpp"
+#include "texto/utf8.hpp"
 
 namespace {
 

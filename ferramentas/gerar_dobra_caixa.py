@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Gera src/dobra_caixa_tabela.cpp, a tabela da dobra de caixa simples.
+"""Gera src/texto/dobra_caixa_tabela.cpp, a tabela da dobra de caixa simples.
 
 Lê o CaseFolding.txt do Unicode e guarda só as dobras simples (estados C e
 S): cada caractere dobra num único caractere, como os nomes de arquivo
@@ -11,7 +11,7 @@ dela (passo 1, como A..Z), seja em um sim, um não (passo 2, como os pares
 maiúscula/minúscula seguidos de Ā..į). A saída só depende do arquivo lido.
 
 Uso: python3 ferramentas/gerar_dobra_caixa.py [CaseFolding.txt] [saída]
-(por omissão, /usr/share/unicode/CaseFolding.txt e src/dobra_caixa_tabela.cpp).
+(por omissão, /usr/share/unicode/CaseFolding.txt e src/texto/dobra_caixa_tabela.cpp).
 """
 
 import argparse
@@ -21,7 +21,7 @@ import sys
 
 DADOS_PADRAO = "/usr/share/unicode/CaseFolding.txt"
 RAIZ = pathlib.Path(__file__).resolve().parent.parent
-SAIDA_PADRAO = RAIZ / "src" / "dobra_caixa_tabela.cpp"
+SAIDA_PADRAO = RAIZ / "src" / "texto" / "dobra_caixa_tabela.cpp"
 COMANDO = "python3 ferramentas/gerar_dobra_caixa.py"
 
 
@@ -84,7 +84,7 @@ def gerar(texto):
         "// Para gerar de novo, na raiz do projeto:",
         f"//   {COMANDO} {DADOS_PADRAO}",
         f"// ({len(dobras)} dobras em {len(faixas)} faixas.)",
-        '#include "dobra_caixa_tabela.hpp"',
+        '#include "texto/dobra_caixa_tabela.hpp"',
         "",
         "namespace nomes {",
         "",

@@ -4,10 +4,10 @@
 #include <array>
 #include <cstring>
 
-#include "falha.hpp"
-#include "pagina_codigo.hpp"
-#include "temporario.hpp"
-#include "utf8.hpp"
+#include "mensagens/falha.hpp"
+#include "saidas/temporario.hpp"
+#include "texto/pagina_codigo.hpp"
+#include "texto/utf8.hpp"
 
 texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho,
                                     const pastas::entrada_aberta& aberta) {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string_view>
 
-#include "memoria.hpp"
 #include "pastas.hpp"
-#include "saidas.hpp"
-#include "sistema_arquivos.hpp"
+#include "saidas/pasta_saida.hpp"
+#include "sistema/arquivos.hpp"
+#include "sistema/memoria.hpp"
 
 // O texto de um arquivo: UTF-8 válido cujo único fim de linha é LF, no
 // próprio bloco em que o arquivo foi lido. É a mesma sequência de pontos de

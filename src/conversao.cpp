@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "arquivo_texto.hpp"
-#include "console.hpp"
-#include "diagnostico.hpp"
-#include "falha.hpp"
-#include "interrupcao.hpp"
-#include "nomes.hpp"
+#include "mensagens/diagnostico.hpp"
+#include "mensagens/falha.hpp"
+#include "mensagens/nomes.hpp"
 #include "pastas.hpp"
-#include "saidas.hpp"
-#include "sistema_arquivos.hpp"
+#include "saidas/interrupcao.hpp"
+#include "saidas/pasta_saida.hpp"
+#include "sistema/arquivos.hpp"
+#include "sistema/console.hpp"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #include "pastas.hpp"
 
-#include "recusa.hpp"
+#include "mensagens/recusa.hpp"
 
 namespace fs = std::filesystem;
 

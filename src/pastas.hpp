@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "sistema_arquivos.hpp"
+#include "sistema/arquivos.hpp"
 
 namespace pastas {
 

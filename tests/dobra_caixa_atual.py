@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Confere se src/dobra_caixa_tabela.cpp é a tabela que o gerador faz hoje
+"""Confere se src/texto/dobra_caixa_tabela.cpp é a tabela que o gerador faz hoje
 com o CaseFolding.txt do sistema: gera outra num arquivo temporário e compara
 as duas. Sem o arquivo do Unicode (pacote unicode-data), o teste é pulado.
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "implementacao.hpp"
+#include "texto/blocos/implementacao.hpp"
 
 inline auto cada_implementacao() { return testing::ValuesIn(implementacao::disponiveis()); }
 

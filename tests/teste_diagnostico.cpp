@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "arquivo_texto.hpp"
-#include "diagnostico.hpp"
-#include "dicas.hpp"
-#include "falha.hpp"
-#include "nomes.hpp"
+#include "mensagens/diagnostico.hpp"
+#include "mensagens/dicas.hpp"
+#include "mensagens/falha.hpp"
+#include "mensagens/nomes.hpp"
 #include "pastas.hpp"
 
 namespace fs = std::filesystem;

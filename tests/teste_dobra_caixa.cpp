@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dobra_caixa.hpp"
-#include "dobra_caixa_tabela.hpp"
-#include "sem_caixa.hpp"
+#include "sistema/sem_caixa.hpp"
+#include "texto/dobra_caixa.hpp"
+#include "texto/dobra_caixa_tabela.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "implementacoes.hpp"
-#include "pagina_codigo.hpp"
 #include "tamanhos.hpp"
-#include "utf8.hpp"
+#include "texto/pagina_codigo.hpp"
+#include "texto/utf8.hpp"
 
 namespace {
 

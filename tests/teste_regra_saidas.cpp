@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "falha.hpp"
-#include "saidas.hpp"
+#include "mensagens/falha.hpp"
+#include "saidas/pasta_saida.hpp"
 
 namespace fs = std::filesystem;
 

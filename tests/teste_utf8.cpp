@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "implementacoes.hpp"
-#include "utf8.hpp"
+#include "texto/utf8.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "texto/utf16.hpp"
 
-#include "utf8.hpp"
+#include "texto/utf8.hpp"
 
 namespace utf16 {
 

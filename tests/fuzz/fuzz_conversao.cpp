@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "arquivo_texto.hpp"
-#include "diagnostico.hpp"
-#include "falha.hpp"
-#include "implementacao.hpp"
-#include "nomes.hpp"
-#include "pagina_codigo.hpp"
+#include "mensagens/diagnostico.hpp"
+#include "mensagens/falha.hpp"
+#include "mensagens/nomes.hpp"
 #include "pastas.hpp"
 #include "referencia.hpp"
-#include "utf8.hpp"
+#include "texto/blocos/implementacao.hpp"
+#include "texto/pagina_codigo.hpp"
+#include "texto/utf8.hpp"
 
 namespace fs = std::filesystem;
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "implementacao.hpp"
 #include "referencia.hpp"
-#include "utf8.hpp"
+#include "texto/blocos/implementacao.hpp"
+#include "texto/utf8.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utf8.hpp"
+#include "texto/utf8.hpp"
 
 namespace referencia {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "motivos.hpp"
+#include "mensagens/motivos.hpp"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

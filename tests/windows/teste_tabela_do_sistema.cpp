@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <string>
 
-#include "implementacao.hpp"
-#include "pagina_codigo_tabela.hpp"
-#include "pagina_codigo_windows.hpp"
+#include "sistema/windows/pagina_codigo.hpp"
+#include "texto/blocos/implementacao.hpp"
+#include "texto/codificacao_um_byte.hpp"
 
 namespace {
 

@@ -1,0 +1,49 @@
+// O que uma interrupção faz: Ctrl-C e os outros sinais que encerram o
+// programa (no Windows, Ctrl-C, Ctrl-Break e fechar a janela do console)
+// removem o temporário que estiver vivo, escrevem as linhas de progresso que
+// ainda esperavam no bloco e só então encerram o programa como a interrupção
+// o encerraria. A saída de mesmo nome fica como estava: a antiga inteira, ou
+// a nova inteira.
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+
+#include "sistema/arquivos.hpp"
+
+namespace interrupcao {
+
+// Instala os tratadores; `main` o chama antes de tudo. Um sinal que quem
+// iniciou o programa mandou ignorar continua ignorado. O limite de tamanho
+// de arquivo deixa de encerrar o programa: a escrita que o excede falha, com
+// diagnóstico, como outra qualquer; uma escrita num pipe sem leitor também.
+void instalar();
+
+// Daqui até esquecer() ou renomear(), uma interrupção remove o temporário
+// `caminho`, aberto em `d`. O caminho é guardado numa memória só dele, que
+// nada mais escreve. Falso se não cabe nela (e nada é vigiado).
+[[nodiscard]] bool vigiar(const std::filesystem::path& caminho, sistema::descritor d);
+// O temporário vigiado já não existe com o seu nome.
+void esquecer();
+
+// Dá ao temporário vigiado, aberto em `d` com o nome `de`, o nome `para`
+// (sistema::renomear), de modo que uma interrupção aconteça antes (e o
+// temporário é removido) ou depois (e não há o que remover), nunca no meio:
+// uma interrupção nunca remove a saída nova. Com sucesso, o temporário deixa
+// de ser vigiado.
+[[nodiscard]] std::error_code renomear(sistema::descritor d, const std::filesystem::path& de,
+                                       const std::filesystem::path& para, bool substituir);
+
+// Enquanto uma destas vive, a interrupção espera: o tratador só a anota, e
+// ela é atendida quando a última sai de cena. Serve às escritas das linhas de
+// progresso: uma escrita que a interrupção cortasse no meio deixaria o
+// tratador sem saber quantos bytes já saíram.
+class adiamento {
+ public:
+  adiamento() noexcept;
+  ~adiamento();
+  adiamento(const adiamento&) = delete;
+  adiamento& operator=(const adiamento&) = delete;
+};
+
+}  // namespace interrupcao

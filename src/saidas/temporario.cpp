@@ -1,0 +1,216 @@
+#include "saidas/temporario.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "mensagens/falha.hpp"
+#include "mensagens/recusa.hpp"
+#include "saidas/interrupcao.hpp"
+
+namespace fs = std::filesystem;
+
+namespace saidas {
+
+namespace {
+
+// O nome de um temporário: reconhecível como deste programa, com o número do
+// processo (só informa quem o criou) e um número ao acaso, novo a cada
+// temporário. Um nome nunca volta a ser usado: quem toma por sobra um
+// temporário que acabou de ser renomeado só pode remover um nome que já não
+// existe.
+constexpr std::string_view prefixo = ".utf8_para_ansi-";
+constexpr std::string_view sufixo = ".tmp";
+
+std::uint64_t numero_ao_acaso() {
+  static std::uint64_t estado = [] {
+    std::random_device acaso;
+    return (std::uint64_t{acaso()} << 32) ^ acaso();
+  }();
+  // splitmix64: cada chamada, um número novo e bem misturado.
+  std::uint64_t z = (estado += 0x9E3779B97F4A7C15u);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+fs::path novo_nome() {
+  static const std::uint64_t processo = sistema::numero_do_processo();
+  char meio[48];
+  std::snprintf(meio, sizeof meio, "%llu-%016llx", static_cast<unsigned long long>(processo),
+                static_cast<unsigned long long>(numero_ao_acaso()));
+  return std::string(prefixo) + meio + std::string(sufixo);
+}
+
+// Quantos nomes tentar quando outra execução toma o nome no instante entre a
+// criação e a trava (ou alguém cria um arquivo com o mesmo nome ao acaso).
+constexpr int tentativas = 8;
+
+}  // namespace
+
+bool nome_de_temporario(const fs::path& nome) {
+  const auto& s = nome.native();
+  if (s.size() < prefixo.size() + 18 + sufixo.size()) return false;
+  if (!std::equal(prefixo.begin(), prefixo.end(), s.begin()) ||
+      !std::equal(sufixo.begin(), sufixo.end(), s.end() - static_cast<long>(sufixo.size()))) {
+    return false;
+  }
+  const std::size_t inicio = prefixo.size();
+  const std::size_t fim = s.size() - sufixo.size();
+  const std::size_t traco = s.find('-', inicio);
+  if (traco == fs::path::string_type::npos || traco == inicio || traco - inicio > 20 ||
+      fim - traco - 1 != 16) {
+    return false;
+  }
+  for (std::size_t i = inicio; i < fim; ++i) {
+    const auto c = s[i];
+    const bool digito = c >= '0' && c <= '9';
+    if (i < traco ? !digito : i > traco && !(digito || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+temporario::temporario(const fs::path& pasta, const fs::path& saida)
+    : pasta_(pasta), saida_(saida) {
+  // Onde o sistema deixa, o texto vai para um arquivo ainda sem nome: se o
+  // processo morre no meio, não sobra nada.
+  const std::error_code ec = sistema::criar_anonimo(pasta_, descritor_);
+  if (!ec) {
+    aberto_ = true;
+    return;
+  }
+  if (ec != std::errc::not_supported) recusar(saida_, operacao::gravar_arquivo, ec);
+  criar_nomeado();
+}
+
+void temporario::criar_nomeado() {
+  std::error_code ec;
+  for (int i = 0; i < tentativas; ++i) {
+    fs::path nome = pasta_ / novo_nome();
+    ec = sistema::criar_exclusivo(nome, descritor_);
+    if (ec == std::errc::file_exists) continue;
+    if (ec) break;
+    aberto_ = true;
+    nome_ = std::move(nome);
+    if (!interrupcao::vigiar(nome_, descritor_)) {
+      [[maybe_unused]] const bool removido = descartar();
+      recusar(saida_, operacao::gravar_arquivo, std::errc::filename_too_long);
+    }
+    conhecer_identidade();
+    return;
+  }
+  recusar(saida_, operacao::gravar_arquivo, ec);
+}
+
+temporario::~temporario() {
+  if (!mantido_) [[maybe_unused]]
+    const bool removido = descartar();
+}
+
+void temporario::conhecer_identidade() {
+  sistema::estado_arquivo e;
+  if (const auto ec = sistema::examinar(descritor_, e)) falhar(ec);
+  identidade_ = e.identidade;
+}
+
+bool temporario::descartar() noexcept {
+  // Sem vigia antes de fechar: o tratador nunca usa um handle já fechado.
+  // Uma interrupção entre as duas coisas deixa o temporário travado por um
+  // processo morto, que a execução seguinte remove.
+  if (!nome_.empty()) interrupcao::esquecer();
+  if (aberto_) {
+    aberto_ = false;
+    [[maybe_unused]] const auto ec = sistema::fechar(descritor_);
+  }
+  if (nome_.empty()) return true;
+  // Fechado antes: no Windows, o próprio temporário não deixa remover o nome
+  // enquanto está aberto. Outra execução que o tome por sobra nesse instante
+  // só adianta a remoção.
+  const std::error_code ec = sistema::remover(nome_);
+  return !ec || sistema::nao_existe(ec);
+}
+
+void temporario::falhar(std::error_code ec) {
+  const fs::path nome = nome_;
+  if (descartar() || nome.empty()) recusar(saida_, operacao::gravar_arquivo, ec);
+  throw falha(saida_, erro_sistema{operacao::gravar_arquivo, ec, true, false, nome});
+}
+
+void temporario::falhar_na_escrita(std::error_code ec) {
+  const fs::path nome = nome_;
+  const bool removido = descartar();
+  throw falha(saida_, erro_sistema{operacao::gravar_arquivo, ec, true, removido, nome});
+}
+
+void temporario::escrever(std::string_view bytes) {
+  if (const auto ec = sistema::escrever_tudo(descritor_, bytes)) falhar_na_escrita(ec);
+}
+
+void temporario::confirmar() {
+  if (confirmado_) return;
+  if (const auto ec = sistema::confirmar_escrita(descritor_)) falhar_na_escrita(ec);
+  confirmado_ = true;
+}
+
+bool temporario::manter_sem_substituir() {
+  std::error_code ec;
+  if (nome_.empty()) {
+    // O caso comum, a primeira conversão: o arquivo completo recebe o nome
+    // de uma vez.
+    ec = sistema::dar_nome(descritor_, saida_);
+    if (ec == std::errc::file_exists) return false;
+    if (ec) falhar(ec);
+    mantido_ = true;
+    aberto_ = false;
+    if (const auto fechamento = sistema::fechar(descritor_)) {
+      // Os erros adiados de escrita aparecem aqui: o arquivo com o nome da
+      // saída está incompleto.
+      const bool removido = !sistema::remover(saida_);
+      throw falha(saida_, erro_sistema{operacao::gravar_arquivo, fechamento, true, removido});
+    }
+    return true;
+  }
+  confirmar();
+  ec = interrupcao::renomear(descritor_, nome_, saida_, false);
+  if (ec == std::errc::file_exists) return false;
+  if (ec) falhar(ec);
+  mantido_ = true;
+  aberto_ = false;
+  [[maybe_unused]] const auto fechamento = sistema::fechar(descritor_);
+  return true;
+}
+
+const fs::path& temporario::nomear() {
+  if (!nome_.empty()) return nome_;
+  // Travado antes de ter nome: nenhuma outra execução o vê sem dono.
+  if (const auto ec = sistema::travar(descritor_)) falhar(ec);
+  conhecer_identidade();
+  std::error_code ec;
+  for (int i = 0; i < tentativas; ++i) {
+    fs::path nome = pasta_ / novo_nome();
+    ec = sistema::dar_nome(descritor_, nome);
+    if (ec == std::errc::file_exists) continue;
+    if (ec) break;
+    nome_ = std::move(nome);
+    if (!interrupcao::vigiar(nome_, descritor_))
+      falhar(std::make_error_code(std::errc::filename_too_long));
+    return nome_;
+  }
+  falhar(ec);
+}
+
+void temporario::herdar_atributos(const fs::path& antigo, const sistema::estado_arquivo& e) {
+  if (const auto ec = sistema::herdar_atributos(descritor_, antigo, e)) falhar(ec);
+}
+
+void temporario::manter_substituindo() {
+  nomear();
+  confirmar();
+  if (const auto ec = interrupcao::renomear(descritor_, nome_, saida_, true)) falhar(ec);
+  mantido_ = true;
+  aberto_ = false;
+  [[maybe_unused]] const auto fechamento = sistema::fechar(descritor_);
+}
+
+}  // namespace saidas

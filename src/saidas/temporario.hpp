@@ -1,0 +1,72 @@
+// O arquivo temporário de uma saída, dono da sua vida inteira: criado na
+// pasta de saída (onde o sistema deixa, ainda sem nome; senão, com um nome
+// desta execução, travado desde a criação), escrito, e então mantido com o
+// nome da saída (substituindo ou não o que houver lá) ou descartado. Enquanto
+// tem um nome de temporário, a interrupção o vigia e o remove; mantido ou
+// descartado, deixa de ser vigiado. Destruído sem ter sido mantido, ele é
+// descartado: uma falha no meio nunca deixa um arquivo pela metade.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "sistema/arquivos.hpp"
+
+namespace saidas {
+
+// Se o nome tem a forma de um temporário deste programa
+// (.utf8_para_ansi-PROCESSO-NUMERO.tmp).
+bool nome_de_temporario(const std::filesystem::path& nome);
+
+class temporario {
+ public:
+  // Cria o temporário na pasta `pasta` para a saída `saida`, o caminho que as
+  // falhas nomeiam.
+  temporario(const std::filesystem::path& pasta, const std::filesystem::path& saida);
+  temporario(const temporario&) = delete;
+  temporario& operator=(const temporario&) = delete;
+  ~temporario();
+
+  const std::filesystem::path& saida() const { return saida_; }
+
+  void escrever(std::string_view bytes);
+
+  // Dá ao temporário o nome da saída, se nada tem esse nome. Falso se algo
+  // tem: o temporário continua vivo, à espera de manter_substituindo().
+  [[nodiscard]] bool manter_sem_substituir();
+
+  // O nome de temporário (o anônimo o recebe agora), que uma substituição
+  // pede: só um arquivo com nome pode ser renomeado por cima de outro.
+  const std::filesystem::path& nomear();
+
+  // O temporário, que vai substituir `antigo`, recebe o acesso que ele tinha.
+  void herdar_atributos(const std::filesystem::path& antigo, const sistema::estado_arquivo& e);
+
+  // Dá ao temporário o nome da saída, por cima do que houver lá.
+  void manter_substituindo();
+
+  // A identidade do arquivo, quando já foi pedida ao sistema (todo
+  // temporário com nome a tem; o anônimo que recebeu direto o nome da saída,
+  // não).
+  const std::optional<sistema::identidade_arquivo>& identidade() const { return identidade_; }
+
+ private:
+  void criar_nomeado();
+  void conhecer_identidade();
+  void confirmar();
+  [[nodiscard]] bool descartar() noexcept;
+  [[noreturn]] void falhar_na_escrita(std::error_code ec);
+  [[noreturn]] void falhar(std::error_code ec);
+
+  std::filesystem::path pasta_;
+  const std::filesystem::path& saida_;
+  std::filesystem::path nome_;  // vazio enquanto anônimo
+  sistema::descritor descritor_{};
+  bool aberto_ = false;
+  bool confirmado_ = false;
+  bool mantido_ = false;
+  std::optional<sistema::identidade_arquivo> identidade_;
+};
+
+}  // namespace saidas

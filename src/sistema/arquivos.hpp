@@ -1,0 +1,157 @@
+// Os arquivos e as pastas no sistema. Este cabeçalho tem duas camadas: as
+// primitivas, cada uma uma chamada ao sistema com o erro como valor (uma
+// implementação por sistema, em posix/arquivos.cpp e
+// windows/arquivos.cpp), e o que se escreve uma vez só sobre elas
+// (arquivos.cpp): ler um arquivo até o fim e as recusas.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "sistema/memoria.hpp"
+
+namespace sistema {
+
+// O arquivo aberto: um descritor no POSIX, um HANDLE no Windows.
+#ifdef _WIN32
+using descritor = void*;
+#else
+using descritor = int;
+#endif
+
+// O que distingue um arquivo de todos os outros, mesmo quando dois caminhos
+// (links simbólicos ou físicos) levam a ele.
+struct identidade_arquivo {
+  std::uint64_t dispositivo = 0;
+  std::uint64_t numero = 0;
+  friend bool operator==(const identidade_arquivo&, const identidade_arquivo&) = default;
+};
+
+struct hash_identidade {
+  std::size_t operator()(const identidade_arquivo& i) const {
+    return std::hash<std::uint64_t>{}(i.numero * 0x9E3779B97F4A7C15u ^ i.dispositivo);
+  }
+};
+
+enum class tipo_arquivo { regular, pasta, link, outro };
+
+struct estado_arquivo {
+  tipo_arquivo tipo = tipo_arquivo::outro;
+  std::uint64_t tamanho = 0;
+  identidade_arquivo identidade;
+  // Só com seguir_links = false: o arquivo regular não pode ser gravado por
+  // quem roda o programa (um arquivo somente leitura).
+  bool somente_leitura = false;
+  // No POSIX, os bits de permissão, o dono e o grupo; no Windows, nada (os
+  // atributos e o descritor de segurança são pedidos ao sistema quando
+  // preciso).
+  std::uint32_t permissoes = 0;
+  std::uint32_t dono = 0;
+  std::uint32_t grupo = 0;
+};
+
+// Uma entrada da listagem de uma pasta. `regular`: a própria listagem diz
+// que é um arquivo regular (não um link) e traz a sua identidade.
+struct entrada_pasta {
+  std::filesystem::path nome;
+  bool regular = false;
+  identidade_arquivo identidade;
+};
+
+// --- Primitivas: uma chamada ao sistema cada ---
+
+[[nodiscard]] std::error_code abrir_leitura(const std::filesystem::path& caminho, descritor& d);
+[[nodiscard]] std::error_code examinar(descritor d, estado_arquivo& e);
+[[nodiscard]] std::error_code examinar(const std::filesystem::path& caminho, bool seguir_links,
+                                       estado_arquivo& e);
+// Lê até n bytes; `lidos` é 0 no fim do arquivo.
+[[nodiscard]] std::error_code ler(descritor d, char* dados, std::size_t n, std::size_t& lidos);
+[[nodiscard]] std::error_code escrever(descritor d, const char* dados, std::size_t n,
+                                       std::size_t& escritos);
+[[nodiscard]] std::error_code fechar(descritor d);
+// Cria um arquivo novo, nunca seguindo um link nem abrindo o que já existe,
+// travado desde a criação (no Windows, aberto sem compartilhar a remoção):
+// enquanto este processo o tiver aberto, nenhuma outra execução o toma por
+// sobra. errc::file_exists se o nome já existe, ou se outra execução o tomou
+// no instante entre a criação e a trava (e então o nome é dela: outro nome).
+[[nodiscard]] std::error_code criar_exclusivo(const std::filesystem::path& caminho, descritor& d);
+// Cria na pasta um arquivo ainda sem nome, que some sozinho se o processo
+// morre antes de lhe dar um; errc::not_supported onde o sistema não tem isso.
+[[nodiscard]] std::error_code criar_anonimo(const std::filesystem::path& pasta, descritor& d);
+// Trava o arquivo anônimo antes de ele ganhar um nome de temporário.
+[[nodiscard]] std::error_code travar(descritor d);
+// Dá ao arquivo anônimo o nome `para`; errc::file_exists se já há algo lá.
+[[nodiscard]] std::error_code dar_nome(descritor d, const std::filesystem::path& para);
+// O fim da escrita: os erros que o sistema adia (num disco de rede, num
+// sistema de arquivos em espaço de usuário) aparecem aqui. O arquivo continua
+// aberto e travado, em `d`, até ser renomeado e fechado.
+[[nodiscard]] std::error_code confirmar_escrita(descritor& d);
+// Dá ao arquivo aberto em `d`, hoje chamado `de`, o nome `para`. Com
+// `substituir`, por cima do que houver lá (só o nome: o arquivo a que um link
+// levava fica como estava); sem, errc::file_exists se algo tem esse nome.
+[[nodiscard]] std::error_code renomear(descritor d, const std::filesystem::path& de,
+                                       const std::filesystem::path& para, bool substituir);
+// O arquivo novo aberto em `d`, que vai substituir o arquivo regular
+// `antigo` (examinado sem seguir links em `e`), recebe o que o antigo tinha
+// de acesso: no POSIX, os bits de permissão e, onde o processo pode, o dono e
+// o grupo; no Windows, o descritor de segurança e os atributos.
+[[nodiscard]] std::error_code herdar_atributos(descritor d, const std::filesystem::path& antigo,
+                                               const estado_arquivo& e);
+[[nodiscard]] std::error_code remover(const std::filesystem::path& caminho);
+// Remove um temporário deixado por uma execução que não terminou: só se a
+// trava dele pode ser tomada agora (no Windows, se ninguém o tem aberto). O
+// número de processo no nome não conta: outra execução pode estar noutro
+// espaço de processos (um contêiner), onde esse número não diz nada. Diz se
+// removeu.
+bool remover_sobra(const std::filesystem::path& caminho);
+// Cria a pasta e as que faltam acima dela.
+[[nodiscard]] std::error_code criar_pastas(const std::filesystem::path& pasta);
+[[nodiscard]] std::error_code listar(const std::filesystem::path& pasta,
+                                     std::vector<entrada_pasta>& entradas);
+// Se o erro de um exame diz só que o caminho não leva a arquivo algum: não
+// existe, um link sem destino, um ciclo de links.
+bool nao_leva_a_arquivo(const std::error_code& codigo);
+// Se a recusa diz que nada existe no caminho. (No Windows, a comparação com
+// errc::no_such_file_or_directory também aceitaria "nome inválido".)
+bool nao_existe(const std::error_code& codigo);
+// Depois de um rename por cima numa pasta que não distingue maiúsculas: se o
+// nome guardado ficou com a caixa do arquivo antigo (NOTA.TXT no lugar de
+// nota.txt), dá ao arquivo exatamente o nome pedido.
+[[nodiscard]] std::error_code acertar_caixa(const std::filesystem::path& caminho);
+// Se o caractere separa partes de um caminho neste sistema: um nome listado
+// que o tenha não é um nome simples (no Windows, \ / e :, que um nome vindo
+// de uma pasta do Linux ou de um compartilhamento de rede pode ter; no
+// POSIX, só /).
+bool separa_nomes(std::filesystem::path::value_type c);
+// O caminho na forma que as chamadas ao sistema recebem (no Windows, a forma
+// absoluta estendida, \\?\, em que con.txt é um arquivo como outro).
+std::filesystem::path::string_type caminho_sistema(const std::filesystem::path& caminho);
+// O número deste processo, que o nome do temporário mostra (só informa: a
+// trava é que diz se o temporário tem dono).
+std::uint64_t numero_do_processo();
+
+// --- Sobre as primitivas, comum aos dois sistemas ---
+
+// Escreve todos os bytes em `d` (um arquivo, a saída padrão, a de erro),
+// parte a parte, até o fim ou o primeiro erro.
+[[nodiscard]] std::error_code escrever_tudo(descritor d, std::string_view bytes) noexcept;
+
+struct arquivo_lido {
+  bloco_memoria dados;
+  std::size_t tamanho = 0;
+};
+
+// Lê inteiro, de uma vez, o arquivo regular aberto em `d` (aberto de
+// `caminho`, que as falhas nomeiam, com `tamanho` bytes ao ser aberto) e o
+// fecha, também numa falha. A memória nunca passa desse tamanho (mais um
+// byte): um arquivo que muda de tamanho enquanto é lido é uma falha.
+arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho, descritor d,
+                                 std::uint64_t tamanho);
+
+}  // namespace sistema

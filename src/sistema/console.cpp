@@ -1,0 +1,131 @@
+// O bloco das linhas de progresso redirecionadas, comum aos dois sistemas.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "mensagens/falha.hpp"
+#include "saidas/interrupcao.hpp"
+#include "sistema/console.hpp"
+#include "sistema/console_nativo.hpp"
+#include "tamanhos.hpp"
+
+namespace console {
+
+namespace {
+
+char bloco[tamanhos::bloco_linhas];
+// Quantos bytes do começo do bloco são linhas completas, e quantos deles já
+// foram escritos. `prontos` só cresce depois de a linha estar inteira no
+// bloco; `escritos`, depois de cada escrita, sob um adiamento da interrupção.
+// O tratador de uma interrupção escreve o que está entre os dois: as linhas
+// completas que ainda não saíram, nenhuma duas vezes, nenhuma cortada.
+std::atomic<std::size_t> prontos{0};
+std::atomic<std::size_t> escritos{0};
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+// Onde estão as linhas: o bloco, ou, enquanto sai sozinha, uma linha maior
+// que ele.
+std::atomic<const char*> origem{bloco};
+std::atomic<std::size_t> limite{sizeof bloco};
+
+enum class destino { desconhecido, interativo, redirecionado };
+destino saida = destino::desconhecido;
+
+bool interativa() {
+  if (saida == destino::desconhecido) {
+    saida = nativo::saida_interativa() ? destino::interativo : destino::redirecionado;
+  }
+  return saida == destino::interativo;
+}
+
+[[noreturn]] void falhar(std::error_code ec) {
+  throw falha({}, erro_sistema{operacao::escrever_saida_padrao, ec});
+}
+
+// As linhas que faltam escrever. Nunca além do bloco, nem se outro estouro
+// tiver alcançado as contagens: o tratador de uma queda as lê, e não deve
+// escrever memória alheia.
+std::string_view pendentes() noexcept {
+  const std::size_t p = std::min(prontos.load(), limite.load());
+  const std::size_t e = std::min(escritos.load(), p);
+  return {origem.load() + e, p - e};
+}
+
+// Escreve as linhas completas que faltam, uma parte de cada vez; o bloco
+// fica vazio, também numa falha (as linhas recusadas não voltam).
+std::error_code esvaziar() noexcept {
+  for (;;) {
+    const interrupcao::adiamento durante_a_escrita;
+    const std::string_view resta = pendentes();
+    if (resta.empty()) {
+      prontos.store(0);
+      escritos.store(0);
+      return {};
+    }
+    std::size_t n = 0;
+    if (const auto ec = nativo::escrever_parte(resta, n)) {
+      prontos.store(0);
+      escritos.store(0);
+      return ec;
+    }
+    escritos.store(escritos.load() + std::min(n, resta.size()));
+  }
+}
+
+}  // namespace
+
+void escrever_linha_saida(std::string_view linha) {
+  if (interativa()) {
+    const interrupcao::adiamento durante_a_escrita;
+    if (const auto ec = nativo::escrever_linha_interativa(linha)) falhar(ec);
+    return;
+  }
+  const std::string_view fim = nativo::fim_de_linha;
+  const std::size_t tamanho = linha.size() + fim.size();
+  std::size_t n = std::min(prontos.load(), sizeof bloco);
+  if (tamanho > sizeof bloco - n) {
+    if (const auto ec = esvaziar()) falhar(ec);
+    n = 0;
+  }
+  if (tamanho > sizeof bloco) {
+    // Uma linha maior que o bloco sai sozinha, do mesmo modo.
+    std::string inteira(linha);
+    inteira += fim;
+    {
+      const interrupcao::adiamento troca;
+      origem.store(inteira.data());
+      limite.store(inteira.size());
+      prontos.store(inteira.size());
+    }
+    const auto ec = esvaziar();
+    {
+      const interrupcao::adiamento troca;
+      origem.store(bloco);
+      limite.store(sizeof bloco);
+    }
+    if (ec) falhar(ec);
+    return;
+  }
+  std::memcpy(bloco + n, linha.data(), linha.size());
+  std::memcpy(bloco + n + linha.size(), fim.data(), fim.size());
+  prontos.store(n + tamanho);
+}
+
+void descarregar() {
+  if (const auto ec = esvaziar()) falhar(ec);
+}
+
+void descarregar_na_interrupcao() noexcept {
+  const std::string_view resta = pendentes();
+  if (resta.empty()) return;
+  escritos.store(escritos.load() + resta.size());
+  nativo::escrever_saida_na_interrupcao(resta);
+}
+
+void escrever_linha_erro(std::string_view linha) {
+  // Uma saída padrão que recusa o bloco não cala o diagnóstico.
+  [[maybe_unused]] const auto recusa = esvaziar();
+  [[maybe_unused]] const auto ec = nativo::escrever_linha_erro(linha);
+}
+
+}  // namespace console

@@ -1,0 +1,288 @@
+// As primitivas de arquivos no POSIX: uma chamada ao sistema cada.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "sistema/arquivos.hpp"
+
+namespace sistema {
+
+namespace {
+
+std::error_code erro_atual() { return {errno, std::generic_category()}; }
+
+std::error_code resultado(int r) { return r == 0 ? std::error_code{} : erro_atual(); }
+
+identidade_arquivo identidade(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void preencher(const struct stat& st, estado_arquivo& e) {
+  e.tipo = S_ISREG(st.st_mode)   ? tipo_arquivo::regular
+           : S_ISDIR(st.st_mode) ? tipo_arquivo::pasta
+           : S_ISLNK(st.st_mode) ? tipo_arquivo::link
+                                 : tipo_arquivo::outro;
+  e.tamanho = static_cast<std::uint64_t>(st.st_size);
+  e.identidade = identidade(st);
+  e.permissoes = static_cast<std::uint32_t>(st.st_mode & 07777);
+  e.dono = static_cast<std::uint32_t>(st.st_uid);
+  e.grupo = static_cast<std::uint32_t>(st.st_gid);
+}
+
+}  // namespace
+
+std::error_code abrir_leitura(const std::filesystem::path& caminho, descritor& d) {
+  // O_NONBLOCK: se no lugar do arquivo regular examinado surgiu um FIFO, a
+  // abertura não fica à espera de quem escreva nele.
+  d = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  return d < 0 ? erro_atual() : std::error_code{};
+}
+
+std::error_code examinar(descritor d, estado_arquivo& e) {
+  struct stat st {};
+  if (::fstat(d, &st) != 0) return erro_atual();
+  preencher(st, e);
+  return {};
+}
+
+std::error_code examinar(const std::filesystem::path& caminho, bool seguir_links,
+                         estado_arquivo& e) {
+  struct stat st {};
+  if ((seguir_links ? ::stat(caminho.c_str(), &st) : ::lstat(caminho.c_str(), &st)) != 0) {
+    return erro_atual();
+  }
+  preencher(st, e);
+  // Quem roda o programa pode gravar no arquivo? (Como root, sempre.) O dono
+  // com a permissão de escrita pode, sem perguntar ao sistema: nem uma ACL
+  // restringe o dono.
+  static const uid_t eu = ::geteuid();
+  e.somente_leitura =
+      !seguir_links && S_ISREG(st.st_mode) && !(st.st_uid == eu && (st.st_mode & S_IWUSR) != 0) &&
+      ::faccessat(AT_FDCWD, caminho.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+  return {};
+}
+
+std::error_code ler(descritor d, char* dados, std::size_t n, std::size_t& lidos) {
+  for (;;) {
+    const ssize_t r = ::read(d, dados, n);
+    if (r >= 0) {
+      lidos = static_cast<std::size_t>(r);
+      return {};
+    }
+    if (errno != EINTR) return erro_atual();
+  }
+}
+
+std::error_code escrever(descritor d, const char* dados, std::size_t n, std::size_t& escritos) {
+  for (;;) {
+    const ssize_t r = ::write(d, dados, n);
+    if (r > 0) {
+      escritos = static_cast<std::size_t>(r);
+      return {};
+    }
+    if (r == 0) return std::make_error_code(std::errc::io_error);
+    if (errno != EINTR) return erro_atual();
+  }
+}
+
+std::error_code fechar(descritor d) {
+  // Erros de escrita adiados (num disco de rede, por exemplo) aparecem aqui.
+  if (::close(d) != 0 && errno != EINTR) return erro_atual();
+  return {};
+}
+
+std::error_code criar_exclusivo(const std::filesystem::path& caminho, descritor& d) {
+  d = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (d < 0) return erro_atual();
+  // A trava diz a uma execução seguinte que o temporário ainda tem dono.
+  // Quem a tomou antes de nós ia removê-lo como sobra: outro nome.
+  struct stat st {};
+  if (::flock(d, LOCK_EX | LOCK_NB) != 0 || ::fstat(d, &st) != 0 || st.st_nlink == 0) {
+    ::close(d);
+    return std::make_error_code(std::errc::file_exists);
+  }
+  return {};
+}
+
+std::error_code criar_anonimo(const std::filesystem::path& pasta, descritor& d) {
+  d = ::open(pasta.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (d >= 0) return {};
+  if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) {
+    return std::make_error_code(std::errc::not_supported);
+  }
+  return erro_atual();
+}
+
+std::error_code travar(descritor d) {
+  return ::flock(d, LOCK_EX | LOCK_NB) == 0 ? std::error_code{} : erro_atual();
+}
+
+std::error_code dar_nome(descritor d, const std::filesystem::path& para) {
+  // Sem o privilégio de AT_EMPTY_PATH, pelo caminho do descritor no /proc;
+  // visto uma vez, vale para a execução inteira.
+  static bool pelo_proc = false;
+  if (!pelo_proc) {
+    if (::linkat(d, "", AT_FDCWD, para.c_str(), AT_EMPTY_PATH) == 0) return {};
+    if (errno != ENOENT && errno != EPERM) return erro_atual();
+  }
+  char proprio[32];
+  std::snprintf(proprio, sizeof proprio, "/proc/self/fd/%d", d);
+  if (::linkat(AT_FDCWD, proprio, AT_FDCWD, para.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return erro_atual();
+  }
+  pelo_proc = true;
+  return {};
+}
+
+std::error_code confirmar_escrita(descritor& d) {
+  // Nos sistemas de arquivos locais, uma escrita aceita não falha depois: o
+  // fechamento não tem o que mostrar. (Todos os temporários de uma execução
+  // estão na mesma pasta: visto uma vez, vale para todos.)
+  static const bool local = [d] {
+    struct statfs fs {};
+    if (::fstatfs(d, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+      case 0xEF53:      // ext2, ext3, ext4
+      case 0x58465342:  // xfs
+      case 0x9123683E:  // btrfs
+      case 0x01021994:  // tmpfs
+      case 0xF2F52010:  // f2fs
+        return true;
+      default:
+        return false;
+    }
+  }();
+  if (local) return {};
+  // Uma cópia do descritor segura a trava (que é da abertura, não do número)
+  // enquanto o original é fechado: o fechamento é que mostra os erros
+  // adiados (num disco de rede, num sistema de arquivos em espaço de
+  // usuário), e o temporário continua travado até depois do rename.
+  const int copia = ::fcntl(d, F_DUPFD_CLOEXEC, 3);
+  if (copia < 0) return erro_atual();
+  const int r = ::close(d);
+  const int erro = errno;
+  d = copia;
+  if (r != 0 && erro != EINTR) return {erro, std::generic_category()};
+  return {};
+}
+
+std::error_code renomear(descritor, const std::filesystem::path& de,
+                         const std::filesystem::path& para, bool substituir) {
+  if (substituir) return resultado(::rename(de.c_str(), para.c_str()));
+  if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return {};
+  // Um sistema de arquivos que não conhece RENAME_NOREPLACE: quem chama
+  // examina o caminho como se ele existisse.
+  if (errno == EINVAL || errno == ENOSYS) return std::make_error_code(std::errc::file_exists);
+  return erro_atual();
+}
+
+std::error_code herdar_atributos(descritor d, const std::filesystem::path&,
+                                 const estado_arquivo& e) {
+  // O dono e o grupo só onde o processo pode (como root, ou o grupo de que
+  // ele é membro); os bits de permissão sempre. Primeiro o dono: a troca de
+  // dono apaga os bits set-user-ID e set-group-ID.
+  // Sem chamada quando o arquivo novo já tem o que o antigo tinha: o dono e
+  // o grupo do processo, e os bits que a máscara dá a um arquivo novo (o
+  // caso comum, a saída antiga de uma execução anterior).
+  static const uid_t eu = ::geteuid();
+  static const gid_t meu_grupo = ::getegid();
+  static const mode_t bits_de_arquivo_novo = [] {
+    const mode_t mascara = ::umask(0);
+    ::umask(mascara);
+    return static_cast<mode_t>(0666 & ~mascara);
+  }();
+  const auto dono = static_cast<uid_t>(e.dono);
+  const auto grupo = static_cast<gid_t>(e.grupo);
+  const auto bits = static_cast<mode_t>(e.permissoes & 0777);
+  const bool outro_dono = dono != eu || grupo != meu_grupo;
+  if (outro_dono && ::fchown(d, dono, grupo) != 0 && grupo != meu_grupo) {
+    [[maybe_unused]] const int r = ::fchown(d, static_cast<uid_t>(-1), grupo);
+  }
+  if (!outro_dono && bits == bits_de_arquivo_novo) return {};
+  return resultado(::fchmod(d, bits));
+}
+
+std::error_code remover(const std::filesystem::path& caminho) {
+  return resultado(::unlink(caminho.c_str()));
+}
+
+bool remover_sobra(const std::filesystem::path& caminho) {
+  const int d = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (d < 0) return false;
+  struct stat st {};
+  // Só um arquivo regular cuja trava ninguém mais segura.
+  const bool sobra =
+      ::fstat(d, &st) == 0 && S_ISREG(st.st_mode) && ::flock(d, LOCK_EX | LOCK_NB) == 0;
+  const bool removida = sobra && ::unlink(caminho.c_str()) == 0;
+  ::close(d);
+  return removida;
+}
+
+std::error_code criar_pastas(const std::filesystem::path& pasta) {
+  std::error_code ec;
+  std::filesystem::create_directories(pasta, ec);
+  return ec;
+}
+
+std::error_code listar(const std::filesystem::path& pasta, std::vector<entrada_pasta>& entradas) {
+  DIR* dir = ::opendir(pasta.c_str());
+  if (dir == nullptr) return erro_atual();
+  struct stat st_pasta {};
+  if (::fstat(::dirfd(dir), &st_pasta) != 0) {
+    const auto ec = erro_atual();
+    ::closedir(dir);
+    return ec;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(dir);
+    if (e == nullptr) break;
+    const char* nome = e->d_name;
+    if (nome[0] == '.' && (nome[1] == '\0' || (nome[1] == '.' && nome[2] == '\0'))) continue;
+    entrada_pasta entrada;
+    entrada.nome = nome;
+    // Um arquivo regular: o número vem na própria listagem, no dispositivo
+    // da pasta. Links e tipos que a listagem não diz pedem um exame.
+    if (e->d_type == DT_REG) {
+      entrada.regular = true;
+      entrada.identidade = {static_cast<std::uint64_t>(st_pasta.st_dev),
+                            static_cast<std::uint64_t>(e->d_ino)};
+    }
+    entradas.push_back(std::move(entrada));
+  }
+  const int erro = errno;
+  ::closedir(dir);
+  return erro == 0 ? std::error_code{} : std::error_code{erro, std::generic_category()};
+}
+
+bool nao_leva_a_arquivo(const std::error_code& codigo) {
+  // Um ciclo de links, ou um link cujo destino nem pode ser um nome, não leva
+  // a arquivo algum, como um link sem destino.
+  return codigo == std::errc::no_such_file_or_directory ||
+         codigo == std::errc::too_many_symbolic_link_levels ||
+         codigo == std::errc::filename_too_long || codigo == std::errc::not_a_directory;
+}
+
+bool nao_existe(const std::error_code& codigo) {
+  return codigo == std::errc::no_such_file_or_directory;
+}
+
+// Os sistemas de arquivos sem caixa do Linux (exFAT, vfat) já dão ao
+// arquivo o nome do rename.
+std::error_code acertar_caixa(const std::filesystem::path&) { return {}; }
+
+std::filesystem::path::string_type caminho_sistema(const std::filesystem::path& caminho) {
+  return caminho.native();
+}
+
+std::uint64_t numero_do_processo() { return static_cast<std::uint64_t>(::getpid()); }
+
+bool separa_nomes(std::filesystem::path::value_type c) { return c == '/'; }
+
+}  // namespace sistema

@@ -1,0 +1,95 @@
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "sistema/arquivos.hpp"
+#include "sistema/console.hpp"
+#include "sistema/console_nativo.hpp"
+
+namespace console {
+
+namespace {
+
+std::error_code escrever_linha(int fd, std::string_view linha) {
+  std::string com_fim(linha);
+  com_fim += '\n';
+  return ::sistema::escrever_tudo(fd, com_fim);
+}
+
+}  // namespace
+
+namespace nativo {
+
+const std::string_view fim_de_linha = "\n";
+
+bool saida_interativa() { return ::isatty(STDOUT_FILENO) == 1; }
+
+std::error_code escrever_linha_interativa(std::string_view linha) {
+  return escrever_linha(STDOUT_FILENO, linha);
+}
+
+std::error_code escrever_parte(std::string_view bytes, std::size_t& escritos) noexcept {
+  for (;;) {
+    const ssize_t r = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (r >= 0) {
+      escritos = static_cast<std::size_t>(r);
+      return r == 0 ? std::make_error_code(std::errc::io_error) : std::error_code{};
+    }
+    if (errno != EINTR) return {errno, std::generic_category()};
+    // Cortada por um sinal antes do primeiro byte: volta com nada escrito,
+    // para que o sinal adiado seja atendido.
+    escritos = 0;
+    return {};
+  }
+}
+
+void escrever_saida_na_interrupcao(std::string_view resta) noexcept {
+  while (!resta.empty()) {
+    // Em pedaços que um pipe aceita inteiros quando diz que há espaço; sem
+    // espaço por um quinto de segundo, ninguém está lendo.
+    pollfd pronto{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&pronto, 1, 200) != 1 || (pronto.revents & POLLOUT) == 0) return;
+    const ssize_t r =
+        ::write(STDOUT_FILENO, resta.data(), std::min<std::size_t>(resta.size(), PIPE_BUF));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    resta.remove_prefix(static_cast<std::size_t>(r));
+  }
+}
+
+std::error_code escrever_linha_erro(std::string_view linha) {
+  return escrever_linha(STDERR_FILENO, linha);
+}
+
+}  // namespace nativo
+
+void preparar() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // O menor número livre é este: aberto só para leitura, ele recusa toda
+    // escrita (EBADF), como um fluxo fechado.
+    int ocupante = ::open("/dev/null", O_RDONLY);
+    if (ocupante < 0) {
+      // Sem /dev/null (uma raiz mínima): a ponta de leitura de um pipe
+      // também recusa a escrita. A ponta de escrita, de número maior, sai.
+      int pontas[2];
+      if (::pipe(pontas) != 0) continue;
+      ::close(pontas[1]);
+      ocupante = pontas[0];
+    }
+    if (ocupante != fd) {
+      ::dup2(ocupante, fd);
+      ::close(ocupante);
+    }
+  }
+}
+
+// Um terminal nunca fecha com o programa: o shell que o iniciou segue nele.
+void aguardar_se_janela_propria() noexcept {}
+
+}  // namespace console

@@ -1,0 +1,172 @@
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "saidas/interrupcao.hpp"
+#include "sistema/console.hpp"
+#include "tamanhos.hpp"
+
+namespace interrupcao {
+
+namespace {
+
+// Os sinais que encerram o programa e podem ser tratados, as quedas
+// incluídas. O SIGPIPE fica com a saída padrão (uma escrita sem leitor é uma
+// falha com diagnóstico) e o SIGXFSZ é ignorado (ver instalar).
+constexpr int sinais[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,  SIGUSR2,
+                          SIGXCPU, SIGVTALRM, SIGPROF, SIGSEGV, SIGBUS,  SIGFPE,   SIGILL,
+                          SIGABRT, SIGTRAP,   SIGSYS,  SIGIO,   SIGPWR,  SIGSTKFLT};
+
+// O caminho fica numa página só dele, protegida contra escrita enquanto o
+// programa roda: um estouro de outro buffer não o alcança.
+char* caminho = nullptr;
+std::size_t tamanho_caminho = 0;
+// O fim do caminho do temporário vivo: o número ao acaso e a extensão
+// (16 + 4 caracteres).
+char cauda[21] = {};
+volatile sig_atomic_t ativo = 0;
+
+// Remove o temporário vivo: o começo protegido e a cauda, juntos numa cópia
+// na pilha do tratador.
+void remover_temporario() {
+  char completo[tamanhos::caminho_temporario];
+  const std::size_t n = tamanho_caminho < sizeof completo ? tamanho_caminho : 0;
+  if (n == 0) return;
+  std::memcpy(completo, caminho, n);
+  if (n >= sizeof cauda - 1)
+    std::memcpy(completo + n - (sizeof cauda - 1), cauda, sizeof cauda - 1);
+  completo[n] = '\0';
+  ::unlink(completo);
+}
+
+// As escritas das linhas de progresso em curso (adiamento) e o sinal que
+// chegou durante uma delas.
+std::atomic<int> adiando{0};
+std::atomic<int> adiado{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// As quedas: o programa não pode continuar depois delas, nem por um
+// instante.
+bool sincrono(int sinal) {
+  return sinal == SIGSEGV || sinal == SIGBUS || sinal == SIGFPE || sinal == SIGILL ||
+         sinal == SIGTRAP || sinal == SIGSYS || sinal == SIGABRT;
+}
+
+// Remove o temporário vivo, escreve as linhas que esperavam e encerra como o
+// sinal encerraria: a ação padrão, o sinal desbloqueado e enviado de novo.
+// Só chamadas que um tratador de sinal pode fazer.
+void encerrar(int sinal) {
+  if (ativo) remover_temporario();
+  console::descarregar_na_interrupcao();
+  struct sigaction padrao {};
+  padrao.sa_handler = SIG_DFL;
+  sigemptyset(&padrao.sa_mask);
+  ::sigaction(sinal, &padrao, nullptr);
+  sigset_t este;
+  sigemptyset(&este);
+  sigaddset(&este, sinal);
+  ::pthread_sigmask(SIG_UNBLOCK, &este, nullptr);
+  ::raise(sinal);
+}
+
+extern "C" void ao_interromper(int sinal) {
+  // No meio de uma escrita de linhas: só anota. A escrita volta (cortada,
+  // se o sinal a interrompeu), a contagem do que saiu é acertada, e o
+  // adiamento atende o sinal ao sair de cena.
+  if (adiando && !sincrono(sinal)) {
+    adiado.store(sinal);
+    return;
+  }
+  encerrar(sinal);
+}
+
+void tratar(int sinal, const struct sigaction& nova) {
+  struct sigaction atual {};
+  if (::sigaction(sinal, nullptr, &atual) != 0 || atual.sa_handler == SIG_IGN) return;
+  ::sigaction(sinal, &nova, nullptr);
+}
+
+}  // namespace
+
+void instalar() {
+  // Uma pilha própria para o tratador: a queda por estouro da pilha também
+  // remove o temporário.
+  constexpr std::size_t tamanho_pilha = 64 * 1024;
+  void* pilha =
+      ::mmap(nullptr, tamanho_pilha, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  int opcoes = 0;
+  if (pilha != MAP_FAILED) {
+    stack_t alternativa{};
+    alternativa.ss_sp = pilha;
+    alternativa.ss_size = tamanho_pilha;
+    if (::sigaltstack(&alternativa, nullptr) == 0) opcoes = SA_ONSTACK;
+  }
+  struct sigaction nova {};
+  nova.sa_handler = ao_interromper;
+  nova.sa_flags = opcoes;
+  // Enquanto um tratador roda, nenhum outro começa.
+  sigfillset(&nova.sa_mask);
+  for (const int sinal : sinais) tratar(sinal, nova);
+  for (int sinal = SIGRTMIN; sinal <= SIGRTMAX; ++sinal) tratar(sinal, nova);
+  ::signal(SIGXFSZ, SIG_IGN);
+  // Uma escrita que ninguém mais lê (a saída padrão num pipe cujo leitor
+  // terminou, ou um FIFO no lugar de um arquivo de saída) é uma falha como
+  // outra: sem isto, o SIGPIPE encerraria o programa calado.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+bool vigiar(const std::filesystem::path& temporario, sistema::descritor) {
+  const std::string nome = sistema::caminho_sistema(temporario);
+  if (nome.size() >= tamanhos::caminho_temporario) return false;
+  // Sem vigiar enquanto o caminho muda: o tratador nunca lê um caminho pela
+  // metade.
+  ativo = 0;
+  // Os temporários de uma execução só diferem no fim (o número ao acaso e a
+  // extensão): o começo, guardado uma vez, fica protegido; o fim de cada um
+  // vai para a cauda, sem uma troca de proteção por arquivo.
+  if (caminho != nullptr && nome.size() == tamanho_caminho && nome.size() >= sizeof cauda - 1 &&
+      std::memcmp(caminho, nome.data(), nome.size() - (sizeof cauda - 1)) == 0) {
+    std::memcpy(cauda, nome.data() + nome.size() - (sizeof cauda - 1), sizeof cauda - 1);
+    ativo = 1;
+    return true;
+  }
+  const auto pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t tamanho = (tamanhos::caminho_temporario + pagina - 1) / pagina * pagina;
+  if (caminho == nullptr) {
+    void* m = ::mmap(nullptr, tamanho, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return false;
+    caminho = static_cast<char*>(m);
+  } else if (::mprotect(caminho, tamanho, PROT_READ | PROT_WRITE) != 0) {
+    return false;
+  }
+  std::memcpy(caminho, nome.c_str(), nome.size() + 1);
+  tamanho_caminho = nome.size();
+  if (::mprotect(caminho, tamanho, PROT_READ) != 0) return false;
+  if (nome.size() >= sizeof cauda - 1) {
+    std::memcpy(cauda, nome.data() + nome.size() - (sizeof cauda - 1), sizeof cauda - 1);
+  }
+  ativo = 1;
+  return true;
+}
+
+void esquecer() { ativo = 0; }
+
+std::error_code renomear(sistema::descritor d, const std::filesystem::path& de,
+                         const std::filesystem::path& para, bool substituir) {
+  // Uma interrupção logo depois do rename tenta remover um nome que já não
+  // existe: cada temporário tem o seu nome, que nunca volta a ser usado.
+  const std::error_code r = sistema::renomear(d, de, para, substituir);
+  if (!r) ativo = 0;
+  return r;
+}
+
+adiamento::adiamento() noexcept { adiando.fetch_add(1); }
+
+adiamento::~adiamento() {
+  if (adiando.fetch_sub(1) == 1 && adiado.load() != 0) encerrar(adiado.load());
+}
+
+}  // namespace interrupcao

@@ -1,0 +1,243 @@
+// No Windows uma linha tem dois caminhos. Num console, ela vai em UTF-16 por
+// WriteConsoleW, e ã, í e → aparecem como tais qualquer que seja a página de
+// código do console (bytes UTF-8 escritos ali sairiam como "ConversÃ£o").
+// Redirecionada para um arquivo ou pipe, ela vai em bytes UTF-8 com CR LF.
+// Sem essa saída (um processo iniciado sem console e sem handles padrão, como
+// por um lançador ou uma tarefa agendada), a linha não tem para onde ir, e
+// isso não é uma falha: a conversão segue e o estado de saída diz o resultado.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <string>
+
+#include "mensagens/falha.hpp"
+#include "sistema/console.hpp"
+#include "sistema/console_nativo.hpp"
+#include "tamanhos.hpp"
+
+namespace console {
+
+namespace {
+
+constexpr std::size_t unidades_por_escrita = tamanhos::unidades_console;
+
+std::error_code erro_atual() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+
+std::wstring em_utf16(std::string_view texto) {
+  if (texto.empty()) return {};
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
+  std::wstring r(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), r.data(), n);
+  return r;
+}
+
+std::error_code escrever_no_console(HANDLE h, std::string_view linha) {
+  const std::wstring texto = em_utf16(linha) + L"\r\n";
+  std::wstring_view resta = texto;
+  while (!resta.empty()) {
+    std::size_t n = std::min(resta.size(), unidades_por_escrita);
+    // Um par substituto vai inteiro numa só escrita.
+    if (n < resta.size() && resta[n - 1] >= 0xD800 && resta[n - 1] <= 0xDBFF) --n;
+    DWORD escritas = 0;
+    if (!WriteConsoleW(h, resta.data(), static_cast<DWORD>(n), &escritas, nullptr)) {
+      return erro_atual();
+    }
+    if (escritas == 0) return std::make_error_code(std::errc::io_error);
+    resta.remove_prefix(escritas);
+  }
+  return {};
+}
+
+// Um pipe anônimo do Windows guarda 4 KiB: as escritas num arquivo ou pipe
+// vão nesse tamanho, para que cada uma acabe tão logo quem lê leia o que ela
+// escreve (o tratador de Ctrl-C espera pela que estiver em curso), e acabam
+// num fim de linha, se há um: o que já saiu são sempre linhas inteiras,
+// também quando a escrita seguinte nunca acaba.
+constexpr std::size_t pedaco = 4096;
+
+std::error_code escrever_pedaco(HANDLE h, std::string_view bytes, std::size_t& escritos) noexcept {
+  std::string_view parte = bytes.substr(0, pedaco);
+  if (parte.size() < bytes.size()) {
+    if (const auto fim = parte.rfind('\n'); fim != std::string_view::npos) {
+      parte = parte.substr(0, fim + 1);
+    }
+  }
+  DWORD n = 0;
+  if (!WriteFile(h, parte.data(), static_cast<DWORD>(parte.size()), &n, nullptr)) {
+    return erro_atual();
+  }
+  if (n == 0) return std::make_error_code(std::errc::io_error);
+  escritos = n;
+  return {};
+}
+
+std::error_code escrever_bytes(HANDLE h, std::string_view resta) noexcept {
+  while (!resta.empty()) {
+    std::size_t n = 0;
+    if (const auto ec = escrever_pedaco(h, resta, n)) return ec;
+    resta.remove_prefix(n);
+  }
+  return {};
+}
+
+std::error_code escrever_em_arquivo(HANDLE h, std::string_view linha) {
+  return escrever_bytes(h, std::string(linha) + "\r\n");
+}
+
+bool tem_handle(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+
+bool e_console(HANDLE h) {
+  DWORD modo = 0;
+  return tem_handle(h) && GetConsoleMode(h, &modo);
+}
+
+std::error_code escrever_tudo(DWORD qual, std::string_view linha) {
+  const HANDLE h = GetStdHandle(qual);
+  if (!tem_handle(h)) return {};
+  return e_console(h) ? escrever_no_console(h, linha) : escrever_em_arquivo(h, linha);
+}
+
+// A escrita das linhas pelo tratador de Ctrl-C, num fluxo só dela: o
+// tratador a acompanha e desiste se ela para.
+struct escrita_na_interrupcao {
+  HANDLE h = nullptr;
+  std::string_view resta;
+  std::atomic<std::size_t> feitos{0};
+};
+
+DWORD WINAPI escrever_aos_pedacos(void* dados) {
+  auto& e = *static_cast<escrita_na_interrupcao*>(dados);
+  while (!e.resta.empty()) {
+    std::size_t n = 0;
+    if (escrever_pedaco(e.h, e.resta, n)) return 1;
+    e.resta.remove_prefix(n);
+    e.feitos.fetch_add(n);
+  }
+  return 0;
+}
+
+// Se a estação de janelas do processo é a que o usuário vê. Um serviço, ou
+// uma tarefa agendada que roda sem ninguém conectado, também ganha um console
+// só seu, mas numa estação invisível: ali ninguém teclaria o Enter.
+bool estacao_visivel() {
+  const HWINSTA estacao = GetProcessWindowStation();
+  USEROBJECTFLAGS bandeiras{};
+  return estacao != nullptr &&
+         GetUserObjectInformationW(estacao, UOI_FLAGS, &bandeiras, sizeof bandeiras, nullptr) &&
+         (bandeiras.dwFlags & WSF_VISIBLE) != 0;
+}
+
+// Espera uma linha do console. Com a entrada em linhas (o modo de um console
+// novo, e o que se pede aqui), a leitura só volta depois do Enter, o que foi
+// digitado antes aparece na janela, e o Ctrl-C interrompe como sempre; o que
+// não cabe no bloco fica no console, que fecha com o programa.
+void esperar_enter(HANDLE entrada) {
+  DWORD modo = 0;
+  if (!GetConsoleMode(entrada, &modo) ||
+      !SetConsoleMode(entrada,
+                      modo | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT)) {
+    return;
+  }
+  wchar_t lido[tamanhos::unidades_enter];
+  DWORD n = 0;
+  // Um console fechado ou um Ctrl-C também acabam a espera.
+  ReadConsoleW(entrada, lido, static_cast<DWORD>(std::size(lido)), &n, nullptr);
+}
+
+}  // namespace
+
+namespace nativo {
+
+const std::string_view fim_de_linha = "\r\n";
+
+bool saida_interativa() { return e_console(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+std::error_code escrever_linha_interativa(std::string_view linha) {
+  return escrever_tudo(STD_OUTPUT_HANDLE, linha);
+}
+
+std::error_code escrever_parte(std::string_view bytes, std::size_t& escritos) noexcept {
+  const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!tem_handle(h)) {
+    // Sem saída padrão, as linhas não têm para onde ir: dadas por escritas.
+    escritos = bytes.size();
+    return {};
+  }
+  return escrever_pedaco(h, bytes, escritos);
+}
+
+// Uma escrita num pipe cheio espera até que alguém leia, e não há como
+// perguntar antes ao Windows se ela esperaria: ela vai num fluxo próprio, e
+// o tratador desiste quando nenhum pedaço sai num quinto de segundo (o
+// processo acaba em seguida, e a escrita com ele).
+void escrever_saida_na_interrupcao(std::string_view bytes) noexcept {
+  const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!tem_handle(h) || bytes.empty()) return;
+  static escrita_na_interrupcao escrita;
+  escrita.h = h;
+  escrita.resta = bytes;
+  const HANDLE fluxo = CreateThread(nullptr, 0, escrever_aos_pedacos, &escrita, 0, nullptr);
+  if (fluxo == nullptr) {
+    escrever_aos_pedacos(&escrita);
+    return;
+  }
+  std::size_t vistos = 0;
+  while (WaitForSingleObject(fluxo, 200) == WAIT_TIMEOUT) {
+    const std::size_t agora = escrita.feitos.load();
+    if (agora == vistos) break;
+    vistos = agora;
+  }
+  CloseHandle(fluxo);
+}
+
+std::error_code escrever_linha_erro(std::string_view linha) {
+  return escrever_tudo(STD_ERROR_HANDLE, linha);
+}
+
+}  // namespace nativo
+
+// Um handle padrão que não leva a objeto algum (um lançador que o passou sem
+// a herança, ou que já o fechou) é tratado como a falta dele: nada se escreve
+// nele. Escrever nele seria escrever no que o programa abrisse depois com o
+// mesmo número, como uma saída gravada.
+void preparar() {
+  for (const DWORD qual : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE h = GetStdHandle(qual);
+    if (!tem_handle(h)) continue;
+    SetLastError(NO_ERROR);
+    if (GetFileType(h) == FILE_TYPE_UNKNOWN && GetLastError() == ERROR_INVALID_HANDLE) {
+      SetStdHandle(qual, nullptr);
+    }
+  }
+}
+
+// Só o processo está no console (GetConsoleProcessList conta 1): o console
+// foi aberto para ele e fecha quando ele termina. De um Prompt de Comando, do
+// PowerShell ou do Terminal, o shell também está nele, e a conta é 2 ou mais;
+// sem console, é 0. Com qualquer das três saídas ou entradas longe do console,
+// alguém além de uma pessoa diante da janela a lê ou escreve, e numa estação
+// de janelas invisível não há janela diante de ninguém: não se espera.
+void aguardar_se_janela_propria() noexcept {
+  DWORD processo = 0;
+  if (GetConsoleProcessList(&processo, 1) != 1) return;
+  const HANDLE entrada = GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE saida = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!e_console(entrada) || !e_console(saida) || !e_console(GetStdHandle(STD_ERROR_HANDLE)) ||
+      !estacao_visivel()) {
+    return;
+  }
+  // Um Enter teclado durante a conversão não fecha a janela sem que a pessoa
+  // tenha visto a pergunta.
+  FlushConsoleInputBuffer(entrada);
+  try {
+    if (escrever_no_console(saida, "Tecle Enter para fechar esta janela.")) return;
+  } catch (...) {
+    return;
+  }
+  esperar_enter(entrada);
+}
+
+}  // namespace console

@@ -1,0 +1,259 @@
+// Os laços em blocos da conversão, escritos uma vez para qualquer largura de
+// bloco (16, 32 ou 64 bytes). Cada implementação (blocos_portatil.cpp,
+// blocos_sse2.cpp, blocos_avx2.cpp, blocos_avx512.cpp) inclui este arquivo e
+// dá as operações de bloco `B`:
+//
+//   W                        bytes por bloco
+//   vetorial                 se os testes de bloco custam poucas instruções
+//   comprime                 se há compactação de bytes (comprimir_guardar)
+//   carregar(p), guardar(p, v)
+//   iguais(v, c), entre(v, de, ate), altos(v)
+//                            máscaras de W bits: o bit k fala do byte k
+//
+// Tudo aqui fica num namespace anônimo, e só usa funções embutidas do
+// compilador, nada de funções inline da biblioteca padrão: cada arquivo tem a
+// sua cópia, compilada com as instruções dele, e o ligador nunca troca a de
+// um pela de outro (uma função compartilhada compilada com AVX2 acabaria
+// chamada num processador sem AVX2).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "texto/blocos/implementacao.hpp"
+#include "texto/tabela_um_byte.hpp"
+
+namespace {
+
+using mascara = std::uint64_t;
+
+template <class B>
+constexpr mascara todos = B::W == 64 ? ~mascara{0} : (mascara{1} << B::W) - 1;
+
+template <class B>
+constexpr mascara ultimo = mascara{1} << (B::W - 1);
+
+// A posição do primeiro bit ligado; W se nenhum. Sem desvio: um bit além do
+// bloco, ou, com 64 bytes, tzcnt (BMI), que dá 64 para zero.
+template <class B>
+inline std::size_t primeiro(mascara m) {
+  if constexpr (B::W < 64) {
+    return static_cast<std::size_t>(__builtin_ctzll(m | (mascara{1} << B::W)));
+  } else {
+    return m != 0 ? static_cast<std::size_t>(__builtin_ctzll(m)) : B::W;
+  }
+}
+
+inline std::size_t contar(mascara m) { return static_cast<std::size_t>(__builtin_popcountll(m)); }
+
+inline bool continuacao(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// O byte do caractere que começa em p (UTF-8 válido, fora do ASCII) na
+// tabela; 0 se não há.
+inline unsigned char byte_na_tabela(const pagina_codigo::tabela& t, const unsigned char* p) {
+  if (p[0] < 0xE0) return t.byte_de[((p[0] & 0x1F) << 6) | (p[1] & 0x3F)];
+  if (p[0] < 0xF0) {
+    return t.byte_de[((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)];
+  }
+  return 0;  // fora do plano básico: nenhuma página de um byte tem
+}
+
+// De volta ao início do caractere em que i cai, sem passar de `inicio`.
+inline std::size_t inicio_do_caractere(const unsigned char* p, std::size_t n, std::size_t inicio,
+                                       std::size_t i) {
+  while (i > inicio && i < n && continuacao(p[i])) --i;
+  return i;
+}
+
+// Copia `quantos` bytes (no máximo W) de d[de] para d[para], para <= de, no
+// mesmo bloco de memória. Um bloco inteiro só é gravado quando fica todo
+// antes de `de`: não alcança bytes ainda não lidos.
+template <class B>
+inline void mover(unsigned char* d, std::size_t n, std::size_t de, std::size_t para,
+                  std::size_t quantos) {
+  if (de == para) return;
+  if (de - para >= B::W && n - de >= B::W) {
+    B::guardar(d + para, B::carregar(d + de));
+  } else {
+    std::memmove(d + para, d + de, quantos);
+  }
+}
+
+// A decodificação: cada bloco é validado inteiro com máscaras. Um byte de
+// continuação tem de estar exatamente onde uma inicial o pede (C2..DF pede
+// um, E0..EF dois, F0..F4 três, também no começo do bloco seguinte); C0, C1
+// e F5..FF nunca aparecem; e o segundo byte depois de E0, ED, F0 e F4 fica
+// na faixa estreita deles. CR LF perde o CR; CR isolado vira LF (o byte
+// depois do bloco decide o CR do último byte).
+//
+// O avanço é sempre de um bloco inteiro, para que o processador leia os
+// blocos seguintes sem esperar o exame deste. Um caractere que começa no fim
+// de um bloco já sai com ele; se o bloco seguinte tem um erro, ou se o texto
+// acaba, o começo dele volta ao lugar, para o exame caractere a caractere.
+template <class B>
+void decodificar(unsigned char* d, std::size_t n, std::size_t* pi, std::size_t* pj) {
+  constexpr std::size_t W = B::W;
+  std::size_t i = *pi;
+  std::size_t j = *pj;
+  mascara pedidas = 0;   // continuações que o bloco anterior pede no começo deste
+  mascara faixa_e0 = 0;  // o último byte do bloco anterior era E0 (ED, F0, F4)
+  mascara faixa_ed = 0;
+  mascara faixa_f0 = 0;
+  mascara faixa_f4 = 0;
+  std::size_t comecados = 0;  // bytes do caractere incompleto no fim do bloco anterior
+  while (n - i >= W) {
+    const auto v = B::carregar(d + i);
+    const mascara altos = B::altos(v);
+    const mascara cr = B::iguais(v, '\r');
+    if (B::vetorial || (altos | pedidas) != 0) {
+      const mascara cont = B::entre(v, 0x80, 0xBF);
+      const mascara l2 = B::entre(v, 0xC2, 0xDF);
+      // As iniciais de três e quatro bytes, e os bytes que nunca aparecem, só
+      // se o bloco tem algo além de ASCII e caracteres de dois bytes (o
+      // português quase nunca tem).
+      mascara l3 = 0;
+      mascara l4 = 0;
+      mascara erro = 0;
+      if (((altos & ~(cont | l2)) | faixa_e0 | faixa_ed | faixa_f0 | faixa_f4) != 0) {
+        l3 = B::entre(v, 0xE0, 0xEF);
+        l4 = B::entre(v, 0xF0, 0xF4);
+        const mascara e0 = B::iguais(v, 0xE0);
+        const mascara ed = B::iguais(v, 0xED);
+        const mascara f0 = B::iguais(v, 0xF0);
+        const mascara f4 = B::iguais(v, 0xF4);
+        erro = (altos & ~(cont | l2 | l3 | l4)) |
+               (((e0 << 1) | faixa_e0) & B::entre(v, 0x80, 0x9F)) |
+               (((ed << 1) | faixa_ed) & B::entre(v, 0xA0, 0xBF)) |
+               (((f0 << 1) | faixa_f0) & B::entre(v, 0x80, 0x8F)) |
+               (((f4 << 1) | faixa_f4) & B::entre(v, 0x90, 0xBF));
+        faixa_e0 = e0 >> (W - 1);
+        faixa_ed = ed >> (W - 1);
+        faixa_f0 = f0 >> (W - 1);
+        faixa_f4 = f4 >> (W - 1);
+      }
+      const mascara l234 = l2 | l3 | l4;
+      const mascara l34 = l3 | l4;
+      const mascara esperadas = (((l234 << 1) | (l34 << 2) | (l4 << 3)) & todos<B>) | pedidas;
+      erro |= esperadas ^ cont;
+      if (erro != 0) break;
+      pedidas = (l234 >> (W - 1)) | (l34 >> (W - 2)) | (l4 >> (W - 3));
+      const mascara cauda = (l234 & ultimo<B>) | (l34 & (ultimo<B> >> 1)) | (l4 & (ultimo<B> >> 2));
+      comecados = cauda != 0 ? W - primeiro<B>(cauda) : 0;
+    }
+    const mascara lf_seguinte =
+        (B::iguais(v, '\n') >> 1) | (n - i > W && d[i + W] == '\n' ? ultimo<B> : 0);
+    if constexpr (B::comprime) {
+      // Gravar o bloco inteiro não alcança bytes ainda não lidos: j <= i.
+      const mascara cr_lf = cr & lf_seguinte;
+      j += B::comprimir_guardar(d + j, v, todos<B> & ~cr_lf, cr & ~cr_lf);
+    } else if (cr == 0) {
+      if (i != j) B::guardar(d + j, v);
+      j += W;
+    } else {
+      // Os trechos entre os CRs, cada um no seu lugar.
+      std::size_t de = 0;
+      for (mascara resto = cr; resto != 0; resto &= resto - 1) {
+        const std::size_t q = primeiro<B>(resto);
+        mover<B>(d, n, i + de, j, q - de);
+        j += q - de;
+        if (((lf_seguinte >> q) & 1) == 0) d[j++] = '\n';
+        de = q + 1;
+      }
+      mover<B>(d, n, i + de, j, W - de);
+      j += W - de;
+    }
+    i += W;
+  }
+  // O começo do caractere incompleto volta ao lugar de onde saiu (o que foi
+  // gravado por cima dele, se algo foi, é o próprio texto já movido).
+  std::memmove(d + i - comecados, d + j - comecados, comecados);
+  *pi = i - comecados;
+  *pj = j - comecados;
+}
+
+// A procura pelas iniciais: só um caractere que começa numa inicial fora das
+// completas da tabela pode não ter equivalente; cada um desses é visto na
+// tabela.
+template <class B>
+std::size_t procurar(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
+                     std::size_t i) {
+  const std::size_t inicio = i;
+  while (n - i >= B::W) {
+    const auto v = B::carregar(p + i);
+    mascara suspeitos = B::entre(v, 0xC0, 0xFF) & ~B::iguais(v, t.iniciais_completas[0]) &
+                        ~B::iguais(v, t.iniciais_completas[1]);
+    for (; suspeitos != 0; suspeitos &= suspeitos - 1) {
+      const std::size_t q = i + primeiro<B>(suspeitos);
+      if (byte_na_tabela(t, p + q) == 0) return q;
+    }
+    i += B::W;
+  }
+  return inicio_do_caractere(p, n, inicio, i);
+}
+
+// A codificação de blocos de ASCII com até W/8 exceções, cada uma um LF (que
+// sai CR LF) ou um caractere de dois bytes (que sai num byte, da tabela). O
+// avanço é fixo e não há desvio que dependa de onde estão as exceções, para
+// que o processador leia os blocos seguintes sem esperar este: os trechos
+// ASCII são copiados um bloco inteiro de cada vez, e cada um sobrescreve o
+// que o anterior pôs além do seu fim (daí a margem de três blocos na saída,
+// e de dois na entrada). De um bloco que não é assim, sai o começo ASCII até
+// o primeiro LF ou caractere de mais de um byte, e este.
+template <class B>
+void codificar(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
+               std::size_t* pi, unsigned char* s, std::size_t capacidade, std::size_t* pk) {
+  constexpr std::size_t W = B::W;
+  constexpr int excecoes_por_bloco = W / 8;
+  std::size_t i = *pi;
+  std::size_t k = *pk;
+  while (n - i >= 2 * W && capacidade - k >= 3 * W) {
+    const auto v = B::carregar(p + i);
+    const mascara l2 = B::entre(v, 0xC2, 0xDF);
+    const mascara lf = B::iguais(v, '\n');
+    const mascara outros = B::altos(v) & ~(l2 | (l2 << 1));
+    mascara m[excecoes_por_bloco + 1];
+    m[0] = l2 | lf;
+    for (int x = 0; x < excecoes_por_bloco; ++x) m[x + 1] = m[x] & (m[x] - 1);
+    if ((outros | m[excecoes_por_bloco] | (l2 & ultimo<B>)) != 0) {
+      // O começo ASCII do bloco, e o caractere seguinte, aqui mesmo.
+      const std::size_t ascii = primeiro<B>(B::altos(v) | lf);
+      B::guardar(s + k, v);
+      i += ascii;
+      k += ascii;
+      if (p[i] == '\n') {
+        s[k++] = '\r';
+        s[k++] = '\n';
+        i += 1;
+      } else {
+        s[k++] = byte_na_tabela(t, p + i);
+        i += p[i] < 0xE0 ? 2 : p[i] < 0xF0 ? 3 : 4;
+      }
+      continue;
+    }
+    std::size_t de = 0;
+    for (int x = 0; x < excecoes_por_bloco; ++x) {
+      // Sem exceção, q é W e `ha` zera os avanços: contas no lugar de
+      // desvios, que o processador erraria a cada bloco.
+      const std::size_t q = primeiro<B>(m[x]);
+      const std::size_t ha = m[x] != 0;
+      const std::size_t e_lf = (lf >> (q & (W - 1))) & ha;
+      B::guardar(s + k, B::carregar(p + i + de));
+      k += (q - de) * ha;
+      // O primeiro byte que sai: CR, se é LF; senão o do caractere.
+      const unsigned caractere = t.byte_de[((p[i + q] & 0x1F) << 6) | (p[i + q + 1] & 0x3F)];
+      const unsigned so_se_lf = 0u - static_cast<unsigned>(e_lf);
+      s[k] = static_cast<unsigned char>(caractere ^ ((caractere ^ '\r') & so_se_lf));
+      s[k + 1] = '\n';
+      k += (1 + e_lf) * ha;
+      de += (q + 2 - e_lf - de) * ha;
+    }
+    B::guardar(s + k, B::carregar(p + i + de));
+    k += W - de;
+    i += W;
+  }
+  *pi = i;
+  *pk = k;
+}
+
+}  // namespace

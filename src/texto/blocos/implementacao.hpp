@@ -1,0 +1,53 @@
+// Os laços em blocos da conversão (decodificar, procurar caracteres sem
+// equivalente, codificar), uma implementação por conjunto de instruções: a
+// portátil, sem instruções vetoriais, e as de SSE2, AVX2 e AVX-512. A melhor
+// que o processador tem é escolhida na partida; o mesmo executável roda em
+// qualquer x86-64.
+//
+// Cada laço faz só o caso comum, blocos inteiros, e para onde não sabe seguir
+// (um erro, o fim do texto, um caso raro); o exame caractere a caractere de
+// utf8.cpp e pagina_codigo_tabela.cpp trata um caractere e chama o laço de
+// novo. Um laço nunca aceita o que o exame caractere a caractere recusaria.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "texto/tabela_um_byte.hpp"
+
+namespace implementacao {
+
+struct funcoes {
+  const char* nome;           // para pessoas: "portátil", "SSE2", "AVX2", "AVX-512"
+  const char* identificador;  // para nomes de testes e medições: "portatil", "sse2"...
+
+  // Decodifica no lugar a partir de d[*i] (início de um caractere), movendo o
+  // texto normalizado para d[*j] (*j <= *i), enquanto os blocos são UTF-8
+  // válido; avança *i e *j, sempre até o início de um caractere.
+  void (*decodificar)(unsigned char* d, std::size_t n, std::size_t* i, std::size_t* j);
+
+  // Procura a partir de texto[i] (início de um caractere, texto UTF-8 válido)
+  // e dá a posição do início de um caractere até a qual todos têm
+  // equivalente: n, ou um caractere que o exame um a um deve ver.
+  std::size_t (*procurar)(const pagina_codigo::tabela& t, const unsigned char* texto, std::size_t n,
+                          std::size_t i);
+
+  // Codifica a partir de texto[*i] (início de um caractere, texto conferido),
+  // cada LF como CR LF, em saida[*k], enquanto sobram ao menos margem_saida
+  // bytes em saida; avança *i e *k.
+  void (*codificar)(const pagina_codigo::tabela& t, const unsigned char* texto, std::size_t n,
+                    std::size_t* i, unsigned char* saida, std::size_t capacidade, std::size_t* k);
+  std::size_t margem_saida;
+};
+
+// A implementação em uso: a melhor que o processador tem, salvo usar().
+const funcoes& atual();
+
+// As implementações compiladas que o processador pode rodar, da portátil à
+// melhor.
+const std::vector<const funcoes*>& disponiveis();
+
+// Troca a implementação em uso (testes e medições).
+void usar(const funcoes& f);
+
+}  // namespace implementacao

@@ -1,0 +1,69 @@
+#include "texto/codificacao_um_byte.hpp"
+
+#include "tamanhos.hpp"
+#include "texto/blocos/implementacao.hpp"
+#include "texto/utf8.hpp"
+
+namespace pagina_codigo {
+
+namespace {
+
+// O byte de cp na tabela, ou -1 se não há.
+int byte_de(const tabela& t, char32_t cp) {
+  if (cp < 0x80) return static_cast<int>(cp);
+  if (cp > 0xFFFF || t.byte_de[cp] == 0) return -1;
+  return t.byte_de[cp];
+}
+
+}  // namespace
+
+std::optional<sem_equivalente> procurar_com_tabela(const tabela& t, std::string_view texto) {
+  const auto& laco = implementacao::atual();
+  const auto* inicio = reinterpret_cast<const unsigned char*>(texto.data());
+  const std::size_t n = texto.size();
+  std::size_t i = 0;
+  while (true) {
+    // Os blocos até um caractere que pede exame, e ele, um a um.
+    i = laco.procurar(t, inicio, n, i);
+    if (i >= n) return std::nullopt;
+    const auto* p = inicio + i;
+    const char32_t cp = utf8::ler_ponto_codigo(p);
+    if (byte_de(t, cp) < 0) return sem_equivalente{i, cp};
+    i = static_cast<std::size_t>(p - inicio);
+  }
+}
+
+void codificar_com_tabela(const tabela& t, std::string_view texto,
+                          const std::function<void(std::string_view)>& escrever) {
+  // Um só bloco para o processo todo: a memória é tocada uma vez, não a cada arquivo.
+  static unsigned char bloco[tamanhos::bloco_saida];
+  const auto& laco = implementacao::atual();
+  static_assert(tamanhos::bloco_saida >= 200, "o bloco de saída cabe a margem dos laços");
+  const auto* inicio = reinterpret_cast<const unsigned char*>(texto.data());
+  const std::size_t n = texto.size();
+  std::size_t i = 0;
+  std::size_t k = 0;
+  const auto despejar = [&] {
+    escrever({reinterpret_cast<const char*>(bloco), k});
+    k = 0;
+  };
+  while (i < n) {
+    if (sizeof bloco - k < laco.margem_saida) despejar();
+    laco.codificar(t, inicio, n, &i, bloco, sizeof bloco, &k);
+    if (i == n) break;
+    // Um caractere que o laço deixou (um LF sai CR LF: dois bytes).
+    if (sizeof bloco - k < 2) despejar();
+    if (inicio[i] == '\n') {
+      bloco[k++] = '\r';
+      bloco[k++] = '\n';
+      ++i;
+    } else {
+      const auto* p = inicio + i;
+      bloco[k++] = static_cast<unsigned char>(byte_de(t, utf8::ler_ponto_codigo(p)));
+      i = static_cast<std::size_t>(p - inicio);
+    }
+  }
+  if (k > 0) despejar();
+}
+
+}  // namespace pagina_codigo

@@ -1,0 +1,19 @@
+// A procura e a codificação por tabela, para uma página de código de um byte;
+// as mesmas no Linux (windows-1252) e no Windows (a página do sistema).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "texto/pagina_codigo.hpp"
+#include "texto/tabela_um_byte.hpp"
+
+namespace pagina_codigo {
+
+std::optional<sem_equivalente> procurar_com_tabela(const tabela& t, std::string_view texto);
+
+void codificar_com_tabela(const tabela& t, std::string_view texto,
+                          const std::function<void(std::string_view)>& escrever);
+
+}  // namespace pagina_codigo
