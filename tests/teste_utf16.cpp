@@ -21,7 +21,7 @@ class ida_e_volta : public testing::TestWithParam<caso_utf16> {};
 TEST_P(ida_e_volta, nos_dois_sentidos) {
   const auto& c = GetParam();
   EXPECT_EQ(utf16::de_utf8(c.utf8), c.utf16);
-  EXPECT_EQ(utf16::para_utf8(c.utf16), c.utf8);
+  EXPECT_EQ(utf16::para_utf8<char16_t>(c.utf16), c.utf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -35,10 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(utf16, o_que_nao_forma_texto_vira_o_caractere_de_troca) {
   EXPECT_EQ(utf16::de_utf8("a\xE3o"), u"a\uFFFDo");
   EXPECT_EQ(utf16::de_utf8("\xF0\x9F"), u"\uFFFD\uFFFD");
-  EXPECT_EQ(utf16::para_utf8(std::u16string(u"a") + char16_t(0xD800) + u"b"),
+  EXPECT_EQ(utf16::para_utf8<char16_t>(std::u16string(u"a") + char16_t(0xD800) + u"b"),
             "a\xEF\xBF\xBD"
             "b");
-  EXPECT_EQ(utf16::para_utf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
+  EXPECT_EQ(utf16::para_utf8<char16_t>(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
 }
 
 TEST(utf16, ler_mostra_o_substituto_sem_par_pelo_codigo) {

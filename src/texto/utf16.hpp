@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "texto/utf8.hpp"
+
 namespace utf16 {
 
 // Escreve o ponto de código em `destino` (uma unidade, ou um par
@@ -41,11 +43,33 @@ char32_t ler(std::basic_string_view<U> s, std::size_t& i) {
   return cp;
 }
 
-// Um texto UTF-8 em UTF-16. Um byte que não forma UTF-8 vira U+FFFD: os
-// textos que chegam aqui (mensagens do programa) são UTF-8 válido.
-std::u16string de_utf8(std::string_view texto);
+// Um texto UTF-8 em UTF-16 (`S`: std::u16string, ou o std::wstring do
+// Windows). Um byte que não forma UTF-8 vira U+FFFD: os textos que chegam
+// aqui (mensagens do programa) são UTF-8 válido.
+template <class S = std::u16string>
+S de_utf8(std::string_view texto) {
+  S r;
+  r.reserve(texto.size());
+  const auto* d = reinterpret_cast<const unsigned char*>(texto.data());
+  for (std::size_t i = 0; i < texto.size();) {
+    const utf8::passo p = utf8::decodificar_um(d, texto.size(), i);
+    typename S::value_type unidades[2];
+    r.append(unidades, escrever(p.tamanho == 0 ? U'\uFFFD' : p.ponto_codigo, unidades));
+    i += p.tamanho == 0 ? 1 : p.tamanho;
+  }
+  return r;
+}
 
 // Um texto UTF-16 em UTF-8; um substituto sem par vira U+FFFD.
-std::string para_utf8(std::u16string_view texto);
+template <class U>
+std::string para_utf8(std::basic_string_view<U> texto) {
+  std::string r;
+  r.reserve(texto.size());
+  for (std::size_t i = 0; i < texto.size();) {
+    const char32_t cp = ler(texto, i);
+    utf8::acrescentar(r, cp >= 0xD800 && cp <= 0xDFFF ? U'\uFFFD' : cp);
+  }
+  return r;
+}
 
 }  // namespace utf16

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sistema/arquivos.hpp"
+#include "sistema/windows/erro.hpp"
 #include "tamanhos.hpp"
 
 namespace sistema {
@@ -21,24 +22,6 @@ namespace sistema {
 namespace {
 
 using texto = std::wstring;
-
-std::error_code erro_windows(DWORD erro) {
-  switch (erro) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return std::make_error_code(std::errc::no_such_file_or_directory);
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return std::make_error_code(std::errc::file_exists);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return std::make_error_code(std::errc::no_space_on_device);
-    default:
-      return {static_cast<int>(erro), std::system_category()};
-  }
-}
-
-std::error_code erro_atual() { return erro_windows(GetLastError()); }
 
 // A pasta atual na forma estendida, lida uma vez: o programa nunca a muda.
 const texto& pasta_atual() {

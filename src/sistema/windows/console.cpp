@@ -15,7 +15,9 @@
 #include "mensagens/falha.hpp"
 #include "sistema/console.hpp"
 #include "sistema/console_nativo.hpp"
+#include "sistema/windows/erro.hpp"
 #include "tamanhos.hpp"
+#include "texto/utf16.hpp"
 
 namespace console {
 
@@ -23,19 +25,10 @@ namespace {
 
 constexpr std::size_t unidades_por_escrita = tamanhos::unidades_console;
 
-std::error_code erro_atual() { return {static_cast<int>(GetLastError()), std::system_category()}; }
-
-std::wstring em_utf16(std::string_view texto) {
-  if (texto.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
-  std::wstring r(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), r.data(), n);
-  return r;
-}
+using ::sistema::erro_atual;
 
 std::error_code escrever_no_console(HANDLE h, std::string_view linha) {
-  const std::wstring texto = em_utf16(linha) + L"\r\n";
+  const std::wstring texto = utf16::de_utf8<std::wstring>(linha) + L"\r\n";
   std::wstring_view resta = texto;
   while (!resta.empty()) {
     std::size_t n = std::min(resta.size(), unidades_por_escrita);

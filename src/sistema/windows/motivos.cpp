@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "mensagens/motivos.hpp"
+#include "texto/utf16.hpp"
 
 namespace motivos {
 
@@ -94,16 +95,6 @@ constexpr std::pair<DWORD, std::string_view> tabela_windows[] = {
      "o serviço de sincronização que guarda o arquivo não está em execução"},
 };
 
-std::string em_utf8(std::wstring_view texto) {
-  if (texto.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  std::string r(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), r.data(), n,
-                      nullptr, nullptr);
-  return r;
-}
-
 // O texto do Windows para o código no idioma pedido; vazio se ele não tem.
 std::string mensagem_do_windows(DWORD codigo, DWORD idioma) {
   wchar_t* texto = nullptr;
@@ -117,7 +108,7 @@ std::string mensagem_do_windows(DWORD codigo, DWORD idioma) {
          (v.back() == L'\r' || v.back() == L'\n' || v.back() == L' ' || v.back() == L'.')) {
     v.remove_suffix(1);
   }
-  std::string r = em_utf8(v);
+  std::string r = utf16::para_utf8<wchar_t>(v);
   LocalFree(texto);
   // Dentro do texto, um fim de linha vira espaço.
   for (char& c : r) {
