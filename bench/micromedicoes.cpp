@@ -1,12 +1,14 @@
 // Velocidade de cada passo da conversão de um texto já em memória, em bytes
 // de entrada por segundo: a decodificação no lugar, a procura de caracteres
-// sem equivalente e a codificação. Dois textos: português comum (cerca de 8 %
-// dos bytes fora do ASCII) e um texto denso em caracteres de dois e três
-// bytes. Cada passo é medido com cada implementação dos laços em blocos que
-// o processador tem (portatil, sse2, avx2, avx512), com o nome dela no nome
-// da medição: decodificar/avx512/portugues_crlf.
+// sem equivalente, as duas numa passagem só, a codificação e a conversão
+// inteira. Dois textos: português comum (cerca de 8 % dos bytes fora do
+// ASCII) e um texto denso em caracteres de dois e três bytes. Cada passo é
+// medido com cada implementação dos laços em blocos que o processador tem
+// (portatil, sse2, avx2, avx512), com o nome dela no nome da medição:
+// decodificar/avx512/portugues_crlf.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -113,6 +115,49 @@ void codificar(benchmark::State& estado, const std::string& original) {
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * texto.size()));
 }
 
+void decodificar_e_procurar(benchmark::State& estado, const std::string& original) {
+  std::string dados = original;
+  for (auto _ : estado) {
+    std::memcpy(dados.data(), original.data(), original.size());
+    const auto r = pagina_codigo::decodificar_e_procurar(dados.data(), dados.size());
+    benchmark::DoNotOptimize(r);
+  }
+  estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * original.size()));
+}
+
+// A conversão inteira como a leitura em pedaços a faz: cada pedaço (que acaba
+// entre dois caracteres e nunca depois de um CR) copiado para uma área de
+// leitura, decodificado e conferido numa passagem, e codificado.
+void converter(benchmark::State& estado, const std::string& original) {
+  constexpr std::size_t pedaco = 128 * 1024;
+  std::vector<std::size_t> fins;
+  for (std::size_t fim = 0; fim < original.size();) {
+    std::size_t f = std::min(fim + pedaco, original.size());
+    while (f < original.size() &&
+           ((static_cast<unsigned char>(original[f]) & 0xC0) == 0x80 || original[f - 1] == '\r')) {
+      --f;
+    }
+    fins.push_back(f);
+    fim = f;
+  }
+  std::vector<char> area(pedaco);
+  for (auto _ : estado) {
+    std::size_t inicio = 0;
+    std::size_t total = 0;
+    for (const std::size_t fim : fins) {
+      std::memcpy(area.data(), original.data() + inicio, fim - inicio);
+      const auto r = pagina_codigo::decodificar_e_procurar(area.data(), fim - inicio);
+      pagina_codigo::codificar({area.data(), r.decodificacao.tamanho}, [&](std::string_view bloco) {
+        benchmark::DoNotOptimize(bloco.data());
+        total += bloco.size();
+      });
+      inicio = fim;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * original.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,10 +175,14 @@ int main(int argc, char** argv) {
       {"decodificar", decodificar, "portugues_crlf", &texto_crlf},
       {"decodificar", decodificar, "portugues_lf", &texto_lf},
       {"decodificar", decodificar, "denso", &texto_denso},
+      {"decodificar_e_procurar", decodificar_e_procurar, "portugues_crlf", &texto_crlf},
+      {"decodificar_e_procurar", decodificar_e_procurar, "denso", &texto_denso},
       {"procurar", procurar, "portugues", &texto_lf},
       {"procurar", procurar, "denso", &texto_denso},
       {"codificar", codificar, "portugues", &texto_lf},
       {"codificar", codificar, "denso", &texto_denso},
+      {"conversao", converter, "portugues_crlf", &texto_crlf},
+      {"conversao", converter, "denso", &texto_denso},
   };
   for (const implementacao::funcoes* f : implementacao::disponiveis()) {
     for (const auto& m : medicoes) {

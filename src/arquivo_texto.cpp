@@ -1,50 +1,174 @@
 #include "arquivo_texto.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <string>
 
-#include "mensagens/falha.hpp"
 #include "saidas/temporario.hpp"
-#include "texto/pagina_codigo.hpp"
-#include "texto/utf8.hpp"
 
-texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho,
-                                    const pastas::entrada_aberta& aberta) {
-  sistema::arquivo_lido lido =
-      sistema::ler_arquivo_inteiro(caminho, aberta.descritor, aberta.tamanho);
-  // O começo do arquivo como foi lido, antes que a normalização o mude, para
-  // que o diagnóstico reconheça um arquivo em UTF-16.
-  std::array<char, amostra_inicio> inicio;
-  const std::size_t tamanho_inicio = std::min(lido.tamanho, inicio.size());
-  std::memcpy(inicio.data(), lido.dados.dados(), tamanho_inicio);
-  const auto r = utf8::decodificar_no_lugar(lido.dados.dados(), lido.tamanho);
-  if (r.erro) {
-    // A linha e a coluna só são contadas aqui, quando há erro: o trecho já
-    // normalizado antes dele diz onde ele está.
-    const char* dados = lido.dados.dados();
-    const std::size_t d = r.erro->deslocamento;
-    throw falha(
-        caminho,
-        erro_utf8{r.erro->tipo, std::string(dados + d, r.erro->comprimento),
-                  utf8::posicao_apos({dados, r.tamanho}),
-                  std::string(inicio.data(), tamanho_inicio),
-                  std::string(dados + d, std::min(lido.tamanho - d,
-                                                  std::max(amostra_trecho, r.erro->comprimento)))});
+namespace {
+
+bool continuacao(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Quantos bytes do fim de p[0, n) ficam para o pedaço seguinte: um caractere
+// que começou e não terminou (no máximo 3 bytes), e um CR logo antes, que o
+// byte seguinte decide se é CR LF. Um caractere cortado assim só se conhece
+// inteiro no pedaço seguinte, também quando é um erro.
+std::size_t deixar_para_o_seguinte(const char* dados, std::size_t n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(dados);
+  std::size_t continuacoes = 0;
+  while (continuacoes < 3 && continuacoes < n && continuacao(p[n - 1 - continuacoes])) {
+    ++continuacoes;
   }
-  return {std::move(lido.dados), r.tamanho, caminho};
+  std::size_t deixar = 0;
+  if (continuacoes < n) {
+    const unsigned char inicial = p[n - 1 - continuacoes];
+    const std::size_t tamanho = inicial >= 0xF0 && inicial <= 0xF4   ? 4
+                                : inicial >= 0xE0 && inicial <= 0xEF ? 3
+                                : inicial >= 0xC2 && inicial <= 0xDF ? 2
+                                                                     : 0;
+    if (tamanho > continuacoes + 1) deixar = continuacoes + 1;
+  }
+  if (deixar < n && p[n - 1 - deixar] == '\r') ++deixar;
+  return deixar;
 }
 
-void gravar_arquivo_ansi(const std::filesystem::path& caminho, const texto_decodificado& conteudo,
-                         saidas::pasta& destino) {
-  const std::string_view texto = conteudo.texto();
-  if (const auto faltante = pagina_codigo::procurar_sem_equivalente(texto)) {
-    throw falha(caminho,
-                erro_sem_equivalente{faltante->ponto_codigo, pagina_codigo::numero_ansi(),
-                                     utf8::posicao_apos(texto.substr(0, faltante->deslocamento)),
-                                     conteudo.caminho()});
+// A linha e a coluna depois de um trecho de UTF-8 válido com os fins de
+// linha como estão no arquivo (CR LF, CR isolado e LF valem um cada), contado
+// em partes.
+struct contagem {
+  std::uint64_t fins = 0;
+  std::uint64_t caracteres = 0;  // desde o último fim de linha
+  bool depois_de_cr = false;
+
+  void contar(const char* dados, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(dados[i]);
+      if (c == '\n' && depois_de_cr) {
+        depois_de_cr = false;
+      } else if (c == '\n' || c == '\r') {
+        ++fins;
+        caracteres = 0;
+        depois_de_cr = c == '\r';
+      } else {
+        depois_de_cr = false;
+        caracteres += !continuacao(c);
+      }
+    }
   }
-  saidas::temporario saida(destino.caminho(), caminho);
-  pagina_codigo::codificar(texto, [&](std::string_view bloco) { saida.escrever(bloco); });
-  destino.manter(saida);
+};
+
+}  // namespace
+
+std::optional<texto_decodificado::pedaco> texto_decodificado::proximo() {
+  if (leitura_.no_fim()) return std::nullopt;
+  // O que o pedaço anterior deixou vai para logo antes de onde a leitura cai.
+  char* const leituras = area_.leituras();
+  char* const dados = leituras - quantos_deixados_;
+  if (quantos_deixados_ > 0) std::memmove(dados, deixados_, quantos_deixados_);
+  const std::size_t lidos = leitura_.encher(leituras, tamanhos::pedaco_leitura);
+  if (lidos > 0) guardar_inicio(leituras, lidos);
+  inicio_pedaco_ = lidos_ - quantos_deixados_;
+  lidos_ += lidos;
+  const std::size_t disponiveis = quantos_deixados_ + lidos;
+  // No fim do arquivo tudo vai para o decodificador: um caractere cortado no
+  // fim é um erro.
+  quantos_deixados_ = leitura_.no_fim() ? 0 : deixar_para_o_seguinte(dados, disponiveis);
+  const std::size_t n = disponiveis - quantos_deixados_;
+  deixados_ = dados + n;
+  if (disponiveis == 0) return std::nullopt;
+  pagina_codigo::texto_conferido c;
+  if (procurar_) {
+    c = pagina_codigo::decodificar_e_procurar(dados, n);
+  } else {
+    c.decodificacao = utf8::decodificar_no_lugar(dados, n);
+  }
+  if (c.decodificacao.erro) falhar_utf8(dados, disponiveis, c.decodificacao);
+  if (c.faltante) procurar_ = false;
+  pedaco_ = dados;
+  return pedaco{std::string_view(dados, c.decodificacao.tamanho), c.faltante};
+}
+
+void texto_decodificado::guardar_inicio(const char* dados, std::size_t n) {
+  const std::size_t copiar = std::min(n, amostra_inicio - tamanho_inicio_);
+  std::memcpy(inicio_ + tamanho_inicio_, dados, copiar);
+  tamanho_inicio_ += copiar;
+}
+
+void texto_decodificado::falhar_utf8(const char* pedaco, std::size_t disponiveis,
+                                     const utf8::resultado_decodificacao& r) {
+  const std::size_t d = r.erro->deslocamento;
+  const std::string bytes(pedaco + d, r.erro->comprimento);
+  // Os bytes recusados e os que vêm logo depois, que podem já ser do pedaço
+  // seguinte.
+  const std::size_t amostra = std::max(amostra_trecho, r.erro->comprimento);
+  std::string trecho(pedaco + d, std::min(disponiveis - d, amostra));
+  const ponto erro = {inicio_pedaco_, utf8::posicao_apos({pedaco, r.tamanho})};
+  // O arquivo é lido até o fim, sem decodificar: uma recusa da leitura ou um
+  // arquivo que mudou de tamanho vêm antes do erro de UTF-8.
+  quantos_deixados_ = 0;
+  while (!leitura_.no_fim()) {
+    const std::size_t lidos = leitura_.encher(area_.leituras(), tamanhos::pedaco_leitura);
+    trecho.append(area_.leituras(), std::min(lidos, amostra - trecho.size()));
+  }
+  throw falha(leitura_.caminho(),
+              erro_utf8{r.erro->tipo, bytes, posicao(erro), std::string(inicio_, tamanho_inicio_),
+                        std::move(trecho)});
+}
+
+texto_decodificado::ponto texto_decodificado::marcar(std::size_t deslocamento) const {
+  return {inicio_pedaco_, utf8::posicao_apos({pedaco_, deslocamento})};
+}
+
+utf8::posicao texto_decodificado::posicao(const ponto& p) {
+  if (p.inicio_pedaco == 0) return p.no_pedaco;
+  // O que vem antes do pedaço, relido em partes pela mesma área. Se o
+  // arquivo encolheu desde a leitura, conta-se o que ainda há.
+  contagem antes;
+  std::uint64_t feito = 0;
+  while (feito < p.inicio_pedaco) {
+    const auto pedido = static_cast<std::size_t>(
+        std::min<std::uint64_t>(tamanhos::pedaco_leitura, p.inicio_pedaco - feito));
+    const std::size_t lidos = leitura_.reler(feito, area_.leituras(), pedido);
+    if (lidos == 0) break;
+    antes.contar(area_.leituras(), lidos);
+    feito += lidos;
+  }
+  if (p.no_pedaco.linha > 1) return {antes.fins + p.no_pedaco.linha, p.no_pedaco.coluna};
+  return {antes.fins + 1, antes.caracteres + p.no_pedaco.coluna};
+}
+
+texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho,
+                                    const pastas::entrada_aberta& aberta, area_leitura& area) {
+  return texto_decodificado(caminho, aberta, area);
+}
+
+void gravar_arquivo_ansi(const std::filesystem::path& caminho, texto_decodificado& conteudo,
+                         saidas::pasta& destino) {
+  // O temporário nasce com o primeiro pedaço conferido: um arquivo que cabe
+  // num pedaço e não se converte não cria nada.
+  std::optional<saidas::temporario> saida;
+  struct faltante {
+    char32_t ponto_codigo;
+    texto_decodificado::ponto onde;
+  };
+  std::optional<faltante> sem_equivalente;
+  while (const auto pedaco = conteudo.proximo()) {
+    if (sem_equivalente) continue;
+    if (const auto& f = pedaco->faltante) {
+      sem_equivalente = faltante{f->ponto_codigo, conteudo.marcar(f->deslocamento)};
+      saida.reset();
+      continue;
+    }
+    if (!saida) saida.emplace(destino.caminho(), caminho);
+    pagina_codigo::codificar(pedaco->texto,
+                             [&](std::string_view bytes) { saida->escrever(bytes); });
+  }
+  if (sem_equivalente) {
+    throw falha(caminho,
+                erro_sem_equivalente{sem_equivalente->ponto_codigo, pagina_codigo::numero_ansi(),
+                                     conteudo.posicao(sem_equivalente->onde), conteudo.caminho()});
+  }
+  if (!saida) saida.emplace(destino.caminho(), caminho);
+  destino.manter(*saida);
 }

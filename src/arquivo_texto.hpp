@@ -1,41 +1,114 @@
 // As duas metades da conversão de um arquivo: ler o texto em UTF-8 e gravá-lo
-// na página de código ANSI.
+// na página de código ANSI. O texto passa de uma à outra em pedaços, por uma
+// área de tamanho fixo reaproveitada de arquivo em arquivo: nada cresce com o
+// arquivo.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string_view>
 
+#include "mensagens/falha.hpp"
 #include "pastas.hpp"
 #include "saidas/pasta_saida.hpp"
 #include "sistema/arquivos.hpp"
-#include "sistema/memoria.hpp"
+#include "tamanhos.hpp"
+#include "texto/pagina_codigo.hpp"
+#include "texto/utf8.hpp"
 
-// O texto de um arquivo: UTF-8 válido cujo único fim de linha é LF, no
-// próprio bloco em que o arquivo foi lido. É a mesma sequência de pontos de
-// código que uma cadeia UTF-32 guardaria, em um quarto da memória.
-class texto_decodificado {
+// A área em que cada pedaço de um arquivo é lido e decodificado: uma para a
+// execução inteira.
+class area_leitura {
  public:
-  texto_decodificado(bloco_memoria dados, std::size_t tamanho, std::filesystem::path caminho)
-      : dados_(std::move(dados)), tamanho_(tamanho), caminho_(std::move(caminho)) {}
+  // Antes do lugar em que cada leitura cai, cabem os bytes que um pedaço
+  // deixa para o seguinte (um CR e um caractere incompleto, no máximo 4).
+  static constexpr std::size_t margem = 64;
 
-  std::string_view texto() const { return {dados_.dados(), tamanho_}; }
-  // O caminho de onde o texto foi lido, que as falhas da gravação nomeiam.
-  const std::filesystem::path& caminho() const { return caminho_; }
+  area_leitura() : memoria_(std::make_unique_for_overwrite<memoria>()) {}
+
+  // O lugar em que cada leitura cai, com tamanhos::pedaco_leitura bytes, e
+  // `margem` bytes antes dele.
+  char* leituras() const { return memoria_->bytes + margem; }
 
  private:
-  bloco_memoria dados_;
-  std::size_t tamanho_;
-  std::filesystem::path caminho_;
+  struct alignas(64) memoria {
+    char bytes[margem + tamanhos::pedaco_leitura];
+  };
+  std::unique_ptr<memoria> memoria_;
 };
 
-// Lê inteiro o arquivo aberto (de `caminho`), o fecha e o decodifica como
-// UTF-8 estrito, com os fins de linha trocados por LF.
+// O texto de um arquivo aberto, lido e decodificado em pedaços. Cada pedaço é
+// UTF-8 válido cujo único fim de linha é LF, decodificado no próprio lugar
+// em que foi lido, e acaba entre dois caracteres, nunca entre um CR e um LF.
+class texto_decodificado {
+ public:
+  texto_decodificado(const std::filesystem::path& caminho, const pastas::entrada_aberta& aberta,
+                     area_leitura& area)
+      : leitura_(caminho, aberta.descritor, aberta.tamanho), area_(area) {}
+
+  // O caminho de onde o texto é lido, que as falhas da gravação nomeiam.
+  const std::filesystem::path& caminho() const { return leitura_.caminho(); }
+
+  // Um pedaço decodificado e conferido contra a página de código, na mesma
+  // passagem: `faltante` é o seu primeiro caractere sem equivalente exato.
+  // Depois do primeiro que o texto tem, os pedaços seguintes só são
+  // decodificados, e nenhum outro é apontado.
+  struct pedaco {
+    std::string_view texto;
+    std::optional<pagina_codigo::sem_equivalente> faltante;
+  };
+
+  // O pedaço seguinte do texto, que vale até a próxima chamada; nada no fim
+  // do arquivo. Uma recusa da leitura, um arquivo que muda de tamanho e um
+  // texto que não é UTF-8 válido são falhas; esta só depois de lido o
+  // arquivo até o fim, para que as outras duas venham antes dela.
+  std::optional<pedaco> proximo();
+
+  // Um ponto do texto: o caractere que começa em `deslocamento` do último
+  // pedaço.
+  struct ponto {
+    std::uint64_t inicio_pedaco;  // em bytes do arquivo
+    utf8::posicao no_pedaco;
+  };
+  ponto marcar(std::size_t deslocamento) const;
+
+  // A linha e a coluna do ponto, contadas do começo do arquivo. Só numa
+  // falha, e depois de lido o arquivo até o fim: relê o que vem antes do
+  // pedaço do ponto.
+  utf8::posicao posicao(const ponto& p);
+
+ private:
+  [[noreturn]] void falhar_utf8(const char* pedaco, std::size_t disponiveis,
+                                const utf8::resultado_decodificacao& r);
+  void guardar_inicio(const char* dados, std::size_t n);
+
+  sistema::leitura leitura_;
+  area_leitura& area_;
+  std::uint64_t lidos_ = 0;          // bytes lidos do arquivo até aqui
+  std::uint64_t inicio_pedaco_ = 0;  // em bytes do arquivo
+  const char* pedaco_ = nullptr;     // o último pedaço, decodificado
+  bool procurar_ = true;             // nenhum caractere sem equivalente até aqui
+  const char* deixados_ = nullptr;   // os bytes que o último pedaço deixou para o seguinte
+  std::size_t quantos_deixados_ = 0;
+  // O começo do arquivo como foi lido, antes de decodificado, para que o
+  // diagnóstico reconheça um arquivo em UTF-16.
+  char inicio_[amostra_inicio];
+  std::size_t tamanho_inicio_ = 0;
+};
+
+// O texto do arquivo aberto (de `caminho`), lido em pedaços da `area`
+// conforme a gravação os pede; o arquivo fica aberto até o texto ser
+// destruído.
 texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho,
-                                    const pastas::entrada_aberta& aberta);
+                                    const pastas::entrada_aberta& aberta, area_leitura& area);
 
 // Grava o texto na página de código ANSI, cada LF como CR LF, no caminho da
-// pasta de saída `destino`.
-// Todo caractere é conferido antes de o temporário ser criado: sem
-// equivalente exato, nada é criado nem alterado.
-void gravar_arquivo_ansi(const std::filesystem::path& caminho, const texto_decodificado& conteudo,
+// pasta de saída `destino`, pedaço a pedaço, num temporário que só recebe o
+// nome da saída inteiro. Depois do primeiro caractere sem equivalente exato,
+// nada mais é codificado, mas o texto é lido e conferido até o fim: um erro
+// de UTF-8 adiante prevalece. Numa falha qualquer, o temporário é
+// descartado, e nada é criado nem alterado.
+void gravar_arquivo_ansi(const std::filesystem::path& caminho, texto_decodificado& conteudo,
                          saidas::pasta& destino);

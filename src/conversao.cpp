@@ -22,6 +22,7 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
   pastas::preparar_pasta(pasta_saida);
   const std::vector<sistema::entrada_pasta> entradas = pastas::listar_pasta(pasta_entrada);
   saidas::pasta destino(pasta_saida, pasta_entrada, entradas);
+  area_leitura area;
   for (const sistema::entrada_pasta& entrada : entradas) {
     const fs::path& nome_arquivo = entrada.nome;
     // O nome vem antes do exame: uma entrada que não é candidata nunca
@@ -40,8 +41,8 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
     const auto aberta = com_caminho(
         caminho_entrada, [&] { return pastas::abrir_entrada(caminho_entrada, entrada.regular); });
     if (!aberta) continue;
-    const texto_decodificado conteudo =
-        com_caminho(caminho_entrada, [&] { return ler_arquivo_utf8(caminho_entrada, *aberta); });
+    texto_decodificado conteudo = com_caminho(
+        caminho_entrada, [&] { return ler_arquivo_utf8(caminho_entrada, *aberta, area); });
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
     com_caminho(caminho_entrada, [&] { gravar_arquivo_ansi(caminho_saida, conteudo, destino); });
     console::escrever_linha_saida("Convertido: " + nomes::mostrar(nome_arquivo) + " → " +

@@ -12,6 +12,7 @@ namespace tamanhos {
 // Valores pequenos e que não são potências de dois, para que nenhum cálculo
 // dependa de alinhamento.
 inline constexpr std::size_t bloco_saida = 200;
+inline constexpr std::size_t pedaco_leitura = 150;
 inline constexpr std::size_t unidades_utf16 = 72;
 inline constexpr std::size_t unidades_console = 24;
 inline constexpr std::size_t fatia_leitura = 4000;
@@ -22,6 +23,10 @@ inline constexpr std::size_t bloco_linhas = 90;
 #else
 // Os bytes codificados vão ao arquivo neste tamanho.
 inline constexpr std::size_t bloco_saida = 256 * 1024;
+// Um arquivo é lido, decodificado e codificado em pedaços deste tamanho, numa
+// área só para a execução inteira: o pedaço decodificado no lugar e o bloco
+// de saída que a codificação enche cabem juntos no cache de segundo nível.
+inline constexpr std::size_t pedaco_leitura = 128 * 1024;
 // No Windows, o texto passa ao sistema em blocos de UTF-16 deste tamanho.
 inline constexpr std::size_t unidades_utf16 = 64 * 1024;
 // WriteConsoleW aceita um trecho limitado por chamada.

@@ -215,7 +215,10 @@ class temporarios_travados(saidas_conferidas):
                         linhas = novo.splitlines()
                     parada = False
                     for linha in linhas:
+                        # O strace alinha o número do processo à direita
+                        # numa coluna: um ou mais espaços o separam.
                         pid, _, resto = linha.partition(" ")
+                        resto = resto.lstrip(" ")
                         if resto == "--- stopped by SIGSTOP ---":
                             parada = True
                         elif not resto.startswith("---"):

@@ -8,7 +8,10 @@ Uso: ponta_a_ponta.py --programa CAMINHO [--executor CMD] [--pagina N]
 página de código que o programa deve usar (1252 fora do Windows).
 """
 import argparse
+import hashlib
 import os
+import re
+import resource
 import shutil
 import signal
 import stat
@@ -325,6 +328,184 @@ class falhas_do_texto(caso):
         self.assertIn(ordem[2], saida[len(esperado):])
         self.assertNotIn("Conversão concluída", saida)
         self.assertEqual(sorted(os.listdir(self.caminho("saida"))), sorted(ordem[:2]))
+
+
+def tamanhos_de_pedaco():
+    """O tamanho do pedaço de leitura em cada compilação (a normal e a de
+    blocos pequenos), tirado de src/tamanhos.hpp."""
+    tamanhos = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "tamanhos.hpp")
+    with open(tamanhos, encoding="utf-8") as f:
+        texto = f.read()
+    r = []
+    for m in re.finditer(r"pedaco_leitura = ([0-9 *]+);", texto):
+        valor = 1
+        for fator in m.group(1).split("*"):
+            valor *= int(fator)
+        r.append(valor)
+    assert r, "pedaco_leitura não achado em tamanhos.hpp"
+    return r
+
+
+def convertido_1252(dados):
+    """O que o programa grava para uma entrada válida (Python como referência)."""
+    texto = dados.decode("utf-8").replace("\r\n", "\n").replace("\r", "\n")
+    return texto.replace("\n", "\r\n").encode("cp1252")
+
+
+def posicao_depois(dados):
+    """(linha, coluna) do caractere que vem depois de `dados` (UTF-8 válido)."""
+    texto = dados.decode("utf-8").replace("\r\n", "\n").replace("\r", "\n")
+    return texto.count("\n") + 1, len(texto) - (texto.rfind("\n") + 1) + 1
+
+
+def prefixo(n):
+    """n bytes de texto com CR LF, CR, LF e acentos, que acabam entre dois
+    caracteres e não num CR."""
+    unidade = "ação\r\nlinha\rx\n".encode()
+    k = n // len(unidade)
+    return unidade * k + b"a" * (n - k * len(unidade))
+
+
+@so_1252
+class fronteiras_dos_pedacos(caso):
+    """O arquivo é lido em pedaços de tamanho fixo: um caractere, um par CR LF
+    ou um erro que cai sobre o fim de uma leitura dá o mesmo resultado que
+    longe dela. Cada trecho da tabela é posto de alguns bytes antes a alguns
+    bytes depois do fim da primeira e da segunda leitura, nas duas
+    compilações (a de blocos pequenos alcança as fronteiras com arquivos
+    pequenos)."""
+
+    def posicoes(self):
+        for tamanho in tamanhos_de_pedaco():
+            for fronteira in (tamanho, 2 * tamanho):
+                for d in range(-4, 5):
+                    yield fronteira + d
+
+    VALIDOS = ["é", "€", "\r\n", "\r\r\n", "\r", "\n\r", "ação\r\n"]
+
+    def test_validos_sobre_a_fronteira(self):
+        esperados = {}
+        for i, (n, trecho) in enumerate((n, t) for n in self.posicoes() for t in self.VALIDOS):
+            dados = prefixo(n) + trecho.encode() + b"fim"
+            self.escrever(f"entrada/{i}.txt", dados)
+            esperados[f"{i}.txt"] = convertido_1252(dados)
+        codigo, _, erro = self.rodar()
+        self.assertEqual((codigo, erro), (0, ""))
+        for nome, esperado in esperados.items():
+            self.assertEqual(self.ler("saida/" + nome), esperado, nome)
+
+    # (nome, trecho, onde começa o caractere recusado no trecho, o que vem
+    # depois dele no arquivo)
+    ERROS = [
+        ("cortada_de_dois", b"\xc3", 0, b"x fim\n"),
+        ("cortada_de_tres", b"\xe2\x82", 0, b"x fim\n"),
+        ("cortada_de_quatro", b"\xf0\x9f\x98", 0, b"x fim\n"),
+        ("cortada_no_fim_do_arquivo", b"\xe2\x82", 0, b""),
+        ("sobrelonga", b"\xe0\x80\xaf", 0, b" fim\n"),
+        ("substituto", b"\xed\xa0\x80", 0, b" fim\n"),
+        ("acima_de_10ffff", b"\xf4\x90\x80\x80", 0, b" fim\n"),
+        ("ja_na_pagina_1252", "ação".encode("cp1252"), 1, b" fim\n"),
+        ("sem_equivalente", "→".encode(), 0, b" fim\n"),
+        ("sem_equivalente_de_quatro", "😀".encode(), 0, b" fim\n"),
+        ("cr_e_sem_equivalente", "\r→".encode(), 1, b" fim\n"),
+        ("sem_equivalente_e_cr", "→\r".encode(), 0, b"\n fim\n"),
+    ]
+
+    def diagnostico_de(self, dados):
+        self.setUp()
+        self.escrever("entrada/x.txt", dados)
+        self.escrever("saida/x.txt", b"antiga")
+        codigo, saida, erro = self.rodar()
+        self.assertEqual((codigo, saida), (1, ""), erro)
+        # Nada muda em saida: nem a saída antiga, nem um temporário que sobre.
+        self.assertEqual(os.listdir(self.caminho("saida")), ["x.txt"])
+        self.assertEqual(self.ler("saida/x.txt"), b"antiga")
+        return erro
+
+    def test_erros_sobre_a_fronteira(self):
+        for nome, trecho, recusado, depois in self.ERROS:
+            # A mesma mensagem de quando o trecho abre o arquivo, com a linha
+            # e a coluna contadas do começo do arquivo.
+            referencia = self.diagnostico_de(trecho + depois)
+            linha, coluna = posicao_depois(trecho[:recusado])
+            onde = f"(linha {linha}, coluna {coluna})"
+            self.assertIn(onde, referencia, nome)
+            for n in self.posicoes():
+                with self.subTest(nome, n=n):
+                    antes = prefixo(n)
+                    linha, coluna = posicao_depois(antes + trecho[:recusado])
+                    esperado = referencia.replace(onde, f"(linha {linha}, coluna {coluna})")
+                    self.assertEqual(self.diagnostico_de(antes + trecho + depois), esperado)
+
+    def test_erro_de_utf8_depois_de_um_caractere_sem_equivalente_prevalece(self):
+        # O caractere sem equivalente vem num pedaço, o erro de UTF-8 só dois
+        # ou três pedaços adiante: o diagnóstico é o do erro de UTF-8.
+        for tamanho in tamanhos_de_pedaco():
+            with self.subTest(tamanho=tamanho):
+                antes = prefixo(10) + "→".encode() + prefixo(2 * tamanho + 7)
+                erro = self.diagnostico_de(antes + b"\xff fim\n")
+                linha, coluna = posicao_depois(antes)
+                self.assertIn(f"o byte FF não pode iniciar uma sequência (linha {linha}, "
+                              f"coluna {coluna})", erro)
+
+
+@so_linux("limita o espaço de endereçamento com setrlimit")
+@so_1252
+class memoria_constante(caso):
+    GIB = 1 << 30
+
+    def test_arquivo_de_2_gib_com_256_mib_de_espaco_de_enderecamento(self):
+        livre = shutil.disk_usage(self.pasta).free
+        if livre < 5 * self.GIB:
+            self.skipTest(f"pede uns 5 GiB livres em {self.pasta}; há {livre >> 20} MiB")
+        with open(config.programa, "rb") as f:
+            if b"AddressSanitizer" in f.read():
+                self.skipTest("o AddressSanitizer reserva muito mais espaço de endereçamento "
+                              "que o limite")
+        # Um padrão cujo tamanho não divide o pedaço: caracteres e CR LF caem
+        # sobre as fronteiras das leituras ao longo do arquivo.
+        padrao = "Ação, coração — “aspas” € ç\r\nlinha simples\nx\r".encode()
+        repeticoes = 2 * self.GIB // len(padrao) + 1
+        por_escrita = (16 << 20) // len(padrao)
+        saida_padrao = convertido_1252(padrao)
+        os.makedirs(self.caminho("entrada"))
+        with open(self.caminho("entrada/grande.txt"), "wb") as f:
+            feitas = 0
+            while feitas < repeticoes:
+                n = min(por_escrita, repeticoes - feitas)
+                f.write(padrao * n)
+                feitas += n
+
+        def limitar():
+            resource.setrlimit(resource.RLIMIT_AS, (256 << 20, 256 << 20))
+
+        # O pico de memória pelo /usr/bin/time: o processo que ele cria e
+        # troca pelo programa é pequeno, e não uma cópia deste Python.
+        tempo = shutil.which("time", path="/usr/bin")
+        if tempo is None:
+            self.skipTest("falta /usr/bin/time, que mede o pico de memória")
+        with tempfile.NamedTemporaryFile(mode="r") as relato:
+            r = subprocess.run([tempo, "-o", relato.name, "-f", "%M", config.programa],
+                               cwd=self.pasta, stdin=subprocess.DEVNULL, capture_output=True,
+                               preexec_fn=limitar, timeout=600)
+            self.assertEqual((r.returncode, r.stdout.decode(), r.stderr.decode()),
+                             (0, linha_progresso("grande.txt") + fecho(), ""))
+            pico_kib = int(relato.read().split()[-1])
+        self.assertLess(pico_kib, 16 << 10, "pico de memória em KiB")
+
+        esperado = hashlib.sha256()
+        feitas = 0
+        while feitas < repeticoes:
+            n = min(por_escrita, repeticoes - feitas)
+            esperado.update(saida_padrao * n)
+            feitas += n
+        gravado = hashlib.sha256()
+        with open(self.caminho("saida/grande.txt"), "rb") as f:
+            while parte := f.read(16 << 20):
+                gravado.update(parte)
+        self.assertEqual(os.path.getsize(self.caminho("saida/grande.txt")),
+                         repeticoes * len(saida_padrao))
+        self.assertEqual(gravado.hexdigest(), esperado.hexdigest())
 
 
 @so_linux()

@@ -282,8 +282,10 @@ TEST_P(dicas_de_arquivos, mensagem_inteira) {
   try {
     const std::vector<sistema::entrada_pasta> nenhuma;
     saidas::pasta destino(".", ".", nenhuma);
-    gravar_arquivo_ansi("saida.txt",
-                        ler_arquivo_utf8("x.txt", *pastas::abrir_entrada("x.txt", false)), destino);
+    area_leitura area;
+    texto_decodificado conteudo =
+        ler_arquivo_utf8("x.txt", *pastas::abrir_entrada("x.txt", false), area);
+    gravar_arquivo_ansi("saida.txt", conteudo, destino);
   } catch (const falha& f) {
     mensagem = diagnostico::descrever(f);
   }

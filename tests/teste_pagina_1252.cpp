@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -51,6 +52,22 @@ std::string codificar(const std::string& texto) {
   return saida;
 }
 
+// A procura pelos dois caminhos, que têm de concordar: no texto já
+// decodificado, e junto com a decodificação (que num texto sem CR não muda
+// nada).
+std::optional<pagina_codigo::sem_equivalente> procurar(const std::string& texto) {
+  const auto r = pagina_codigo::procurar_sem_equivalente(texto);
+  std::string dados = texto;
+  const auto junto = pagina_codigo::decodificar_e_procurar(dados.data(), dados.size());
+  EXPECT_FALSE(junto.decodificacao.erro.has_value());
+  EXPECT_EQ(junto.faltante.has_value(), r.has_value());
+  if (r && junto.faltante) {
+    EXPECT_EQ(junto.faltante->deslocamento, r->deslocamento);
+    EXPECT_EQ(junto.faltante->ponto_codigo, r->ponto_codigo);
+  }
+  return r;
+}
+
 TEST(pagina_1252, numero) { EXPECT_EQ(pagina_codigo::numero_ansi(), 1252u); }
 
 // Os testes seguintes rodam com cada implementação dos laços em blocos.
@@ -61,7 +78,7 @@ TEST_P(pagina_1252_com, cada_byte_da_tabela) {
   for (int b = 0; b < 256; ++b) {
     if (b == '\n') continue;
     const std::string texto = em_utf8(tabela_1252[b]);
-    ASSERT_FALSE(pagina_codigo::procurar_sem_equivalente(texto).has_value()) << "byte " << b;
+    ASSERT_FALSE(procurar(texto).has_value()) << "byte " << b;
     EXPECT_EQ(codificar(texto), std::string(1, char(b))) << "byte " << b;
   }
 }
@@ -71,7 +88,7 @@ TEST_P(pagina_1252_com, nenhum_outro_caractere_do_plano_basico) {
   for (const char32_t cp : tabela_1252) na_tabela[cp] = true;
   for (char32_t cp = 0; cp < 0x10000; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-    const bool tem = !pagina_codigo::procurar_sem_equivalente(em_utf8(cp)).has_value();
+    const bool tem = !procurar(em_utf8(cp)).has_value();
     ASSERT_EQ(tem, na_tabela[cp]) << "U+" << std::hex << unsigned(cp);
   }
 }
@@ -88,7 +105,7 @@ TEST_P(pagina_1252_com, cada_caractere_no_meio_de_texto_longo) {
     const std::string antes(cp % 67, 'a');
     const std::string depois(70, 'z');
     const std::string texto = antes + em_utf8(cp) + depois;
-    const auto r = pagina_codigo::procurar_sem_equivalente(texto);
+    const auto r = procurar(texto);
     if (byte_de[cp] < 0) {
       ASSERT_TRUE(r.has_value()) << "U+" << std::hex << unsigned(cp);
       ASSERT_EQ(r->deslocamento, antes.size()) << "U+" << std::hex << unsigned(cp);
@@ -180,6 +197,33 @@ TEST_P(pagina_1252_com, texto_aleatorio_longo) {
   ASSERT_EQ(codificar(texto), esperado);
 }
 
+TEST_P(pagina_1252_com, fins_de_linha_densos) {
+  // Blocos com de nenhum a só LFs, entre letras de dois bytes e ASCII: cada
+  // CR entra antes do seu LF também quando a saída de um bloco passa do
+  // dobro de metade dele.
+  const struct {
+    const char* texto;
+    const char* bytes;
+  } pedacos[] = {{"\n", "\r\n"},
+                 {"\xC3\xA9", "\xE9"},
+                 {"\xC2\xBA", "\xBA"},
+                 {"a", "a"},
+                 {"\xE2\x80\x94", "\x97"}};
+  for (int lfs_em_oito = 1; lfs_em_oito <= 8; ++lfs_em_oito) {
+    std::mt19937 sorteio(static_cast<unsigned>(lfs_em_oito));
+    std::uniform_int_distribution<int> oitavo(0, 7);
+    std::uniform_int_distribution<std::size_t> outro(1, std::size(pedacos) - 1);
+    std::string texto;
+    std::string esperado;
+    while (texto.size() < 3000) {
+      const auto& p = pedacos[oitavo(sorteio) < lfs_em_oito ? 0 : outro(sorteio)];
+      texto += p.texto;
+      esperado += p.bytes;
+    }
+    ASSERT_EQ(codificar(texto), esperado) << lfs_em_oito << " LFs em oito";
+  }
+}
+
 TEST_P(pagina_1252_com, fronteiras_do_bloco_de_saida) {
   // Cada fim de trecho encostado em cada posição perto do fim do primeiro e
   // do segundo bloco de saída: nenhum byte pode cair fora do bloco nem se
@@ -238,7 +282,7 @@ using sem_equivalente_1252 = com_implementacao<caso_sem_equivalente>;
 
 TEST_P(sem_equivalente_1252, acha_o_primeiro) {
   const auto& c = caso();
-  const auto r = pagina_codigo::procurar_sem_equivalente(c.texto);
+  const auto r = procurar(c.texto);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->deslocamento, c.deslocamento);
   EXPECT_EQ(r->ponto_codigo, c.ponto_codigo);
@@ -252,7 +296,7 @@ TEST_P(sem_equivalente_1252, acha_o_primeiro_depois_de_blocos_inteiros) {
   for (std::size_t deslocamento = 0; deslocamento < 64; ++deslocamento) {
     std::string antes(deslocamento, 'a');
     while (antes.size() < 300) antes += "\xC3\xA7\xE2\x80\x94\xC2\xBA\n\xC5\x93x";
-    const auto r = pagina_codigo::procurar_sem_equivalente(antes + c.texto + std::string(70, 'z'));
+    const auto r = procurar(antes + c.texto + std::string(70, 'z'));
     ASSERT_TRUE(r.has_value()) << deslocamento;
     ASSERT_EQ(r->deslocamento, antes.size() + c.deslocamento) << deslocamento;
     ASSERT_EQ(r->ponto_codigo, c.ponto_codigo) << deslocamento;
@@ -273,5 +317,153 @@ INSTANTIATE_TEST_SUITE_P(
             caso_sem_equivalente{"o_primeiro_de_dois", "0123456789\xC3\xA9\xE2\x86\x92\xC4\x81", 12,
                                  0x2192})),
     nome_implementacao());
+
+// A decodificação e a procura numa passagem só: o erro de UTF-8 vale mais que
+// um caractere sem equivalente antes dele; sem erro, o primeiro sem
+// equivalente, com o deslocamento no texto já normalizado.
+struct caso_conferido {
+  const char* nome;
+  std::string entrada;
+  std::optional<utf8::tipo_erro> erro;
+  std::size_t erro_em;  // na entrada
+  bool tem_faltante;
+  std::size_t faltante_em;  // no texto normalizado
+  char32_t ponto_codigo;
+};
+
+std::ostream& operator<<(std::ostream& os, const caso_conferido& c) { return os << c.nome; }
+
+using decodificacao_e_procura = com_implementacao<caso_conferido>;
+
+TEST_P(decodificacao_e_procura, em_qualquer_posicao_de_um_bloco) {
+  // O caso depois de texto que o leva a cada posição de um bloco de até 64
+  // bytes, com e sem CR LF que deslocam o texto normalizado, e com ASCII
+  // bastante depois para um bloco inteiro.
+  const auto& c = caso();
+  for (const std::string linha : {"", "\xC3\xA7\r\n", "\xC2\xBA\r"}) {
+    for (std::size_t colunas = 0; colunas < 68; ++colunas) {
+      std::string antes;
+      std::string normalizado;
+      for (int k = 0; k < 20 && !linha.empty(); ++k) {
+        antes += linha;
+        normalizado += linha.substr(0, linha.find('\r')) + "\n";
+      }
+      antes += std::string(colunas, 'x');
+      normalizado += std::string(colunas, 'x');
+      std::string dados = antes + c.entrada + std::string(70, 'y');
+      const auto r = pagina_codigo::decodificar_e_procurar(dados.data(), dados.size());
+      const std::string onde = std::to_string(colunas) + " colunas depois de " + linha;
+      ASSERT_EQ(r.decodificacao.erro.has_value(), c.erro.has_value()) << onde;
+      if (c.erro) {
+        ASSERT_EQ(r.decodificacao.erro->tipo, *c.erro) << onde;
+        ASSERT_EQ(r.decodificacao.erro->deslocamento, antes.size() + c.erro_em) << onde;
+      }
+      ASSERT_EQ(r.faltante.has_value(), c.tem_faltante) << onde;
+      if (c.tem_faltante) {
+        ASSERT_EQ(r.faltante->deslocamento, normalizado.size() + c.faltante_em) << onde;
+        ASSERT_EQ(r.faltante->ponto_codigo, c.ponto_codigo) << onde;
+      }
+      ASSERT_EQ(dados.substr(0, normalizado.size()), normalizado) << onde;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    casos, decodificacao_e_procura,
+    testing::Combine(
+        cada_implementacao(),
+        testing::Values(caso_conferido{"todos_tem", "ol\xC3\xA1\r\nmundo \xE2\x82\xAC\xC2\xA0",
+                                       std::nullopt, 0, false, 0, 0},
+                        caso_conferido{"seta_depois_de_crlf", "a\r\nb\xE2\x86\x92", std::nullopt, 0,
+                                       true, 3, 0x2192},
+                        caso_conferido{"controle_c1_depois_de_crs", "a\r\r\xC2\x80", std::nullopt,
+                                       0, true, 3, 0x80},
+                        caso_conferido{"o_primeiro_de_dois", "\xC4\x81 \xE2\x86\x92", std::nullopt,
+                                       0, true, 0, 0x101},
+                        caso_conferido{"fora_do_plano_basico", "ok\r\n\xF0\x9F\x98\x80",
+                                       std::nullopt, 0, true, 3, 0x1F600},
+                        caso_conferido{"erro_depois_do_faltante_vale_mais", "\xE2\x86\x92 ok \xC3(",
+                                       utf8::tipo_erro::sequencia_cortada, 7, false, 0, 0},
+                        caso_conferido{"erro_longe_depois_do_faltante",
+                                       "\xC4\x81" + std::string(150, 'a') + "\xED\xA0\x80",
+                                       utf8::tipo_erro::substituto, 152, false, 0, 0},
+                        caso_conferido{"erro_antes_do_faltante", "\xFF\xE2\x86\x92",
+                                       utf8::tipo_erro::byte_inicial_invalido, 0, false, 0, 0},
+                        caso_conferido{"faltante_cortado", "a\xE2\x86",
+                                       utf8::tipo_erro::sequencia_cortada, 1, false, 0, 0},
+                        caso_conferido{"faltante_sobrelongo", "a\xE0\x82\x92",
+                                       utf8::tipo_erro::forma_sobrelonga, 1, false, 0, 0})),
+    nome_implementacao());
+
+// Cada valor de byte em cada posição de um bloco de até 64 bytes, seguido de
+// continuações que o completam ou não, sobre fundos de ASCII, de letras de
+// dois bytes e de CR LF: cada implementação decodifica, acha e codifica
+// exatamente o que a portátil acha.
+struct conversao_inteira {
+  std::string bytes;
+  utf8::resultado_decodificacao decodificacao;
+  std::optional<pagina_codigo::sem_equivalente> faltante;
+  std::string codificado;  // do texto antes do primeiro sem equivalente
+};
+
+conversao_inteira converter(const std::string& entrada) {
+  conversao_inteira r{entrada, {}, {}, {}};
+  const auto c = pagina_codigo::decodificar_e_procurar(r.bytes.data(), r.bytes.size());
+  r.decodificacao = c.decodificacao;
+  r.faltante = c.faltante;
+  if (!c.decodificacao.erro) {
+    r.codificado = codificar(
+        r.bytes.substr(0, c.faltante ? c.faltante->deslocamento : c.decodificacao.tamanho));
+  }
+  r.bytes.resize(c.decodificacao.tamanho);
+  return r;
+}
+
+TEST_P(pagina_1252_com, cada_byte_em_cada_posicao_como_a_portatil) {
+  const implementacao::funcoes& esta = *GetParam();
+  const implementacao::funcoes& portatil = *implementacao::disponiveis().front();
+  const std::string continuacoes[] = {"",         "\x80",     "\xA9",         "\x80\x80",
+                                      "\xA0\x80", "\x9F\xBF", "\x90\x80\x80", "\x8F\xBF\xBF",
+                                      "\r",       "\n"};
+  std::string depois;
+  for (int k = 0; k < 30; ++k) depois += "\xC3\xA7\xC3\xA3\n\xC2\xBA";
+  depois += std::string(70, 'z');
+  for (const std::string fundo : {"x", "\xC3\xA9", "\xC3\xA7\r\n"}) {
+    for (std::size_t posicao = 0; posicao < 68; ++posicao) {
+      std::string antes;
+      while (antes.size() + fundo.size() <= posicao) antes += fundo;
+      antes += std::string(posicao - antes.size(), 'x');
+      for (int b = 0; b < 256; ++b) {
+        for (const std::string& resto : continuacoes) {
+          const std::string entrada = antes + static_cast<char>(b) + resto + depois;
+          implementacao::usar(portatil);
+          const conversao_inteira esperado = converter(entrada);
+          implementacao::usar(esta);
+          const conversao_inteira r = converter(entrada);
+          const auto onde = [&] {
+            return "byte " + std::to_string(b) + " na posição " + std::to_string(posicao) +
+                   " depois de " + fundo;
+          };
+          ASSERT_EQ(r.bytes, esperado.bytes) << onde();
+          ASSERT_EQ(r.decodificacao.erro.has_value(), esperado.decodificacao.erro.has_value())
+              << onde();
+          if (r.decodificacao.erro) {
+            ASSERT_EQ(r.decodificacao.erro->tipo, esperado.decodificacao.erro->tipo) << onde();
+            ASSERT_EQ(r.decodificacao.erro->deslocamento, esperado.decodificacao.erro->deslocamento)
+                << onde();
+            ASSERT_EQ(r.decodificacao.erro->comprimento, esperado.decodificacao.erro->comprimento)
+                << onde();
+          }
+          ASSERT_EQ(r.faltante.has_value(), esperado.faltante.has_value()) << onde();
+          if (r.faltante) {
+            ASSERT_EQ(r.faltante->deslocamento, esperado.faltante->deslocamento) << onde();
+            ASSERT_EQ(r.faltante->ponto_codigo, esperado.faltante->ponto_codigo) << onde();
+          }
+          ASSERT_EQ(r.codificado, esperado.codificado) << onde();
+        }
+      }
+    }
+  }
+}
 
 }  // namespace

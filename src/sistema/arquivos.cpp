@@ -1,27 +1,15 @@
-// O que os dois sistemas compartilham sobre as primitivas: ler um arquivo até
-// o fim, reservar a memória para ele e as recusas.
+// O que os dois sistemas compartilham sobre as primitivas: ler um arquivo do
+// começo ao fim, em partes, com o tamanho da abertura conferido.
 #include "sistema/arquivos.hpp"
+
+#include <algorithm>
 
 #include "mensagens/falha.hpp"
 #include "mensagens/recusa.hpp"
 
 namespace sistema {
 
-namespace {
-
-bloco_memoria reservar(std::size_t capacidade, const std::filesystem::path& caminho) {
-  auto bloco = bloco_memoria::reservar(capacidade);
-  if (!bloco) recusar(caminho, operacao::ler_arquivo, std::errc::not_enough_memory);
-  return std::move(*bloco);
-}
-
-// Fecha o arquivo ao sair do escopo, também numa falha.
-struct aberto {
-  descritor d;
-  ~aberto() { [[maybe_unused]] const auto ec = fechar(d); }
-};
-
-}  // namespace
+leitura::~leitura() { [[maybe_unused]] const auto ec = fechar(d_); }
 
 std::error_code escrever_tudo(descritor d, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
@@ -32,37 +20,39 @@ std::error_code escrever_tudo(descritor d, std::string_view bytes) noexcept {
   return {};
 }
 
-arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho, descritor d,
-                                 std::uint64_t tamanho_aberto) {
-  const aberto guarda{d};
-  if (tamanho_aberto >= SIZE_MAX) {
-    recusar(caminho, operacao::ler_arquivo, std::errc::not_enough_memory);
-  }
-
-  arquivo_lido r;
+std::size_t leitura::encher(char* dados, std::size_t n) {
   // Um byte além do tamanho da abertura revela, sem outra leitura, que o
   // arquivo cresceu; uma leitura curta que chega a esse tamanho é o fim, sem
   // mais uma chamada só para ouvir zero.
-  const auto tamanho = static_cast<std::size_t>(tamanho_aberto);
-  const std::size_t capacidade = tamanho + 1;
-  r.dados = reservar(capacidade, caminho);
-  char* const dados = r.dados.dados();
-  while (r.tamanho < capacidade) {
+  std::size_t cheio = 0;
+  while (cheio < n && !fim_) {
+    const std::size_t pedido =
+        static_cast<std::size_t>(std::min<std::uint64_t>(n - cheio, tamanho_ + 1 - lidos_));
     std::size_t lidos = 0;
-    if (const auto ec = ler(d, dados + r.tamanho, capacidade - r.tamanho, lidos)) {
-      recusar(caminho, operacao::ler_arquivo, ec);
+    if (const auto ec = ler(d_, dados + cheio, pedido, lidos)) {
+      recusar(caminho_, operacao::ler_arquivo, ec);
     }
-    if (lidos == 0) break;
-    const bool curta = lidos < capacidade - r.tamanho;
-    r.tamanho += lidos;
-    if (curta && r.tamanho == tamanho) break;
+    cheio += lidos;
+    lidos_ += lidos;
+    if (lidos_ > tamanho_) mudou();
+    fim_ = lidos == 0 || (lidos < pedido && lidos_ == tamanho_);
   }
-  if (r.tamanho != tamanho) {
-    estado_arquivo depois;
-    const bool mesmo_tamanho = !examinar(d, depois) && depois.tamanho == tamanho_aberto;
-    throw falha(caminho, erro_mudou_na_leitura{mesmo_tamanho});
+  if (fim_ && lidos_ != tamanho_) mudou();
+  return cheio;
+}
+
+std::size_t leitura::reler(std::uint64_t deslocamento, char* dados, std::size_t n) {
+  std::size_t lidos = 0;
+  if (const auto ec = ler_em(d_, deslocamento, dados, n, lidos)) {
+    recusar(caminho_, operacao::ler_arquivo, ec);
   }
-  return r;
+  return lidos;
+}
+
+void leitura::mudou() {
+  estado_arquivo depois;
+  const bool mesmo_tamanho = !examinar(d_, depois) && depois.tamanho == tamanho_;
+  throw falha(caminho_, erro_mudou_na_leitura{mesmo_tamanho});
 }
 
 }  // namespace sistema

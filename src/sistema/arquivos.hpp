@@ -1,8 +1,8 @@
 // Os arquivos e as pastas no sistema. Este cabeçalho tem duas camadas: as
 // primitivas, cada uma uma chamada ao sistema com o erro como valor (uma
-// implementação por sistema, em posix/arquivos.cpp e
-// windows/arquivos.cpp), e o que se escreve uma vez só sobre elas
-// (arquivos.cpp): ler um arquivo até o fim e as recusas.
+// implementação por sistema, em posix/arquivos.cpp e windows/arquivos.cpp), e
+// o que se escreve uma vez só sobre elas (arquivos.cpp): ler um arquivo do começo ao fim, em
+// partes, com o tamanho da abertura conferido.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,6 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#include "sistema/memoria.hpp"
 
 namespace sistema {
 
@@ -72,6 +70,10 @@ struct entrada_pasta {
                                        estado_arquivo& e);
 // Lê até n bytes; `lidos` é 0 no fim do arquivo.
 [[nodiscard]] std::error_code ler(descritor d, char* dados, std::size_t n, std::size_t& lidos);
+// Lê até n bytes a partir do byte `deslocamento` do arquivo; `lidos` é 0 no
+// fim.
+[[nodiscard]] std::error_code ler_em(descritor d, std::uint64_t deslocamento, char* dados,
+                                     std::size_t n, std::size_t& lidos);
 [[nodiscard]] std::error_code escrever(descritor d, const char* dados, std::size_t n,
                                        std::size_t& escritos);
 [[nodiscard]] std::error_code fechar(descritor d);
@@ -142,16 +144,39 @@ std::uint64_t numero_do_processo();
 // parte a parte, até o fim ou o primeiro erro.
 [[nodiscard]] std::error_code escrever_tudo(descritor d, std::string_view bytes) noexcept;
 
-struct arquivo_lido {
-  bloco_memoria dados;
-  std::size_t tamanho = 0;
-};
+// O arquivo regular aberto em `d` (aberto de `caminho`, que as falhas
+// nomeiam, com `tamanho` bytes ao ser aberto), lido do começo ao fim em
+// partes, e fechado com a leitura, também numa falha. Um arquivo que muda de
+// tamanho enquanto é lido é uma falha: a leitura nunca vai além de um byte
+// depois desse tamanho.
+class leitura {
+ public:
+  leitura(std::filesystem::path caminho, descritor d, std::uint64_t tamanho)
+      : caminho_(std::move(caminho)), d_(d), tamanho_(tamanho) {}
+  leitura(const leitura&) = delete;
+  leitura& operator=(const leitura&) = delete;
+  ~leitura();
 
-// Lê inteiro, de uma vez, o arquivo regular aberto em `d` (aberto de
-// `caminho`, que as falhas nomeiam, com `tamanho` bytes ao ser aberto) e o
-// fecha, também numa falha. A memória nunca passa desse tamanho (mais um
-// byte): um arquivo que muda de tamanho enquanto é lido é uma falha.
-arquivo_lido ler_arquivo_inteiro(const std::filesystem::path& caminho, descritor d,
-                                 std::uint64_t tamanho);
+  const std::filesystem::path& caminho() const { return caminho_; }
+
+  // Lê até encher dados[0, n) ou chegar ao fim do arquivo; diz quantos bytes
+  // leu (menos que n só no fim).
+  std::size_t encher(char* dados, std::size_t n);
+  bool no_fim() const { return fim_; }
+
+  // Lê de novo, a partir do byte `deslocamento`, até n bytes; 0 no fim. Só
+  // depois de lido o arquivo até o fim (no Windows, a posição da leitura
+  // muda).
+  std::size_t reler(std::uint64_t deslocamento, char* dados, std::size_t n);
+
+ private:
+  [[noreturn]] void mudou();
+
+  std::filesystem::path caminho_;
+  descritor d_;
+  std::uint64_t tamanho_;
+  std::uint64_t lidos_ = 0;
+  bool fim_ = false;
+};
 
 }  // namespace sistema

@@ -33,6 +33,27 @@ std::optional<sem_equivalente> procurar_com_tabela(const tabela& t, std::string_
   }
 }
 
+texto_conferido decodificar_e_procurar_com_tabela(const tabela& t, char* dados, std::size_t n) {
+  const auto& laco = implementacao::atual();
+  std::optional<sem_equivalente> faltante;
+  // Até o primeiro caractere sem equivalente, os blocos são conferidos ao
+  // serem validados; depois dele, só validados.
+  const auto r = utf8::conduzir(
+      reinterpret_cast<unsigned char*>(dados), n,
+      [&](unsigned char* d, std::size_t tamanho, std::size_t* i, std::size_t* j) {
+        if (faltante) {
+          laco.decodificar(d, tamanho, i, j);
+        } else {
+          laco.decodificar_e_procurar(t, d, tamanho, i, j);
+        }
+      },
+      [&](char32_t cp, std::size_t j) {
+        if (!faltante && byte_de(t, cp) < 0) faltante = sem_equivalente{j, cp};
+      });
+  if (r.erro) faltante.reset();
+  return {r, faltante};
+}
+
 void codificar_com_tabela(const tabela& t, std::string_view texto,
                           const std::function<void(std::string_view)>& escrever) {
   // Um só bloco para o processo todo: a memória é tocada uma vez, não a cada arquivo.

@@ -13,6 +13,10 @@ namespace pagina_codigo {
 
 std::optional<sem_equivalente> procurar_com_tabela(const tabela& t, std::string_view texto);
 
+// A decodificação no lugar e a procura pela tabela numa passagem só
+// (decodificar_e_procurar).
+texto_conferido decodificar_e_procurar_com_tabela(const tabela& t, char* dados, std::size_t n);
+
 void codificar_com_tabela(const tabela& t, std::string_view texto,
                           const std::function<void(std::string_view)>& escrever);
 

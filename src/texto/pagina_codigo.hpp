@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "texto/utf8.hpp"
+
 namespace pagina_codigo {
 
 // O número da página de código para a qual o programa converte.
@@ -21,6 +23,21 @@ struct sem_equivalente {
 // O primeiro caractere do texto (UTF-8 válido, LF como único fim de linha) que
 // não tem equivalente exato na página de código; nada se todos têm.
 std::optional<sem_equivalente> procurar_sem_equivalente(std::string_view texto);
+
+// Um texto lido, decodificado no lugar e conferido contra a página de código.
+struct texto_conferido {
+  utf8::resultado_decodificacao decodificacao;
+  // O primeiro caractere do texto normalizado sem equivalente (deslocamento
+  // nele); vazio se todos têm, e também com um erro de UTF-8, que vale mais
+  // que ele mesmo depois dele.
+  std::optional<sem_equivalente> faltante;
+};
+
+// utf8::decodificar_no_lugar e procurar_sem_equivalente numa passagem só,
+// sobre dados[0, n), com os mesmos resultados dos dois. Um pedaço de um texto
+// maior tem de acabar entre dois caracteres e nunca entre CR e LF; os
+// deslocamentos contam do começo do pedaço.
+texto_conferido decodificar_e_procurar(char* dados, std::size_t n);
 
 // Codifica o texto inteiro, cada LF como CR LF, entregando os bytes a
 // `escrever` em blocos de tamanho limitado. Só vale para um texto em que

@@ -74,39 +74,13 @@ void acrescentar(std::string& r, char32_t cp) {
 }
 
 resultado_decodificacao decodificar_no_lugar(char* dados, std::size_t n) {
-  auto* d = reinterpret_cast<unsigned char*>(dados);
-  std::size_t i = 0;  // leitura
-  std::size_t j = 0;  // escrita; j <= i sempre
-  const auto falhar = [&](tipo_erro tipo, std::size_t comprimento) {
-    return resultado_decodificacao{j, erro_decodificacao{tipo, i, comprimento}};
-  };
-
-  // Os blocos até um erro ou um caso raro, e este, caractere a caractere.
   const auto& laco = implementacao::atual();
-  while (i < n) {
-    laco.decodificar(d, n, &i, &j);
-    if (i == n) break;
-
-    const unsigned char c = d[i];
-    if (c < 0x80) {
-      if (c == '\r') {
-        d[j++] = '\n';
-        i += (i + 1 < n && d[i + 1] == '\n') ? 2 : 1;
-      } else {
-        d[j++] = c;
-        ++i;
-      }
-      continue;
-    }
-
-    const passo p = decodificar_um(d, n, i);
-    if (p.tamanho == 0) return falhar(p.erro, p.comprimento);
-    const std::size_t tamanho = p.tamanho;
-    for (std::size_t k = 0; k < tamanho; ++k) d[j + k] = d[i + k];
-    i += tamanho;
-    j += tamanho;
-  }
-  return {j, std::nullopt};
+  return conduzir(
+      reinterpret_cast<unsigned char*>(dados), n,
+      [&](unsigned char* d, std::size_t tamanho, std::size_t* i, std::size_t* j) {
+        laco.decodificar(d, tamanho, i, j);
+      },
+      [](char32_t, std::size_t) {});
 }
 
 posicao posicao_apos(std::string_view prefixo) {

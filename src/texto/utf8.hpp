@@ -49,8 +49,45 @@ void acrescentar(std::string& r, char32_t cp);
 // Valida dados[0, n) como UTF-8 estrito e, no mesmo lugar, troca cada CR LF e
 // cada CR isolado por LF. O texto normalizado nunca é maior que a entrada e
 // ocupa dados[0, tamanho). Em caso de erro, os bytes a partir de
-// erro->deslocamento continuam como foram lidos.
+// erro->deslocamento continuam como foram lidos. Um pedaço de um texto maior
+// tem de acabar entre dois caracteres e nunca entre CR e LF.
 resultado_decodificacao decodificar_no_lugar(char* dados, std::size_t n);
+
+// O condutor da decodificação no lugar sobre um laço em blocos: os blocos até
+// onde o laço para (um erro, o fim, um caso raro), e ali um caractere pela
+// regra única, decodificar_um, com CR LF e CR isolado trocados por LF.
+// `laco(d, n, &i, &j)` avança como implementacao::funcoes::decodificar;
+// `depois(cp, j)` recebe cada caractere fora do ASCII que passa um a um e a
+// posição dele no texto normalizado.
+template <class Laco, class Depois>
+resultado_decodificacao conduzir(unsigned char* d, std::size_t n, Laco&& laco, Depois&& depois) {
+  std::size_t i = 0;  // leitura
+  std::size_t j = 0;  // escrita; j <= i sempre
+  while (i < n) {
+    laco(d, n, &i, &j);
+    if (i == n) break;
+
+    const unsigned char c = d[i];
+    if (c < 0x80) {
+      if (c == '\r') {
+        d[j++] = '\n';
+        i += (i + 1 < n && d[i + 1] == '\n') ? 2 : 1;
+      } else {
+        d[j++] = c;
+        ++i;
+      }
+      continue;
+    }
+
+    const passo p = decodificar_um(d, n, i);
+    if (p.tamanho == 0) return {j, erro_decodificacao{p.erro, i, p.comprimento}};
+    depois(p.ponto_codigo, j);
+    for (std::size_t k = 0; k < p.tamanho; ++k) d[j + k] = d[i + k];
+    i += p.tamanho;
+    j += p.tamanho;
+  }
+  return {j, std::nullopt};
+}
 
 struct posicao {
   std::uint64_t linha;   // a partir de 1

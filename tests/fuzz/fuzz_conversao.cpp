@@ -61,6 +61,23 @@ std::string ler_tudo(const fs::path& caminho) {
   return {std::istreambuf_iterator<char>(f), {}};
 }
 
+// A linha e a coluna do caractere que vem depois dos primeiros `quantos` do
+// texto normalizado.
+bool mesma_posicao(const utf8::posicao& onde, const std::vector<char32_t>& texto,
+                   std::size_t quantos) {
+  std::uint64_t linha = 1;
+  std::uint64_t coluna = 1;
+  for (std::size_t k = 0; k < quantos; ++k) {
+    if (texto[k] == U'\n') {
+      ++linha;
+      coluna = 1;
+    } else {
+      ++coluna;
+    }
+  }
+  return onde.linha == linha && onde.coluna == coluna;
+}
+
 struct procura_e_codificacao {
   std::optional<pagina_codigo::sem_equivalente> faltante;
   std::string bytes;  // do trecho antes do primeiro caractere sem equivalente
@@ -111,9 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   const referencia::decodificado esperado = referencia::decodificar(bytes);
   const std::vector<char32_t> texto = referencia::normalizar(esperado.pontos);
   std::optional<char32_t> sem_equivalente;
-  for (const char32_t cp : texto) {
-    if (!referencia::representavel_1252(cp)) {
-      sem_equivalente = cp;
+  std::size_t antes_dele = texto.size();
+  for (std::size_t k = 0; k < texto.size(); ++k) {
+    if (!referencia::representavel_1252(texto[k])) {
+      sem_equivalente = texto[k];
+      antes_dele = k;
       break;
     }
   }
@@ -133,10 +152,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
     const std::string mensagem = diagnostico::descrever(f);
     exigir(nomes::mostrar_bytes(mensagem) == mensagem);
     if (const auto* e = std::get_if<erro_utf8>(&f.detalhe())) {
-      exigir(esperado.falha.has_value() && e->deslocamento == esperado.falha->deslocamento);
+      exigir(esperado.falha.has_value() && e->tipo == esperado.falha->tipo);
+      exigir(e->bytes.size() >= 1 &&
+             bytes.compare(esperado.falha->deslocamento, e->bytes.size(), e->bytes) == 0);
+      exigir(mesma_posicao(e->onde, texto, texto.size()));
     } else if (const auto* e = std::get_if<erro_sem_equivalente>(&f.detalhe())) {
       exigir(!esperado.falha.has_value() && sem_equivalente.has_value());
       exigir(e->ponto_codigo == sem_equivalente && e->pagina == 1252);
+      exigir(mesma_posicao(e->onde, texto, antes_dele));
     } else {
       std::abort();
     }

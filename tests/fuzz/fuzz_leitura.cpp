@@ -3,7 +3,10 @@
 // exatamente os seus pontos de código, com os fins de linha trocados por LF;
 // quando recusa, aponta o primeiro byte inválido, com o tipo certo, e deixa
 // o resto da entrada como estava. E cada implementação vetorial dá os mesmos
-// bytes e o mesmo erro, na mesma posição, que a portátil.
+// bytes e o mesmo erro, na mesma posição, que a portátil. A decodificação
+// com a procura numa passagem dá os mesmos bytes e o mesmo erro e, sem erro,
+// o mesmo primeiro caractere sem equivalente que a procura no texto
+// decodificado, com cada implementação.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +15,7 @@
 
 #include "referencia.hpp"
 #include "texto/blocos/implementacao.hpp"
+#include "texto/pagina_codigo.hpp"
 #include "texto/utf8.hpp"
 
 namespace {
@@ -67,6 +71,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
     exigir(saida.pontos == referencia::normalizar(esperado.pontos));
     exigir(r.tamanho == portatil.r.tamanho);
     exigir(d.bytes.compare(0, r.tamanho, portatil.bytes, 0, r.tamanho) == 0);
+
+    std::string junto(entrada);
+    const auto c = pagina_codigo::decodificar_e_procurar(junto.data(), junto.size());
+    exigir(c.decodificacao.tamanho == r.tamanho);
+    exigir(junto.compare(0, r.tamanho, d.bytes, 0, r.tamanho) == 0);
+    exigir(junto.compare(fim_valido, n - fim_valido, d.bytes, fim_valido, n - fim_valido) == 0);
+    exigir(c.decodificacao.erro.has_value() == r.erro.has_value());
+    if (r.erro) {
+      exigir(c.decodificacao.erro->deslocamento == r.erro->deslocamento);
+      exigir(c.decodificacao.erro->tipo == r.erro->tipo);
+      exigir(c.decodificacao.erro->comprimento == r.erro->comprimento);
+      exigir(!c.faltante.has_value());
+    } else {
+      const auto faltante = pagina_codigo::procurar_sem_equivalente({d.bytes.data(), r.tamanho});
+      exigir(c.faltante.has_value() == faltante.has_value());
+      if (faltante) {
+        exigir(c.faltante->deslocamento == faltante->deslocamento);
+        exigir(c.faltante->ponto_codigo == faltante->ponto_codigo);
+      }
+    }
   }
   return 0;
 }

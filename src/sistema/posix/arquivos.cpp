@@ -79,6 +79,18 @@ std::error_code ler(descritor d, char* dados, std::size_t n, std::size_t& lidos)
   }
 }
 
+std::error_code ler_em(descritor d, std::uint64_t deslocamento, char* dados, std::size_t n,
+                       std::size_t& lidos) {
+  for (;;) {
+    const ssize_t r = ::pread(d, dados, n, static_cast<off_t>(deslocamento));
+    if (r >= 0) {
+      lidos = static_cast<std::size_t>(r);
+      return {};
+    }
+    if (errno != EINTR) return erro_atual();
+  }
+}
+
 std::error_code escrever(descritor d, const char* dados, std::size_t n, std::size_t& escritos) {
   for (;;) {
     const ssize_t r = ::write(d, dados, n);

@@ -13,7 +13,7 @@ constexpr tabela tabela_1252 = [] {
   for (unsigned b = 1; b < 0x100; ++b) {
     t.byte_de[windows_1252::caractere[b]] = static_cast<unsigned char>(b);
   }
-  achar_iniciais_completas(t);
+  preparar_atalhos(t);
   return t;
 }();
 
@@ -23,6 +23,10 @@ unsigned numero_ansi() { return 1252; }
 
 std::optional<sem_equivalente> procurar_sem_equivalente(std::string_view texto) {
   return procurar_com_tabela(tabela_1252, texto);
+}
+
+texto_conferido decodificar_e_procurar(char* dados, std::size_t n) {
+  return decodificar_e_procurar_com_tabela(tabela_1252, dados, n);
 }
 
 void codificar(std::string_view texto, const std::function<void(std::string_view)>& escrever) {

@@ -397,4 +397,20 @@ bool separa_nomes(std::filesystem::path::value_type c) {
 
 std::uint64_t numero_do_processo() { return GetCurrentProcessId(); }
 
+// Uma leitura com posição num handle síncrono: lê dali e deixa o ponteiro do
+// arquivo depois do que leu.
+std::error_code ler_em(descritor d, std::uint64_t deslocamento, char* dados, std::size_t n,
+                       std::size_t& lidos) {
+  OVERLAPPED onde{};
+  onde.Offset = static_cast<DWORD>(deslocamento);
+  onde.OffsetHigh = static_cast<DWORD>(deslocamento >> 32);
+  DWORD r = 0;
+  lidos = 0;
+  if (!ReadFile(d, dados, static_cast<DWORD>(std::min(n, tamanhos::fatia_leitura)), &r, &onde)) {
+    return GetLastError() == ERROR_HANDLE_EOF ? std::error_code{} : erro_atual();
+  }
+  lidos = r;
+  return {};
+}
+
 }  // namespace sistema

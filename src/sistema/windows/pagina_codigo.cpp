@@ -152,7 +152,7 @@ std::unique_ptr<tabela> tabela_do_sistema(unsigned pagina) {
     if (b < 0x80 && (!exato || caractere != b)) return nullptr;
     if (exato && b >= 0x80) t->byte_de[caractere] = static_cast<unsigned char>(b);
   }
-  achar_iniciais_completas(*t);
+  preparar_atalhos(*t);
   return t;
 }
 
@@ -175,6 +175,14 @@ std::optional<sem_equivalente> procurar_sem_equivalente(std::string_view texto) 
     feito += t.bytes;
   }
   return std::nullopt;
+}
+
+texto_conferido decodificar_e_procurar(char* dados, std::size_t n) {
+  if (const tabela* t = tabela_ansi()) return decodificar_e_procurar_com_tabela(*t, dados, n);
+  texto_conferido r{utf8::decodificar_no_lugar(dados, n), std::nullopt};
+  if (!r.decodificacao.erro)
+    r.faltante = procurar_sem_equivalente({dados, r.decodificacao.tamanho});
+  return r;
 }
 
 void codificar(std::string_view texto, const std::function<void(std::string_view)>& escrever) {

@@ -9,7 +9,6 @@ namespace {
 struct ops_avx2 {
   static constexpr std::size_t W = 32;
   static constexpr bool vetorial = true;
-  static constexpr bool comprime = false;
 
   static __m256i carregar(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -35,7 +34,13 @@ struct ops_avx2 {
 namespace implementacao {
 
 extern const funcoes avx2 = {
-    "AVX2", "avx2", decodificar<ops_avx2>, procurar<ops_avx2>, codificar<ops_avx2>, 3 * ops_avx2::W,
+    "AVX2",
+    "avx2",
+    decodificar<ops_avx2>,
+    decodificar_e_procurar<ops_avx2>,
+    procurar<ops_avx2>,
+    codificar<ops_avx2>,
+    3 * ops_avx2::W,
 };
 
 }  // namespace implementacao

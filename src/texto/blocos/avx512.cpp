@@ -3,8 +3,9 @@
 // com essas instruções e só chamado quando o processador as tem
 // (implementacao.cpp).
 //
-// Aqui a procura e a codificação tratam qualquer caractere do plano básico
-// sem sair do bloco. O byte de um caractere de dois ou três bytes sai da
+// Aqui a decodificação tem laço próprio, validado só com operações de vetor,
+// e a procura e a codificação tratam qualquer caractere do plano básico sem
+// sair do bloco. O byte de um caractere de dois ou três bytes sai da
 // tabela por páginas de 64 caracteres: todos os caracteres de um bloco que
 // têm o mesmo começo (a inicial de um caractere de dois bytes, ou os dois
 // primeiros bytes de um de três) estão na mesma página, e o último byte de
@@ -18,8 +19,6 @@ namespace {
 
 struct ops_avx512 {
   static constexpr std::size_t W = 64;
-  static constexpr bool vetorial = true;
-  static constexpr bool comprime = true;
 
   static __m512i carregar(const unsigned char* p) { return _mm512_loadu_si512(p); }
   static void guardar(unsigned char* p, __m512i x) { _mm512_storeu_si512(p, x); }
@@ -30,14 +29,6 @@ struct ops_avx512 {
   static mascara entre(__m512i x, unsigned char de, unsigned char ate) {
     return _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(de))),
                                   _mm512_set1_epi8(static_cast<char>(ate - de)));
-  }
-  // Grava em d, juntos, os bytes de x marcados em `manter`, com os marcados em
-  // `lf` trocados por LF, e o resto do bloco (lixo) depois deles; diz quantos
-  // valem.
-  static std::size_t comprimir_guardar(unsigned char* d, __m512i x, mascara manter, mascara lf) {
-    const __m512i y = _mm512_mask_mov_epi8(x, lf, _mm512_set1_epi8('\n'));
-    _mm512_storeu_si512(d, _mm512_maskz_compress_epi8(manter, y));
-    return contar(manter);
   }
 };
 
@@ -61,9 +52,7 @@ constexpr indices montar(F f) {
 // nas primeiras posições.
 constexpr indices um_antes = montar([](int k) { return k >= 1 ? k - 1 : 127; });
 constexpr indices dois_antes = montar([](int k) { return k >= 2 ? k - 2 : 126 + k; });
-// Cada byte da metade baixa e da metade alta, duas vezes.
-constexpr indices dobrar_baixa = montar([](int k) { return k / 2; });
-constexpr indices dobrar_alta = montar([](int k) { return 32 + k / 2; });
+constexpr indices tres_antes = montar([](int k) { return k >= 3 ? k - 3 : 125 + k; });
 
 __m512i carregar_indices(const indices& x) { return _mm512_load_si512(x.b); }
 
@@ -139,6 +128,233 @@ inline void por_pagina(const pagina_codigo::tabela& t, const unsigned char* p, s
   }
 }
 
+// As páginas da tabela (até oito) prontas para os blocos: de cada uma, o
+// byte antes do último de um caractere dela (a inicial, nos de dois bytes),
+// o dois antes (a inicial, nos de três), e os 64 bytes da tabela. Nos de dois
+// bytes, o dois antes é apagado por `filtro` e comparado com 0: qualquer um
+// serve.
+struct paginas_fixas {
+  unsigned quantas = 0;
+  __m512i antes1[pagina_codigo::tabela::max_paginas];
+  __m512i antes2[pagina_codigo::tabela::max_paginas];
+  __m512i filtro[pagina_codigo::tabela::max_paginas];
+  __m512i bytes[pagina_codigo::tabela::max_paginas];
+};
+
+inline void preparar_paginas(const pagina_codigo::tabela& t, paginas_fixas& r) {
+  r.quantas = t.quantas_paginas;
+  for (unsigned k = 0; k < r.quantas; ++k) {
+    const unsigned pagina = t.paginas[k];
+    const bool de_dois = pagina < 0x20;
+    r.antes1[k] =
+        _mm512_set1_epi8(static_cast<char>(de_dois ? 0xC0 | pagina : 0x80 | (pagina & 0x3F)));
+    r.antes2[k] = _mm512_set1_epi8(static_cast<char>(de_dois ? 0 : 0xE0 | (pagina >> 6)));
+    r.filtro[k] = _mm512_set1_epi8(static_cast<char>(de_dois ? 0 : 0xFF));
+    r.bytes[k] = _mm512_loadu_si512(t.byte_de + 64 * pagina);
+  }
+}
+
+// Dos fins de caractere marcados em `fins` (o último byte de caracteres de
+// dois ou três bytes), os que têm equivalente; o byte de cada um vai para a
+// sua posição em `bytes`. As páginas não dependem umas das outras: o
+// processador as confere ao mesmo tempo, nos registradores de máscara.
+inline __mmask64 nas_paginas(const paginas_fixas& pg, __m512i v, __m512i antes1, __m512i antes2,
+                             __mmask64 fins, __m512i& bytes) {
+  __mmask64 com_equivalente = 0;
+  for (unsigned k = 0; k < pg.quantas; ++k) {
+    const __mmask64 grupo =
+        _mm512_mask_cmpeq_epi8_mask(_mm512_mask_cmpeq_epi8_mask(fins, antes1, pg.antes1[k]),
+                                    _mm512_and_si512(antes2, pg.filtro[k]), pg.antes2[k]);
+    const __m512i da_pagina = permutar(v, pg.bytes[k]);
+    com_equivalente =
+        _kor_mask64(com_equivalente, _mm512_mask_test_epi8_mask(grupo, da_pagina, da_pagina));
+    bytes = _mm512_mask_mov_epi8(bytes, grupo, da_pagina);
+  }
+  return com_equivalente;
+}
+
+// A validação por consulta: cada par (byte anterior, byte) tem os seus erros
+// possíveis dados por três tabelas de 16 entradas, pelos quatro bits altos e
+// pelos baixos do anterior e pelos altos do byte; um erro só fica se as três
+// o dão. O que um par não vê é a segunda e a terceira continuação (dois bytes
+// depois de E0..EF, três depois de F0..F4): ali, e só ali, duas continuações
+// seguidas são permitidas.
+namespace erro_par {
+constexpr int curta = 1 << 0;  // inicial sem continuação depois
+constexpr int longa = 1 << 1;  // continuação depois de ASCII
+constexpr int sobrelonga_3 = 1 << 2;
+constexpr int acima = 1 << 3;  // acima de 10FFFF (F4 90.., F5..)
+constexpr int substituto = 1 << 4;
+constexpr int sobrelonga_2 = 1 << 5;
+constexpr int acima_1000 = 1 << 6;  // F5..FF seguido de 80..8F
+constexpr int sobrelonga_4 = 1 << 6;
+constexpr int duas_continuacoes = 1 << 7;
+constexpr int transporte = curta | longa | duas_continuacoes;
+}  // namespace erro_par
+
+constexpr indices por_alto_anterior = montar([](int k) {
+  using namespace erro_par;
+  switch (k % 16) {
+    case 0x8:
+    case 0x9:
+    case 0xA:
+    case 0xB:
+      return duas_continuacoes;
+    case 0xC:
+      return curta | sobrelonga_2;
+    case 0xD:
+      return curta;
+    case 0xE:
+      return curta | sobrelonga_3 | substituto;
+    case 0xF:
+      return curta | acima | acima_1000 | sobrelonga_4;
+    default:
+      return longa;
+  }
+});
+constexpr indices por_baixo_anterior = montar([](int k) {
+  using namespace erro_par;
+  switch (k % 16) {
+    case 0x0:
+      return transporte | sobrelonga_3 | sobrelonga_2 | sobrelonga_4;
+    case 0x1:
+      return transporte | sobrelonga_2;
+    case 0x2:
+    case 0x3:
+      return transporte;
+    case 0x4:
+      return transporte | acima;
+    case 0xD:
+      return transporte | acima | acima_1000 | substituto;
+    default:
+      return transporte | acima | acima_1000;
+  }
+});
+constexpr indices por_alto = montar([](int k) {
+  using namespace erro_par;
+  switch (k % 16) {
+    case 0x8:
+      return longa | sobrelonga_2 | duas_continuacoes | sobrelonga_3 | acima_1000 | sobrelonga_4;
+    case 0x9:
+      return longa | sobrelonga_2 | duas_continuacoes | sobrelonga_3 | acima;
+    case 0xA:
+    case 0xB:
+      return longa | sobrelonga_2 | duas_continuacoes | substituto | acima;
+    default:
+      return curta;
+  }
+});
+
+// Quantos bytes do fim de d[desde, j) são o começo de um caractere que ainda
+// não acabou (uma inicial que pede mais bytes do que tem depois de si).
+inline std::size_t comecados_no_fim(const unsigned char* d, std::size_t desde, std::size_t j) {
+  for (std::size_t k = 1; k <= 3 && k <= j - desde; ++k) {
+    const unsigned char c = d[j - k];
+    if (c < 0x80) return 0;
+    if (c >= 0xC0) {
+      const std::size_t tamanho = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      return tamanho > k ? k : 0;
+    }
+  }
+  return 0;
+}
+
+// A decodificação (e, com a procura, a conferência na tabela) de blocos de
+// 64 bytes. O mesmo contrato dos laços de blocos.hpp; aqui cada bloco é
+// validado só com operações de vetor e um teste no fim, e os fins de linha
+// saem numa compactação sem desvio.
+template <bool com_procura>
+void decodificar_avx512(const pagina_codigo::tabela* t, unsigned char* d, std::size_t n,
+                        std::size_t* pi, std::size_t* pj) {
+  std::size_t i = *pi;
+  std::size_t j = *pj;
+  const std::size_t j_inicio = j;
+  const __m512i alto_anterior = carregar_indices(por_alto_anterior);
+  const __m512i baixo_anterior = carregar_indices(por_baixo_anterior);
+  const __m512i alto = carregar_indices(por_alto);
+  const __m512i nibble = _mm512_set1_epi8(0x0F);
+  const __m512i terceiro = _mm512_set1_epi8(static_cast<char>(0xE0 - 0x80));
+  const __m512i quarto = _mm512_set1_epi8(static_cast<char>(0xF0 - 0x80));
+  const __m512i bit_alto = _mm512_set1_epi8(static_cast<char>(0x80));
+  const __m512i lfs = _mm512_set1_epi8('\n');
+  const __m512i crs = _mm512_set1_epi8('\r');
+  const __m512i completa0 =
+      _mm512_set1_epi8(static_cast<char>(com_procura ? t->iniciais_completas[0] : 0));
+  const __m512i completa1 =
+      _mm512_set1_epi8(static_cast<char>(com_procura ? t->iniciais_completas[1] : 0));
+  paginas_fixas paginas;
+  if (com_procura) preparar_paginas(*t, paginas);
+  __m512i anterior = _mm512_setzero_si512();  // começo de caractere: nada pendente
+  while (n - i >= 64) {
+    const __m512i v = B::carregar(d + i);
+    const __m512i antes1 = _mm512_permutex2var_epi8(v, carregar_indices(um_antes), anterior);
+    const __m512i antes2 = _mm512_permutex2var_epi8(v, carregar_indices(dois_antes), anterior);
+    const __m512i antes3 = _mm512_permutex2var_epi8(v, carregar_indices(tres_antes), anterior);
+    const __m512i por_par = _mm512_and_si512(
+        _mm512_and_si512(_mm512_shuffle_epi8(
+                             alto_anterior, _mm512_and_si512(_mm512_srli_epi16(antes1, 4), nibble)),
+                         _mm512_shuffle_epi8(baixo_anterior, _mm512_and_si512(antes1, nibble))),
+        _mm512_shuffle_epi8(alto, _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble)));
+    // A terceira ou a quarta continuação, no bit alto, que desfaz ali o erro
+    // de duas continuações seguidas (e só ele).
+    const __m512i tres_ou_quatro = _mm512_and_si512(
+        _mm512_or_si512(_mm512_subs_epu8(antes2, terceiro), _mm512_subs_epu8(antes3, quarto)),
+        bit_alto);
+    const __m512i erros = _mm512_xor_si512(tres_ou_quatro, por_par);
+    if (_mm512_test_epi8_mask(erros, erros) != 0) break;
+    // O byte seguinte a cada um (o último do texto não tem).
+    const mascara ha_seguinte = n - i > 64 ? ~mascara{0} : ~mascara{0} >> 1;
+    const __m512i seguinte = _mm512_maskz_loadu_epi8(ha_seguinte, d + i + 1);
+    if constexpr (com_procura) {
+      if (paginas.quantas != 0) {
+        // Cada caractere pelo seu último byte, nas páginas da tabela; um
+        // que começou no bloco anterior também (antes1 e antes2 vêm dele).
+        // Um de quatro bytes não está em página alguma.
+        const __m512i c0 = _mm512_set1_epi8(static_cast<char>(0xC0));
+        const __m512i c80 = _mm512_set1_epi8(static_cast<char>(0x80));
+        const __mmask64 cont = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, c0), c80);
+        const __mmask64 fins =
+            _mm512_mask_cmpneq_epi8_mask(cont, _mm512_and_si512(seguinte, c0), c80);
+        const __mmask64 pendentes = _mm512_mask_cmpneq_epi8_mask(
+            _mm512_mask_cmpneq_epi8_mask(fins, antes1, completa0), antes1, completa1);
+        __m512i bytes = v;
+        if (pendentes != 0 &&
+            _kandn_mask64(nas_paginas(paginas, v, antes1, antes2, pendentes, bytes), pendentes) !=
+                0) {
+          break;
+        }
+      } else {
+        const mascara suspeitos = B::entre(v, 0xC0, 0xFF) & ~_mm512_cmpeq_epi8_mask(v, completa0) &
+                                  ~_mm512_cmpeq_epi8_mask(v, completa1);
+        if (suspeitos != 0 && algum_sem_equivalente(*t, d, n, i, suspeitos)) break;
+      }
+    }
+    anterior = v;
+    const mascara cr = _mm512_cmpeq_epi8_mask(v, crs);
+    const mascara cr_lf = cr & _mm512_cmpeq_epi8_mask(seguinte, lfs);
+    // Gravar o bloco inteiro não alcança bytes ainda não lidos: j <= i.
+    const __m512i y = _mm512_mask_mov_epi8(v, cr & ~cr_lf, lfs);
+    B::guardar(d + j, _mm512_maskz_compress_epi8(~cr_lf, y));
+    j += 64 - contar(cr_lf);
+    i += 64;
+  }
+  // O começo do caractere incompleto no fim do último bloco aceito volta ao
+  // lugar de onde saiu, para o exame caractere a caractere.
+  const std::size_t comecados = comecados_no_fim(d, j_inicio, j);
+  std::memmove(d + i - comecados, d + j - comecados, comecados);
+  *pi = i - comecados;
+  *pj = j - comecados;
+}
+
+void decodificar_sozinho(unsigned char* d, std::size_t n, std::size_t* pi, std::size_t* pj) {
+  decodificar_avx512<false>(nullptr, d, n, pi, pj);
+}
+
+void decodificar_com_procura(const pagina_codigo::tabela& t, unsigned char* d, std::size_t n,
+                             std::size_t* pi, std::size_t* pj) {
+  decodificar_avx512<true>(&t, d, n, pi, pj);
+}
+
 std::size_t procurar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
                             std::size_t i) {
   const std::size_t inicio = i;
@@ -165,39 +381,82 @@ std::size_t procurar_avx512(const pagina_codigo::tabela& t, const unsigned char*
   return inicio_do_caractere(p, n, inicio, i);
 }
 
-// A codificação de um bloco: cada byte ASCII e o último byte de cada
-// caractere de mais de um byte dão um byte de saída (este, o da tabela); os
-// demais bytes somem. Cada LF sai CR LF: cada metade do bloco é desdobrada,
-// um CR antes de cada byte, e a compactação guarda o byte e, só antes dos
-// LFs, o CR.
-void codificar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
-                      std::size_t* pi, unsigned char* s, std::size_t capacidade, std::size_t* pk) {
+// Grava em s os bytes de `bytes` marcados em `saem`, cada LF (marcado em
+// `lf`) precedido de CR; diz quantos gravou (até 128). Os que saem são
+// juntados por uma compactação, e uma expansão abre, entre eles, o lugar de
+// cada CR: desdobrado cada um num par (lugar de um CR, o byte), só os pares
+// dos LFs guardam o primeiro, e o que sobra diz onde cada byte cai.
+inline std::size_t guardar_com_crs(unsigned char* s, __m512i bytes, mascara saem, mascara lf) {
   constexpr mascara pares = 0x5555555555555555;
   constexpr mascara impares = ~pares;
+  const __m512i juntos = _mm512_maskz_compress_epi8(saem, bytes);
+  const std::size_t m = contar(saem);
+  // Sem desvio para o bloco sem LF, que o processador erraria a cada linha.
+  const __m512i crs = _mm512_set1_epi8('\r');
+  const mascara l = _pext_u64(lf, saem);  // os LFs entre os que saem
+  const mascara l_baixa = l & 0xFFFFFFFF;
+  const mascara l_alta = l >> 32;
+  const mascara onde_baixa = _pext_u64(impares, _pdep_u64(l_baixa, pares) | impares);
+  const mascara onde_alta = _pext_u64(impares, _pdep_u64(l_alta, pares) | impares);
+  const std::size_t total = m + contar(l);
+  const std::size_t saem_baixa = 32 + contar(l_baixa);  // se m passa de 32
+  if (total <= 64) {
+    // Uma expansão só (quase todo bloco de texto comum).
+    const mascara onde = saem_baixa < 64 ? onde_baixa | (onde_alta << saem_baixa) : onde_baixa;
+    B::guardar(s, _mm512_mask_expand_epi8(crs, onde, juntos));
+    return total;
+  }
+  B::guardar(s, _mm512_mask_expand_epi8(crs, onde_baixa, juntos));
+  // A metade alta, embaixo (a forma com máscara evita o falso aviso do GCC 12).
+  const __m512i alta = _mm512_maskz_shuffle_i64x2(0xFF, juntos, juntos, 0xEE);
+  B::guardar(s + saem_baixa, _mm512_mask_expand_epi8(crs, onde_alta, alta));
+  return total;
+}
+
+// A codificação de um bloco: cada byte ASCII e o último byte de cada
+// caractere de mais de um byte dão um byte de saída; os demais bytes somem.
+// Num bloco em que todo caractere de mais de um byte começa em C2 ou C3 (as
+// letras do português), numa tabela em que eles saem como o próprio valor,
+// o byte sai por conta: a continuação, mais 40 depois de C3. Nos outros, da
+// tabela, por páginas.
+void codificar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
+                      std::size_t* pi, unsigned char* s, std::size_t capacidade, std::size_t* pk) {
   const std::size_t inicio = *pi;
   std::size_t i = *pi;
   std::size_t k = *pk;
-  const __m512i crs = _mm512_set1_epi8('\r');
+  const __m512i quarenta = _mm512_set1_epi8(0x40);
+  paginas_fixas paginas;
+  preparar_paginas(t, paginas);
   __m512i anterior = _mm512_setzero_si512();
   while (n - i >= 64 && capacidade - k >= 128) {
     const __m512i v = B::carregar(p + i);
-    if (B::entre(v, 0xF0, 0xFF) != 0) break;  // não passa pela procura; nunca chega aqui
-    const fins_de_caractere f = achar_fins(v, anterior, p, n, i);
-    anterior = v;
-    __m512i bytes = v;
-    por_pagina(t, p, i, v, f, f.fins, [&](mascara grupo, __m512i da_pagina) {
-      bytes = _mm512_mask_mov_epi8(bytes, grupo, da_pagina);
-    });
-    const mascara saem = ~B::altos(v) | f.fins;
-    const mascara lf = B::iguais(v, '\n');
-    for (int metade = 0; metade < 2; ++metade) {
-      const __m512i dobrados = _mm512_mask_mov_epi8(
-          permutar(carregar_indices(metade == 0 ? dobrar_baixa : dobrar_alta), bytes), pares, crs);
-      const mascara manter = _pdep_u64((saem >> (32 * metade)) & 0xFFFFFFFF, impares) |
-                             _pdep_u64((lf >> (32 * metade)) & 0xFFFFFFFF, pares);
-      _mm512_storeu_si512(s + k, _mm512_maskz_compress_epi8(manter, dobrados));
-      k += contar(manter);
+    const mascara altos = B::altos(v);
+    const mascara c2_c3 = B::entre(v, 0xC2, 0xC3);
+    const mascara cont = B::entre(v, 0x80, 0xBF);
+    // A inicial de um caractere que começou no bloco anterior.
+    const unsigned char antes = i != inicio ? p[i - 1] : 0;
+    __m512i bytes;
+    mascara saem;
+    if (t.latin1_direto && (altos & ~(c2_c3 | cont)) == 0 &&
+        ((cont & 1) == 0 || antes == 0xC2 || antes == 0xC3)) {
+      const mascara depois_de_c3 = (B::iguais(v, 0xC3) << 1) | (antes == 0xC3);
+      bytes = _mm512_mask_add_epi8(v, depois_de_c3, v, quarenta);
+      saem = ~c2_c3;
+    } else {
+      if (B::entre(v, 0xF0, 0xFF) != 0) break;  // não passa pela procura; nunca chega aqui
+      const fins_de_caractere f = achar_fins(v, anterior, p, n, i);
+      bytes = v;
+      if (paginas.quantas != 0) {
+        nas_paginas(paginas, v, f.antes1, f.antes2, f.fins, bytes);
+      } else {
+        por_pagina(t, p, i, v, f, f.fins, [&](mascara grupo, __m512i da_pagina) {
+          bytes = _mm512_mask_mov_epi8(bytes, grupo, da_pagina);
+        });
+      }
+      saem = ~altos | f.fins;
     }
+    anterior = v;
+    k += guardar_com_crs(s + k, bytes, saem, B::iguais(v, '\n'));
     i += 64;
   }
   // O caractere que passa do último bloco ainda não saiu.
@@ -210,7 +469,8 @@ void codificar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
 namespace implementacao {
 
 extern const funcoes avx512 = {
-    "AVX-512", "avx512", decodificar<ops_avx512>, procurar_avx512, codificar_avx512, 128,
+    "AVX-512",        "avx512", decodificar_sozinho, decodificar_com_procura, procurar_avx512,
+    codificar_avx512, 128,
 };
 
 }  // namespace implementacao

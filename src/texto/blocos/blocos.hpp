@@ -5,7 +5,6 @@
 //
 //   W                        bytes por bloco
 //   vetorial                 se os testes de bloco custam poucas instruções
-//   comprime                 se há compactação de bytes (comprimir_guardar)
 //   carregar(p), guardar(p, v)
 //   iguais(v, c), entre(v, de, ate), altos(v)
 //                            máscaras de W bits: o bit k fala do byte k
@@ -80,6 +79,22 @@ inline void mover(unsigned char* d, std::size_t n, std::size_t de, std::size_t p
   }
 }
 
+// Se algum dos caracteres que começam nas iniciais `suspeitos` do bloco que
+// começa em i não tem equivalente na tabela (ou não cabe no texto). Os bytes
+// de continuação do último podem estar no bloco seguinte, intactos (a
+// escrita no lugar não passa do fim do bloco) mas ainda não validados: um
+// caractere inválido ali é um erro, que o exame um a um acha, e um erro vale
+// mais que qualquer caractere sem equivalente antes dele.
+inline bool algum_sem_equivalente(const pagina_codigo::tabela& t, const unsigned char* d,
+                                  std::size_t n, std::size_t i, mascara suspeitos) {
+  for (; suspeitos != 0; suspeitos &= suspeitos - 1) {
+    const std::size_t q = i + static_cast<std::size_t>(__builtin_ctzll(suspeitos));
+    const std::size_t tamanho = d[q] < 0xE0 ? 2 : 3;
+    if (n - q < tamanho || byte_na_tabela(t, d + q) == 0) return true;
+  }
+  return false;
+}
+
 // A decodificação: cada bloco é validado inteiro com máscaras. Um byte de
 // continuação tem de estar exatamente onde uma inicial o pede (C2..DF pede
 // um, E0..EF dois, F0..F4 três, também no começo do bloco seguinte); C0, C1
@@ -91,8 +106,14 @@ inline void mover(unsigned char* d, std::size_t n, std::size_t de, std::size_t p
 // blocos seguintes sem esperar o exame deste. Um caractere que começa no fim
 // de um bloco já sai com ele; se o bloco seguinte tem um erro, ou se o texto
 // acaba, o começo dele volta ao lugar, para o exame caractere a caractere.
-template <class B>
-void decodificar(unsigned char* d, std::size_t n, std::size_t* pi, std::size_t* pj) {
+//
+// Com a procura, cada bloco válido em que começa um caractere de fora das
+// iniciais completas da tabela tem esses caracteres vistos na tabela antes
+// de sair; um sem equivalente para o laço antes do bloco, como um erro, e o
+// exame um a um chega a ele.
+template <class B, bool com_procura>
+void decodificar_blocos(const pagina_codigo::tabela* t, unsigned char* d, std::size_t n,
+                        std::size_t* pi, std::size_t* pj) {
   constexpr std::size_t W = B::W;
   std::size_t i = *pi;
   std::size_t j = *pj;
@@ -137,17 +158,19 @@ void decodificar(unsigned char* d, std::size_t n, std::size_t* pi, std::size_t* 
       const mascara esperadas = (((l234 << 1) | (l34 << 2) | (l4 << 3)) & todos<B>) | pedidas;
       erro |= esperadas ^ cont;
       if (erro != 0) break;
+      if constexpr (com_procura) {
+        const mascara suspeitos = (l2 & ~B::iguais(v, t->iniciais_completas[0]) &
+                                   ~B::iguais(v, t->iniciais_completas[1])) |
+                                  l3 | l4;
+        if (suspeitos != 0 && algum_sem_equivalente(*t, d, n, i, suspeitos)) break;
+      }
       pedidas = (l234 >> (W - 1)) | (l34 >> (W - 2)) | (l4 >> (W - 3));
       const mascara cauda = (l234 & ultimo<B>) | (l34 & (ultimo<B> >> 1)) | (l4 & (ultimo<B> >> 2));
       comecados = cauda != 0 ? W - primeiro<B>(cauda) : 0;
     }
     const mascara lf_seguinte =
         (B::iguais(v, '\n') >> 1) | (n - i > W && d[i + W] == '\n' ? ultimo<B> : 0);
-    if constexpr (B::comprime) {
-      // Gravar o bloco inteiro não alcança bytes ainda não lidos: j <= i.
-      const mascara cr_lf = cr & lf_seguinte;
-      j += B::comprimir_guardar(d + j, v, todos<B> & ~cr_lf, cr & ~cr_lf);
-    } else if (cr == 0) {
+    if (cr == 0) {
       if (i != j) B::guardar(d + j, v);
       j += W;
     } else {
@@ -170,6 +193,17 @@ void decodificar(unsigned char* d, std::size_t n, std::size_t* pi, std::size_t* 
   std::memmove(d + i - comecados, d + j - comecados, comecados);
   *pi = i - comecados;
   *pj = j - comecados;
+}
+
+template <class B>
+void decodificar(unsigned char* d, std::size_t n, std::size_t* pi, std::size_t* pj) {
+  decodificar_blocos<B, false>(nullptr, d, n, pi, pj);
+}
+
+template <class B>
+void decodificar_e_procurar(const pagina_codigo::tabela& t, unsigned char* d, std::size_t n,
+                            std::size_t* pi, std::size_t* pj) {
+  decodificar_blocos<B, true>(&t, d, n, pi, pj);
 }
 
 // A procura pelas iniciais: só um caractere que começa numa inicial fora das

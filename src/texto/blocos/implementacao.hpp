@@ -26,6 +26,12 @@ struct funcoes {
   // válido; avança *i e *j, sempre até o início de um caractere.
   void (*decodificar)(unsigned char* d, std::size_t n, std::size_t* i, std::size_t* j);
 
+  // Como decodificar, e para também antes de um bloco em que começa um
+  // caractere sem equivalente na tabela (ou que pede exame): a validação e a
+  // procura numa passagem só.
+  void (*decodificar_e_procurar)(const pagina_codigo::tabela& t, unsigned char* d, std::size_t n,
+                                 std::size_t* i, std::size_t* j);
+
   // Procura a partir de texto[i] (início de um caractere, texto UTF-8 válido)
   // e dá a posição do início de um caractere até a qual todos têm
   // equivalente: n, ou um caractere que o exame um a um deve ver.

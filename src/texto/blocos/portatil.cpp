@@ -10,7 +10,6 @@ namespace {
 struct ops_portatil {
   static constexpr std::size_t W = 16;
   static constexpr bool vetorial = false;
-  static constexpr bool comprime = false;
 
   struct bloco {
     unsigned char b[W];
@@ -42,6 +41,7 @@ extern const funcoes portatil = {
     "portátil",
     "portatil",
     decodificar<ops_portatil>,
+    decodificar_e_procurar<ops_portatil>,
     procurar<ops_portatil>,
     codificar<ops_portatil>,
     3 * ops_portatil::W,

@@ -9,7 +9,6 @@ namespace {
 struct ops_sse2 {
   static constexpr std::size_t W = 16;
   static constexpr bool vetorial = true;
-  static constexpr bool comprime = false;
 
   static __m128i carregar(const unsigned char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -35,7 +34,13 @@ struct ops_sse2 {
 namespace implementacao {
 
 extern const funcoes sse2 = {
-    "SSE2", "sse2", decodificar<ops_sse2>, procurar<ops_sse2>, codificar<ops_sse2>, 3 * ops_sse2::W,
+    "SSE2",
+    "sse2",
+    decodificar<ops_sse2>,
+    decodificar_e_procurar<ops_sse2>,
+    procurar<ops_sse2>,
+    codificar<ops_sse2>,
+    3 * ops_sse2::W,
 };
 
 }  // namespace implementacao
