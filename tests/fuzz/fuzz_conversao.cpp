@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,9 +35,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void exigir(bool condicao) {
-  if (!condicao) std::abort();
+// Uma condição que falha diz a sua linha antes de parar o fuzzing.
+void exigir_na_linha(bool condicao, int linha) {
+  if (condicao) return;
+  std::fprintf(stderr, "condição falhou: %s:%d\n", __FILE__, linha);
+  std::abort();
 }
+#define exigir(condicao) exigir_na_linha((condicao), __LINE__)
 
 // Uma pasta própria deste processo, em memória quando o sistema tem uma,
 // criada a cada entrada e removida ao fim dela: o libFuzzer termina sem
@@ -140,10 +145,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   try {
     const std::vector<sistema::entrada_pasta> entradas;
     saidas::pasta destino(pasta.caminho, pasta.caminho, entradas);
-    const texto_decodificado conteudo =
-        ler_arquivo_utf8(entrada, *pastas::abrir_entrada(entrada, false));
-    exigir(!esperado.falha.has_value());
+    // Uma área para o processo todo, como na execução do programa; na
+    // compilação de fuzzing, os pedaços são pequenos e as fronteiras entre
+    // duas leituras caem dentro das entradas.
+    static area_leitura area;
+    const auto aberta = pastas::abrir_entrada(entrada, false);
+    texto_decodificado conteudo = ler_arquivo_utf8(entrada, *aberta, area);
     gravar_arquivo_ansi(saida, conteudo, destino);
+    exigir(!esperado.falha.has_value());
   } catch (const falha& f) {
     exigir(ler_tudo(entrada) == bytes);
     exigir(!fs::exists(saida) && quantos_arquivos(pasta.caminho) == 1);

@@ -8,6 +8,7 @@
 // o mesmo primeiro caractere sem equivalente que a procura no texto
 // decodificado, com cada implementação.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,9 +21,13 @@
 
 namespace {
 
-void exigir(bool condicao) {
-  if (!condicao) std::abort();
+// Uma condição que falha diz a sua linha antes de parar o fuzzing.
+void exigir_na_linha(bool condicao, int linha) {
+  if (condicao) return;
+  std::fprintf(stderr, "condição falhou: %s:%d\n", __FILE__, linha);
+  std::abort();
 }
+#define exigir(condicao) exigir_na_linha((condicao), __LINE__)
 
 struct decodificacao {
   std::string bytes;  // o bloco inteiro depois da decodificação

@@ -18,8 +18,6 @@
 namespace {
 
 struct ops_avx512 {
-  static constexpr std::size_t W = 64;
-
   static __m512i carregar(const unsigned char* p) { return _mm512_loadu_si512(p); }
   static void guardar(unsigned char* p, __m512i x) { _mm512_storeu_si512(p, x); }
   static mascara altos(__m512i x) { return _mm512_movepi8_mask(x); }
