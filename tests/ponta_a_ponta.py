@@ -459,7 +459,9 @@ class memoria_constante(caso):
         if livre < 5 * self.GIB:
             self.skipTest(f"pede uns 5 GiB livres em {self.pasta}; há {livre >> 20} MiB")
         with open(config.programa, "rb") as f:
-            if b"AddressSanitizer" in f.read():
+            # O executável instrumentado chama o runtime (ligado estática ou
+            # dinamicamente) pelos símbolos __asan_.
+            if b"__asan_" in f.read():
                 self.skipTest("o AddressSanitizer reserva muito mais espaço de endereçamento "
                               "que o limite")
         # Um padrão cujo tamanho não divide o pedaço: caracteres e CR LF caem
