@@ -1,6 +1,7 @@
 #include "pastas.hpp"
 
 #include "mensagens/recusa.hpp"
+#include "texto/dobra_caixa.hpp"
 
 namespace fs = std::filesystem;
 
@@ -41,9 +42,8 @@ bool candidata(const fs::path& nome) {
   const auto& s = nome.native();
   if (s.size() < 4) return false;
   const auto fim = s.size() - 4;
-  const auto minuscula = [](auto c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
-  return s[fim] == '.' && minuscula(s[fim + 1]) == 't' && minuscula(s[fim + 2]) == 'x' &&
-         minuscula(s[fim + 3]) == 't';
+  return s[fim] == '.' && nomes::minuscula_ascii(s[fim + 1]) == 't' &&
+         nomes::minuscula_ascii(s[fim + 2]) == 'x' && nomes::minuscula_ascii(s[fim + 3]) == 't';
 }
 
 bool nome_simples(const fs::path& nome) {
