@@ -517,14 +517,14 @@ class saidas_inteiras(pp.caso):
                 self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
 
     def escrever_pequenos(self):
-        """60 entradas pequenas, cuja linha de progresso cabe no bloco."""
+        """60 entradas pequenas, cuja linha de progresso cabe no lote."""
         pequenos = {f"p{i:02}.txt": f"pequeno {i}\n".encode() for i in range(60)}
         for nome, dados in pequenos.items():
             self.escrever("entrada/" + nome, dados)
         return pequenos
 
     def test_linhas_dos_ja_convertidos_saem_na_interrupcao(self):
-        # Com a saída padrão num pipe, as linhas esperam num bloco; um sinal
+        # Com a saída padrão num pipe, as linhas esperam num lote; um sinal
         # no meio da gravação de um arquivo grande as escreve antes de
         # encerrar: cada arquivo já convertido tem a sua linha, e nenhuma
         # linha fica sem a sua saída.
@@ -565,9 +565,9 @@ class saidas_inteiras(pp.caso):
             self.assertEqual(self.ler("saida/" + nome), convertido(pequenos[nome]))
 
     def test_interrupcao_encerra_com_a_saida_num_pipe_que_ninguem_le(self):
-        # As linhas no bloco não prendem o tratador: com o pipe da saída
+        # As linhas no lote não prendem o tratador: com o pipe da saída
         # padrão cheio e o leitor parado, o sinal ainda encerra o programa,
-        # esteja ele no meio de uma gravação ou parado na escrita do bloco.
+        # esteja ele no meio de uma gravação ou parado na escrita do lote.
         self.escrever_pequenos()
         self.escrever("entrada/grande.txt", self.TEXTO_GRANDE)
         os.makedirs(self.caminho("saida"))
@@ -673,7 +673,7 @@ class arquivos_extremos(pp.caso):
     def test_convertidos_inteiros(self):
         casos = [
             # Uma linha de 100 MiB sem fim de linha, com um caractere de dois
-            # bytes no meio de cada bloco de 1 KiB.
+            # bytes no meio de cada trecho de 1 KiB.
             ("linha_muito_longa.txt", (b"a" * 1021 + "é".encode()) * (100 * 1024),
              (b"a" * 1021 + b"\xe9") * (100 * 1024)),
             ("so_crs.txt", b"\r" * 100000, b"\r\n" * 100000),
@@ -760,12 +760,12 @@ class entrada_que_muda_antes_da_vez(pp.caso):
             # Lido até o fim: com o programa encerrado, o terminal responde EIO.
             while True:
                 try:
-                    bloco = os.read(mestre, 65536)
+                    parte = os.read(mestre, 65536)
                 except OSError:
                     break
-                if not bloco:
+                if not parte:
                     break
-                lido += bloco
+                lido += parte
             os.close(mestre)
             erro = processo.stderr.read()
             processo.stderr.close()

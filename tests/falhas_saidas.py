@@ -7,7 +7,7 @@ que não distinguem maiúsculas de minúsculas.
 
 Os instantes que importam são provocados, não esperados: o strace para o
 processo ou manda o sinal exatamente numa chamada ao sistema, e o pipe da
-saída padrão, pequeno e sem leitor, prende o programa no meio de um bloco.
+saída padrão, pequeno e sem leitor, prende o programa no meio de um lote.
 
 Depois de cada execução, as garantias de sempre: toda entrada com os mesmos
 bytes, nada fora de `saida` mudado, cada linha de progresso inteira, uma só
@@ -301,7 +301,7 @@ class fluxos_padrao_fechados(saidas_conferidas):
     numa saída gravada, e a saída padrão fechada continua uma falha."""
 
     # (caso, o que o shell fecha, o sinal mandado logo depois de a terceira
-    # saída receber o nome, com linhas de progresso à espera no bloco)
+    # saída receber o nome, com linhas de progresso à espera no lote)
     CASOS = [
         ("saida_fechada_e_sigterm", ">&-", signal.SIGTERM),
         ("saida_fechada_e_sigint", ">&-", signal.SIGINT),
@@ -332,7 +332,7 @@ class fluxos_padrao_fechados(saidas_conferidas):
 
                 codigo, _, erro, _ = self.rodar_conferindo(rodar)
                 if sinal is None:
-                    # A falha vem quando o bloco sai, depois de ao menos um
+                    # A falha vem quando o lote sai, depois de ao menos um
                     # arquivo convertido.
                     self.assertEqual(codigo, 1, erro)
                     self.assertTrue(erro.startswith(
@@ -346,15 +346,15 @@ class fluxos_padrao_fechados(saidas_conferidas):
                 self.assertEqual(self.sobras(), [])
 
 
-class interrupcao_no_meio_do_bloco(saidas_conferidas):
-    """Uma interrupção no meio da escrita de um bloco de linhas para um
+class interrupcao_no_meio_do_lote(saidas_conferidas):
+    """Uma interrupção no meio da escrita de um lote de linhas para um
     leitor lento, mas vivo: as linhas que faltavam saem, nenhuma cortada,
     nenhuma perdida, nenhuma duas vezes."""
 
-    def test_sinal_com_o_bloco_escrito_pela_metade(self):
+    def test_sinal_com_o_lote_escrito_pela_metade(self):
         # O pipe da saída padrão tem só 8 KiB e ninguém o lê: o programa
-        # enche-o e fica preso na escrita, com o bloco pela metade (na
-        # compilação de blocos pequenos, antes do primeiro byte de um deles).
+        # enche-o e fica preso na escrita, com o lote pela metade (na
+        # compilação de tamanhos pequenos, antes do primeiro byte de um deles).
         # Só então vem o sinal, e o leitor começa a ler, devagar.
         nomes = [f"arquivo_{i:03}.txt" for i in range(400)]
         for nome in nomes:
@@ -409,7 +409,7 @@ class interrupcao_no_meio_do_bloco(saidas_conferidas):
         codigo, _, erro, linhas = self.rodar_conferindo(rodar)
         self.assertEqual((codigo, erro), (-signal.SIGTERM, ""))
         # As linhas são as dos primeiros arquivos da listagem, na ordem; só a
-        # do último convertido, que ainda não tinha entrado no bloco, pode
+        # do último convertido, que ainda não tinha entrado no lote, pode
         # faltar.
         convertidos = sorted(self.saidas())
         self.assertEqual(linhas, ordem[:len(linhas)])

@@ -332,7 +332,7 @@ class falhas_do_texto(caso):
 
 def tamanhos_de_pedaco():
     """O tamanho do pedaço de leitura em cada compilação (a normal e a de
-    blocos pequenos), tirado de src/tamanhos.hpp."""
+    tamanhos pequenos), tirado de src/tamanhos.hpp."""
     tamanhos = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "tamanhos.hpp")
     with open(tamanhos, encoding="utf-8") as f:
         texto = f.read()
@@ -372,7 +372,7 @@ class fronteiras_dos_pedacos(caso):
     ou um erro que cai sobre o fim de uma leitura dá o mesmo resultado que
     longe dela. Cada trecho da tabela é posto de alguns bytes antes a alguns
     bytes depois do fim da primeira e da segunda leitura, nas duas
-    compilações (a de blocos pequenos alcança as fronteiras com arquivos
+    compilações (a de tamanhos pequenos alcança as fronteiras com arquivos
     pequenos)."""
 
     def posicoes(self):

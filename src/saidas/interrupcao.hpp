@@ -1,7 +1,7 @@
 // O que uma interrupção faz: Ctrl-C e os outros sinais que encerram o
 // programa (no Windows, Ctrl-C, Ctrl-Break e fechar a janela do console)
 // removem o temporário que estiver vivo, escrevem as linhas de progresso que
-// ainda esperavam no bloco e só então encerram o programa como a interrupção
+// ainda esperavam no lote e só então encerram o programa como a interrupção
 // o encerraria. A saída de mesmo nome fica como estava: a antiga inteira, ou
 // a nova inteira.
 #pragma once

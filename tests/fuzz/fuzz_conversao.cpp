@@ -86,7 +86,7 @@ struct procura_e_codificacao {
 procura_e_codificacao procurar_e_codificar(std::string_view texto) {
   procura_e_codificacao r{pagina_codigo::procurar_sem_equivalente(texto), {}};
   const std::string_view conferido = r.faltante ? texto.substr(0, r.faltante->deslocamento) : texto;
-  pagina_codigo::codificar(conferido, [&](std::string_view bloco) { r.bytes += bloco; });
+  pagina_codigo::codificar(conferido, [&](std::string_view parte) { r.bytes += parte; });
   return r;
 }
 

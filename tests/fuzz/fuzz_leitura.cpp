@@ -25,7 +25,7 @@ void exigir(bool condicao) {
 }
 
 struct decodificacao {
-  std::string bytes;  // o bloco inteiro depois da decodificação
+  std::string bytes;  // o pedaço inteiro depois da decodificação
   utf8::resultado_decodificacao r;
 };
 

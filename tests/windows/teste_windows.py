@@ -145,15 +145,15 @@ CONVERSOES = [
     (932, "nihon", "日本\n".encode(), bytes.fromhex("93 fa 96 7b 0d 0a")),
     (932, "kana_e_kanji", "日本語のテキスト、カタカナ ｶﾀｶﾅ\nおわり\n".encode(),
      "日本語のテキスト、カタカナ ｶﾀｶﾅ\r\nおわり\r\n".encode("cp932")),
-    # Mais texto do que o programa entrega ao Windows de uma vez: os blocos
+    # Mais texto do que o programa entrega ao Windows de uma vez: os trechos
     # se emendam sem perder nem repetir nada.
-    (932, "varios_blocos", "日本語\n".encode() * 40000 + "終".encode(),
+    (932, "varios_trechos", "日本語\n".encode() * 40000 + "終".encode(),
      bytes.fromhex("93 fa 96 7b 8c ea 0d 0a") * 40000 + bytes.fromhex("8f 49")),
     (65001, "tudo_tem_equivalente", "\ufeffa → €\r\n😀\rМ日".encode(),
      bytes.fromhex("ef bb bf 61 20 e2 86 92 20 e2 82 ac 0d 0a f0 9f 98 80 0d 0a d0 9c e6 97 a5")),
-    # Pares substitutos de ponta a ponta: um par cortado entre dois blocos
+    # Pares substitutos de ponta a ponta: um par cortado entre dois trechos
     # sairia como U+FFFD.
-    (65001, "pares_em_varios_blocos", "😀\n".encode() * 40000,
+    (65001, "pares_em_varios_trechos", "😀\n".encode() * 40000,
      bytes.fromhex("f0 9f 98 80 0d 0a") * 40000),
 ]
 
@@ -167,7 +167,7 @@ RECUSAS = [
     (932, "euro", "価格: 5€".encode(), "U+20AC (€)", "linha 1, coluna 6"),
     (932, "iene", "¥100".encode(), "U+00A5 (¥)", "linha 1, coluna 1"),
     (932, "fora_do_plano_basico", "あ\nい😀".encode(), "U+1F600 (😀)", "linha 2, coluna 2"),
-    # Bem depois do primeiro bloco: a posição conta o texto todo.
+    # Bem depois do primeiro trecho: a posição conta o texto todo.
     (932, "euro_no_fim", "日本語\n".encode() * 40000 + "あ€".encode(), "U+20AC (€)",
      "linha 40001, coluna 2"),
 ]
@@ -512,7 +512,7 @@ class saidas_inteiras(caso):
         self.assertEqual(self.sobras(), [])
 
     def test_ctrl_c_escreve_as_linhas_dos_ja_convertidos(self):
-        # Com a saída padrão num pipe, as linhas esperam num bloco; o Ctrl-C
+        # Com a saída padrão num pipe, as linhas esperam num lote; o Ctrl-C
         # no meio de um arquivo grande as escreve antes de encerrar, do fluxo
         # do tratador: cada arquivo já convertido tem a sua linha, e nenhuma
         # linha fica sem a sua saída.
@@ -594,7 +594,7 @@ class saidas_inteiras(caso):
 
     def test_ctrl_c_durante_a_escrita_das_linhas(self):
         # Mais linhas do que o pipe guarda: o programa para no meio da escrita
-        # de um bloco, à espera de quem lê, e o Ctrl-C chega ali. Com um
+        # de um lote, à espera de quem lê, e o Ctrl-C chega ali. Com um
         # leitor lento, mas vivo, saem todas as linhas das saídas gravadas,
         # inteiras e uma vez cada; com um que nunca lê, o programa acaba mesmo
         # assim, e o que saiu são linhas inteiras.
@@ -643,8 +643,8 @@ class saidas_inteiras(caso):
             # Ninguém lê: o programa não pode esperar para sempre.
             p.wait(timeout=15)
         saida = b""
-        while bloco := os.read(leitura, 1024):
-            saida += bloco
+        while parte := os.read(leitura, 1024):
+            saida += parte
             time.sleep(0.002)
         _, erro = p.communicate(timeout=120)
         return p.returncode, saida.decode(), erro.decode()

@@ -323,16 +323,16 @@ std::error_code listar(const std::filesystem::path& pasta, std::vector<entrada_p
     return ec;
   }
   // A listagem traz o número de cada arquivo; o volume é o da pasta.
-  alignas(8) static char bloco[tamanhos::bloco_listagem];
+  alignas(8) static char area[tamanhos::area_listagem];
   std::error_code ec;
   for (;;) {
-    if (!GetFileInformationByHandleEx(h, FileIdBothDirectoryInfo, bloco, sizeof bloco)) {
+    if (!GetFileInformationByHandleEx(h, FileIdBothDirectoryInfo, area, sizeof area)) {
       const DWORD erro = GetLastError();
       if (erro != ERROR_NO_MORE_FILES) ec = erro_windows(erro);
       break;
     }
     for (std::size_t pos = 0;;) {
-      const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bloco + pos);
+      const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(area + pos);
       const std::wstring_view nome(e->FileName, e->FileNameLength / sizeof(wchar_t));
       if (nome != L"." && nome != L"..") {
         entrada_pasta entrada;
