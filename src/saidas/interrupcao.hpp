@@ -20,18 +20,18 @@ namespace interrupcao {
 void instalar();
 
 // Daqui até esquecer() ou renomear(), uma interrupção remove o temporário
-// `caminho`, aberto em `d`. O caminho é guardado numa memória só dele, que
+// `caminho`, aberto em `a`. O caminho é guardado numa memória só dele, que
 // nada mais escreve. Falso se não cabe nela (e nada é vigiado).
-[[nodiscard]] bool vigiar(const std::filesystem::path& caminho, sistema::descritor d);
+[[nodiscard]] bool vigiar(const std::filesystem::path& caminho, const sistema::arquivo& a);
 // O temporário vigiado já não existe com o seu nome.
 void esquecer();
 
-// Dá ao temporário vigiado, aberto em `d` com o nome `de`, o nome `para`
+// Dá ao temporário vigiado, aberto em `a` com o nome `de`, o nome `para`
 // (sistema::renomear), de modo que uma interrupção aconteça antes (e o
 // temporário é removido) ou depois (e não há o que remover), nunca no meio:
 // uma interrupção nunca remove a saída nova. Com sucesso, o temporário deixa
 // de ser vigiado.
-[[nodiscard]] std::error_code renomear(sistema::descritor d, const std::filesystem::path& de,
+[[nodiscard]] std::error_code renomear(const sistema::arquivo& a, const std::filesystem::path& de,
                                        const std::filesystem::path& para, bool substituir);
 
 // Enquanto uma destas vive, a interrupção espera: o tratador só a anota, e

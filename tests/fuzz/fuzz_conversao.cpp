@@ -140,8 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   try {
     const std::vector<sistema::entrada_pasta> entradas;
     saidas::pasta destino(pasta.caminho, pasta.caminho, entradas);
-    const texto_decodificado conteudo =
-        ler_arquivo_utf8(entrada, *pastas::abrir_entrada(entrada, false));
+    area_leitura area;
+    auto aberta = pastas::abrir_entrada(entrada, false);
+    texto_decodificado conteudo =
+        ler_arquivo_utf8(entrada, std::move(aberta->arquivo), aberta->tamanho, area);
     exigir(!esperado.falha.has_value());
     gravar_arquivo_ansi(saida, conteudo, destino);
   } catch (const falha& f) {

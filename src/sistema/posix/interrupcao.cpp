@@ -118,7 +118,7 @@ void instalar() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-bool vigiar(const std::filesystem::path& temporario, sistema::descritor) {
+bool vigiar(const std::filesystem::path& temporario, const sistema::arquivo&) {
   const std::string nome = sistema::caminho_sistema(temporario);
   if (nome.size() >= tamanhos::caminho_temporario) return false;
   // Sem vigiar enquanto o caminho muda: o tratador nunca lê um caminho pela
@@ -154,11 +154,11 @@ bool vigiar(const std::filesystem::path& temporario, sistema::descritor) {
 
 void esquecer() { ativo = 0; }
 
-std::error_code renomear(sistema::descritor d, const std::filesystem::path& de,
+std::error_code renomear(const sistema::arquivo& a, const std::filesystem::path& de,
                          const std::filesystem::path& para, bool substituir) {
   // Uma interrupção logo depois do rename tenta remover um nome que já não
   // existe: cada temporário tem o seu nome, que nunca volta a ser usado.
-  const std::error_code r = sistema::renomear(d, de, para, substituir);
+  const std::error_code r = sistema::renomear(a, de, para, substituir);
   if (!r) ativo = 0;
   return r;
 }

@@ -124,10 +124,10 @@ BOOL WINAPI ao_interromper(DWORD evento) {
 
 void instalar() { SetConsoleCtrlHandler(ao_interromper, TRUE); }
 
-bool vigiar(const std::filesystem::path&, sistema::descritor d) {
-  chegando.store(d);
+bool vigiar(const std::filesystem::path&, const sistema::arquivo& a) {
+  chegando.store(a.handle());
   const com_trava guarda;
-  vigiado = d;
+  vigiado = a.handle();
   chegando.store(INVALID_HANDLE_VALUE);
   return true;
 }
@@ -137,10 +137,10 @@ void esquecer() {
   vigiado = INVALID_HANDLE_VALUE;
 }
 
-std::error_code renomear(sistema::descritor d, const std::filesystem::path& de,
+std::error_code renomear(const sistema::arquivo& a, const std::filesystem::path& de,
                          const std::filesystem::path& para, bool substituir) {
   const com_trava guarda;
-  const std::error_code r = sistema::renomear(d, de, para, substituir);
+  const std::error_code r = sistema::renomear(a, de, para, substituir);
   if (!r) vigiado = INVALID_HANDLE_VALUE;
   return r;
 }
