@@ -20,8 +20,10 @@ namespace interrupcao {
 void instalar();
 
 // Daqui até esquecer() ou renomear(), uma interrupção remove o temporário
-// `caminho`, aberto em `a`. O caminho é guardado numa memória só dele, que
-// nada mais escreve. Falso se não cabe nela (e nada é vigiado).
+// `caminho`, aberto em `a`. No POSIX, o caminho é guardado numa página só
+// dele, que nada mais escreve (caminho_guardado.hpp); no Windows, o tratador
+// remove o temporário pelo handle. Falso se o caminho não cabe na página (e
+// nada é vigiado).
 [[nodiscard]] bool vigiar(const std::filesystem::path& caminho, const sistema::arquivo& a);
 // O temporário vigiado já não existe com o seu nome.
 void esquecer();
