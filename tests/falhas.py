@@ -10,7 +10,6 @@ de zero.
 
 Uso: falhas.py --programa CAMINHO
 """
-import glob
 import os
 import resource
 import shutil
@@ -21,28 +20,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ponta_a_ponta as pp  # noqa: E402
-
-USUARIO_COMUM = 65534
+from garantias import convertido, parado_na_escrita  # noqa: E402
 
 # Os outros arquivos de cada cenário: convertidos se vêm antes do que falha na
 # listagem, intocados se vêm depois.
 OUTROS = {f"outro{i}.txt": f"texto de outro{i}\nsegunda linha\n".encode() for i in range(1, 5)}
-
-
-def convertido(dados):
-    """A saída esperada de um texto ASCII: cada LF como CR LF."""
-    return dados.replace(b"\n", b"\r\n")
-
-
-def parado_na_escrita(pid):
-    """Se o processo dorme numa escrita em pipe ou terminal; verdadeiro também
-    quando o núcleo não mostra onde um processo dorme."""
-    try:
-        with open(f"/proc/{pid}/wchan") as f:
-            onde = f.read()
-    except OSError:
-        return True
-    return onde in ("", "0") or any(p in onde for p in ("pipe_write", "tty_write", "wait_woken"))
 
 
 class falhas_provocadas(pp.caso):
@@ -61,19 +43,6 @@ class falhas_provocadas(pp.caso):
             if com_saidas_antigas:
                 self.escrever("saida/" + nome, b"antiga de " + nome.encode())
         os.makedirs(self.caminho("saida"), exist_ok=True)
-
-    def como_usuario_comum(self):
-        """O usuário que roda o programa nos cenários de permissão: como root
-        (o CI), todos os arquivos passam a ser do usuário comum, e o programa
-        roda como ele; fora de root, o próprio usuário já é comum."""
-        if os.geteuid() != 0:
-            return None
-        if shutil.which("setpriv") is None:
-            self.skipTest("setpriv ausente")
-        for raiz, pastas, arquivos in os.walk(self.pasta):
-            for nome in [raiz] + [os.path.join(raiz, n) for n in pastas + arquivos]:
-                os.lchown(nome, USUARIO_COMUM, USUARIO_COMUM)
-        return USUARIO_COMUM
 
     def modos(self):
         r = {}
@@ -161,7 +130,7 @@ class falhas_provocadas(pp.caso):
 
         linha = self.rodar_e_conferir("saida/falha.txt", "tamanho máximo", rodar=rodar)
         self.assertEqual(self.ler("saida/falha.txt"), b"antiga")
-        self.assertEqual(glob.glob(self.caminho("saida/.utf8_para_ansi-*")), [], linha)
+        self.assertEqual(self.sobras(), [], linha)
 
     # Uma leitura que falha.
 
@@ -277,38 +246,6 @@ class saidas_inteiras(pp.caso):
         if pp.no_windows():
             self.skipTest("links, sinais e montagens do Linux")
 
-    def alcancaveis(self):
-        r = {}
-        for nome in os.listdir(self.caminho("entrada")):
-            c = self.caminho("entrada", nome)
-            if os.path.isfile(c):
-                with open(c, "rb") as f:
-                    r[nome] = f.read()
-        return r
-
-    def fora_da_saida(self):
-        return {rel: v for rel, v in self.instantaneo().items()
-                if rel != "saida" and not rel.startswith("saida" + os.sep)}
-
-    def rodar_conferindo(self, rodar=None, pasta_saida="saida"):
-        entradas, fora = self.alcancaveis(), self.fora_da_saida()
-        codigo, saida, erro = rodar() if rodar else self.rodar()
-        self.assertEqual(self.alcancaveis(), entradas, "uma entrada mudou")
-        self.assertEqual(self.fora_da_saida(), fora, "algo fora de saida mudou")
-        for linha in saida.splitlines():
-            if not linha.startswith("Convertido: "):
-                continue
-            nome = linha[len("Convertido: "):].split(" → ")[0]
-            with self.subTest(nome):
-                c = self.caminho(pasta_saida, nome)
-                self.assertTrue(os.path.isfile(c) and not os.path.islink(c), c)
-                with open(c, "rb") as f:
-                    self.assertEqual(f.read(), convertido(entradas[nome]))
-        return codigo, saida, erro
-
-    def sobras(self, pasta="saida"):
-        return glob.glob(os.path.join(self.caminho(pasta), ".utf8_para_ansi-*"))
-
     # Links no caminho de saída: substituídos, e o que eles alcançavam, intocado.
 
     def test_link_no_caminho_de_saida_e_substituido(self):
@@ -328,7 +265,7 @@ class saidas_inteiras(pp.caso):
                 self.escrever("fora/alvo.txt", b"de fora\n")
                 os.makedirs(self.caminho("saida"))
                 montar(self.caminho("saida/a.txt"))
-                codigo, saida, erro = self.rodar_conferindo()
+                codigo, saida, erro, _ = self.rodar_conferindo()
                 self.assertEqual((codigo, erro, saida), (0, "", pp.linha_progresso("a.txt") +
                                                          pp.fecho()))
                 self.assertFalse(os.path.lexists(self.caminho("entrada/novo.txt")))
@@ -341,7 +278,7 @@ class saidas_inteiras(pp.caso):
         shutil.copytree(self.caminho("saida"), self.caminho("copia"), copy_function=os.link)
         for texto in (b"segunda\n", b"terceira\n"):
             self.escrever("entrada/a.txt", texto)
-            codigo, _, erro = self.rodar_conferindo()
+            codigo, _, erro, _ = self.rodar_conferindo()
             self.assertEqual((codigo, erro), (0, ""))
             self.assertEqual(self.ler("copia/a.txt"), b"primeira\r\n")
 
@@ -352,7 +289,7 @@ class saidas_inteiras(pp.caso):
         self.escrever("entrada/a.txt", b"de a\n")
         self.escrever("saida/a.txt", b"antiga de a\n")
         os.symlink("../saida/a.txt", self.caminho("entrada/b.txt"))
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro, _ = self.rodar_conferindo()
         linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
         self.assertIn("entrada/b.txt", linha)
         self.assertEqual(self.ler("saida/a.txt"), b"antiga de a\n")
@@ -366,7 +303,7 @@ class saidas_inteiras(pp.caso):
         self.assertEqual(self.rodar()[0], 0)
         shutil.copytree(self.caminho("saida"), self.caminho("copia"), copy_function=os.link)
         inicio = time.monotonic()
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro, _ = self.rodar_conferindo()
         duracao = time.monotonic() - inicio
         self.assertEqual((codigo, erro), (0, ""))
         self.assertEqual(len(saida.splitlines()), quantos + 1)
@@ -406,7 +343,7 @@ class saidas_inteiras(pp.caso):
         # nele: o diagnóstico diz o que de fato acontece, não que "mudou".
         os.makedirs(self.caminho("entrada"))
         os.symlink("/proc/version", self.caminho("entrada/proc.txt"))
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro, _ = self.rodar_conferindo()
         linha = self.assert_falhou(codigo, saida, erro, "entrada/proc.txt")
         self.assertIn("não tem o tamanho que o sistema informa", linha)
         self.assertNotIn("mudou de tamanho", linha)
@@ -420,13 +357,13 @@ class saidas_inteiras(pp.caso):
         for i in range(300):
             self.escrever(f"entrada/f{i}.txt", "linha ção\n".encode() * (200 + i))
             self.escrever(f"saida/f{i}.txt", b"antiga")
-        entradas = self.alcancaveis()
+        entradas = self.entradas()
         processos = [subprocess.Popen([pp.config.programa], cwd=self.pasta,
                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                       stderr=subprocess.PIPE) for _ in range(3)]
         erros = [p.communicate(timeout=120)[1].decode() for p in processos]
         self.assertEqual([p.returncode for p in processos], [0, 0, 0], erros)
-        self.assertEqual(self.alcancaveis(), entradas)
+        self.assertEqual(self.entradas(), entradas)
         for nome, dados in entradas.items():
             esperado = dados.decode().replace("\n", "\r\n").encode("cp1252")
             self.assertEqual(self.ler("saida/" + nome), esperado, nome)
@@ -496,7 +433,7 @@ class saidas_inteiras(pp.caso):
             self.escrever("entrada/a.txt", self.TEXTO_GRANDE)
             self.escrever("saida/a.txt", b"antiga completa\r\n")
             try:
-                return self.rodar_conferindo(rodar)
+                return self.rodar_conferindo(rodar)[:3]
             except TimeoutError:
                 if tentativa == 4:
                     raise
@@ -619,35 +556,13 @@ class saidas_inteiras(pp.caso):
         with open(viva, "rb") as f:
             import fcntl
             fcntl.flock(f, fcntl.LOCK_EX)
-            codigo, _, erro = self.rodar_conferindo()
+            codigo, _, erro, _ = self.rodar_conferindo()
         self.assertEqual((codigo, erro), (0, ""))
         self.assertFalse(os.path.lexists(self.caminho(sobra)))
-        self.assertEqual(sorted(self.sobras()), sorted([viva, usuario]))
+        self.assertEqual(self.sobras(), sorted(os.path.basename(c) for c in (viva, usuario)))
         self.assertEqual(self.ler("saida/a.txt"), b"texto\r\n")
 
     # Uma pasta de saída que não distingue maiúsculas de minúsculas.
-
-    def montar_exfat_na_saida(self):
-        if os.geteuid() != 0:
-            self.skipTest("montar um exFAT pede root")
-        for programa in ("mkfs.exfat", "mount.exfat-fuse", "losetup"):
-            if shutil.which(programa) is None:
-                self.skipTest(f"{programa} ausente (pacotes exfatprogs e exfat-fuse)")
-        imagem = self.caminho("imagem_exfat")
-        with open(imagem, "wb") as f:
-            f.truncate(16 << 20)
-        subprocess.run(["mkfs.exfat", imagem], capture_output=True, check=True)
-        r = subprocess.run(["losetup", "-f", "--show", imagem], capture_output=True)
-        if r.returncode != 0:
-            self.skipTest("sem dispositivo de loop: " + r.stderr.decode().strip())
-        dispositivo = r.stdout.decode().strip()
-        self.addCleanup(subprocess.run, ["losetup", "-d", dispositivo])
-        os.makedirs(self.caminho("saida"), exist_ok=True)
-        r = subprocess.run(["mount.exfat-fuse", dispositivo, self.caminho("saida")],
-                           capture_output=True)
-        if r.returncode != 0:
-            self.skipTest("não foi possível montar o exFAT: " + r.stderr.decode().strip())
-        self.addCleanup(subprocess.run, ["umount", self.caminho("saida")])
 
     def test_pasta_de_saida_que_nao_distingue_maiusculas(self):
         self.montar_exfat_na_saida()
@@ -655,7 +570,7 @@ class saidas_inteiras(pp.caso):
         self.escrever("entrada/A.TXT", b"MAIUSCULAS\n")
         self.escrever("entrada/nota.txt", b"nota nova\n")
         self.escrever("saida/NOTA.TXT", b"antiga\r\n")
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro, _ = self.rodar_conferindo()
         linha = self.assert_falhou(codigo, saida, erro, "saida/")
         self.assertIn("maiúsculas", linha)
         # A linha da primeira das duas foi escrita, e a sua saída ficou.
