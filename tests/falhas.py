@@ -20,6 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ponta_a_ponta as pp  # noqa: E402
+import garantias  # noqa: E402
 from garantias import convertido, parado_na_escrita  # noqa: E402
 
 # Os outros arquivos de cada cenário: convertidos se vêm antes do que falha na
@@ -121,14 +122,11 @@ class falhas_provocadas(pp.caso):
         self.escrever("entrada/falha.txt", b"linha de texto\n" * 20000)
         self.escrever("saida/falha.txt", b"antiga")
 
-        def rodar():
-            def limitar():
-                resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
-            r = subprocess.run([pp.config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
-                               capture_output=True, timeout=60, preexec_fn=limitar)
-            return r.returncode, r.stdout.decode(), r.stderr.decode()
+        def limitar():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
 
-        linha = self.rodar_e_conferir("saida/falha.txt", "tamanho máximo", rodar=rodar)
+        linha = self.rodar_e_conferir("saida/falha.txt", "tamanho máximo",
+                                      rodar=lambda: self.rodar(preparar=limitar))
         self.assertEqual(self.ler("saida/falha.txt"), b"antiga")
         self.assertEqual(self.sobras(), [], linha)
 
@@ -232,14 +230,13 @@ class falhas_provocadas(pp.caso):
 
 
 
-class saidas_inteiras(pp.caso):
+class saidas_inteiras(garantias.links_em_qualquer_sistema, pp.caso):
     """Cada saída é substituída por inteiro ou não é: nada pela metade, nada
     gravado através de um link, nenhuma entrada alterada.
 
-    Cada cenário confere, depois da execução, as três garantias: todo arquivo
-    alcançável de `entrada` (seguindo links) com os mesmos bytes, a saída de
-    cada linha de progresso com exatamente a conversão da sua entrada (e um
-    arquivo regular, não um link), e nada fora de `saida` mudado."""
+    Cada cenário confere, depois da execução, as garantias de toda execução
+    (garantias.conferencias); os cenários de links que valem também sob o
+    Wine vêm de garantias.links_em_qualquer_sistema, com mais casos aqui."""
 
     def setUp(self):
         super().setUp()
@@ -248,52 +245,12 @@ class saidas_inteiras(pp.caso):
 
     # Links no caminho de saída: substituídos, e o que eles alcançavam, intocado.
 
-    def test_link_no_caminho_de_saida_e_substituido(self):
-        casos = [
-            ("simbolico_para_fora", lambda c: os.symlink("../fora/alvo.txt", c)),
-            ("fisico_para_fora", lambda c: os.link(self.caminho("fora/alvo.txt"), c)),
-            ("sem_destino_para_dentro_da_entrada",
-             lambda c: os.symlink("../entrada/novo.txt", c)),
+    def casos_de_link_na_saida(self):
+        return super().casos_de_link_na_saida() + [
             ("para_dev_full", lambda c: os.symlink("/dev/full", c)),
             ("fifo", lambda c: os.mkfifo(c)),
             ("ciclo_de_links", lambda c: os.symlink("a.txt", c)),
         ]
-        for nome, montar in casos:
-            with self.subTest(nome):
-                self.setUp()
-                self.escrever("entrada/a.txt", b"novo texto\n")
-                self.escrever("fora/alvo.txt", b"de fora\n")
-                os.makedirs(self.caminho("saida"))
-                montar(self.caminho("saida/a.txt"))
-                codigo, saida, erro, _ = self.rodar_conferindo()
-                self.assertEqual((codigo, erro, saida), (0, "", pp.linha_progresso("a.txt") +
-                                                         pp.fecho()))
-                self.assertFalse(os.path.lexists(self.caminho("entrada/novo.txt")))
-                self.assertEqual(self.sobras(), [])
-
-    def test_copia_de_seguranca_por_links_fisicos_sobrevive(self):
-        # `cp -al saida copia`, como fazem as ferramentas de instantâneos.
-        self.escrever("entrada/a.txt", b"primeira\n")
-        self.assertEqual(self.rodar()[0], 0)
-        shutil.copytree(self.caminho("saida"), self.caminho("copia"), copy_function=os.link)
-        for texto in (b"segunda\n", b"terceira\n"):
-            self.escrever("entrada/a.txt", texto)
-            codigo, _, erro, _ = self.rodar_conferindo()
-            self.assertEqual((codigo, erro), (0, ""))
-            self.assertEqual(self.ler("copia/a.txt"), b"primeira\r\n")
-
-    # Nenhuma entrada muda.
-
-    def test_entrada_que_e_link_para_a_saida(self):
-        # Converter a.txt substituiria o que b.txt lê.
-        self.escrever("entrada/a.txt", b"de a\n")
-        self.escrever("saida/a.txt", b"antiga de a\n")
-        os.symlink("../saida/a.txt", self.caminho("entrada/b.txt"))
-        codigo, saida, erro, _ = self.rodar_conferindo()
-        linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
-        self.assertIn("entrada/b.txt", linha)
-        self.assertEqual(self.ler("saida/a.txt"), b"antiga de a\n")
-        self.assertEqual(self.sobras(), [])
 
     def test_muitos_arquivos_com_dois_nomes_cada(self):
         # Cada conferência é uma consulta: nada cresce com arquivos × entradas.
@@ -328,9 +285,7 @@ class saidas_inteiras(pp.caso):
         try:
             # Antes, o programa seguia o arquivo até a memória acabar; agora
             # para no primeiro byte além do tamanho da abertura.
-            r = subprocess.run([pp.config.programa], cwd=self.pasta, capture_output=True,
-                               stdin=subprocess.DEVNULL, timeout=60)
-            codigo, saida, erro = r.returncode, r.stdout.decode(), r.stderr.decode()
+            codigo, saida, erro = self.rodar()
         finally:
             parar.append(True)
             t.join()

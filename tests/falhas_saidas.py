@@ -387,13 +387,8 @@ class acesso_da_saida_substituida(saidas_conferidas):
                 os.chmod(c, modo)
         os.makedirs(self.caminho("saida"), exist_ok=True)
 
-        def rodar():
-            r = subprocess.run([pp.config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
-                               capture_output=True, timeout=60,
-                               preexec_fn=lambda: os.umask(self.UMASK))
-            return r.returncode, r.stdout.decode(), r.stderr.decode()
-
-        codigo, _, erro, linhas = self.rodar_conferindo(rodar)
+        codigo, _, erro, linhas = self.rodar_conferindo(
+            lambda: self.rodar(preparar=lambda: os.umask(self.UMASK)))
         self.assertEqual((codigo, erro), (0, ""))
         self.assertEqual(sorted(linhas), sorted(c[0] for c in casos))
         for nome, _, _, modo, dono in casos:

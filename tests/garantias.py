@@ -46,14 +46,16 @@ def parado_na_escrita(pid):
     return onde in ("", "0") or any(p in onde for p in ("pipe_write", "tty_write", "wait_woken"))
 
 
-def rodar(comando, pasta, ambiente=None, timeout=60, juntar_saidas=False, estrito=False):
+def rodar(comando, pasta, ambiente=None, timeout=60, juntar_saidas=False, estrito=False,
+          preparar=None):
     """Roda o comando na pasta, sem entrada, com a saída padrão e a de erro em
     pipes (ou juntas, numa só); devolve o estado, a saída e o erro em texto.
-    `estrito`: um byte que não forma UTF-8 na saída é uma falha do teste."""
+    `estrito`: um byte que não forma UTF-8 na saída é uma falha do teste.
+    `preparar` roda no processo filho antes do programa (limites, máscara)."""
     r = subprocess.run(comando, cwd=pasta, env=ambiente, stdin=subprocess.DEVNULL,
                        stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT if juntar_saidas else subprocess.PIPE,
-                       timeout=timeout)
+                       timeout=timeout, preexec_fn=preparar)
     erros = "strict" if estrito else "surrogateescape"
     saida = r.stdout.decode("utf-8", erros)
     erro = r.stderr.decode("utf-8", erros) if r.stderr is not None else ""
@@ -206,7 +208,30 @@ class conferencias(pasta_de_trabalho):
         return sorted(n for n in os.listdir(self.caminho(pasta))
                       if n.startswith(PREFIXO_TEMPORARIO))
 
+    # Como o programa mostra as coisas neste sistema.
+
+    def mostrado(self, *partes):
+        """Um caminho relativo como as mensagens o escrevem."""
+        return self.separador.join(partes)
+
+    def progresso(self, nome):
+        return linha_progresso(nome, self.separador, self.fim_de_linha)
+
+    def fecho(self):
+        return FECHO + self.fim_de_linha
+
     # As conferências, uma por garantia.
+
+    def assert_falhou(self, codigo, saida, erro, caminho):
+        """Falha no formato da casa: estado 1, uma linha em stderr que começa
+        pelo nome do programa e nomeia o caminho, e sem mensagem de fecho."""
+        self.assertEqual(codigo, 1, erro)
+        self.assertNotIn("Conversão concluída", saida)
+        linhas = erro.splitlines()
+        self.assertEqual(len(linhas), 1, erro)
+        self.assertTrue(linhas[0].startswith("utf8_para_ansi: "), erro)
+        self.assertIn(caminho, linhas[0])
+        return linhas[0]
 
     def rodar_conferindo(self, rodar=None, entrada_vizinha=None):
         """Roda o programa (ou `rodar`, que devolve estado, saída padrão e
@@ -270,3 +295,56 @@ class conferencias(pasta_de_trabalho):
                     if nome in de:
                         possiveis.append(convertido(de[nome]))
                 self.assertIn(dados, possiveis)
+
+
+class links_em_qualquer_sistema(conferencias):
+    """Os cenários de links que as duas suítes rodam: um link no caminho de
+    saída é substituído, e o que ele alcançava fica intocado; uma cópia de
+    segurança feita por links físicos sobrevive; uma entrada que é link para
+    uma saída não deixa a saída mudá-la."""
+
+    def casos_de_link_na_saida(self):
+        """(nome, montar): `montar` põe no caminho da saída algo que leva a
+        outro lugar."""
+        return [
+            ("simbolico_para_fora", lambda c: os.symlink("../fora/alvo.txt", c)),
+            ("fisico_para_fora", lambda c: os.link(self.caminho("fora/alvo.txt"), c)),
+            ("sem_destino_para_dentro_da_entrada",
+             lambda c: os.symlink("../entrada/novo.txt", c)),
+        ]
+
+    def test_link_no_caminho_de_saida_e_substituido(self):
+        for nome, montar in self.casos_de_link_na_saida():
+            with self.subTest(nome):
+                self.setUp()
+                self.escrever("entrada/a.txt", b"novo texto\n")
+                self.escrever("fora/alvo.txt", b"de fora\n")
+                os.makedirs(self.caminho("saida"))
+                montar(self.caminho("saida/a.txt"))
+                codigo, saida, erro, _ = self.rodar_conferindo()
+                self.assertEqual((codigo, erro, saida),
+                                 (0, "", self.progresso("a.txt") + self.fecho()))
+                self.assertFalse(os.path.lexists(self.caminho("entrada/novo.txt")))
+                self.assertEqual(self.sobras(), [])
+
+    def test_copia_de_seguranca_por_links_fisicos_sobrevive(self):
+        # `cp -al saida copia`, como fazem as ferramentas de instantâneos.
+        self.escrever("entrada/a.txt", b"primeira\n")
+        self.assertEqual(self.rodar()[0], 0)
+        shutil.copytree(self.caminho("saida"), self.caminho("copia"), copy_function=os.link)
+        for texto in (b"segunda\n", b"terceira\n"):
+            self.escrever("entrada/a.txt", texto)
+            codigo, _, erro, _ = self.rodar_conferindo()
+            self.assertEqual((codigo, erro), (0, ""))
+            self.assertEqual(self.ler("copia/a.txt"), b"primeira\r\n")
+
+    def test_entrada_que_e_link_para_a_saida(self):
+        # Converter a.txt substituiria o que b.txt lê.
+        self.escrever("entrada/a.txt", b"de a\n")
+        self.escrever("saida/a.txt", b"antiga de a\n")
+        os.symlink("../saida/a.txt", self.caminho("entrada/b.txt"))
+        codigo, saida, erro, _ = self.rodar_conferindo()
+        linha = self.assert_falhou(codigo, saida, erro, self.mostrado("saida", "a.txt"))
+        self.assertIn(self.mostrado("entrada", "b.txt"), linha)
+        self.assertEqual(self.ler("saida/a.txt"), b"antiga de a\n")
+        self.assertEqual(self.sobras(), [])

@@ -58,7 +58,7 @@ class caso(garantias.conferencias, unittest.TestCase):
         self.separador, self.fim_de_linha = separador(), fim_linha()
         self.criar_pasta_de_trabalho()
 
-    def rodar(self, *argumentos, usuario=None, timeout=60, juntar_saidas=False):
+    def rodar(self, *argumentos, usuario=None, timeout=60, juntar_saidas=False, preparar=None):
         comando = [config.programa, *argumentos]
         if config.executor:
             comando = [*config.executor.split(), *comando]
@@ -66,18 +66,7 @@ class caso(garantias.conferencias, unittest.TestCase):
             comando = ["setpriv", f"--reuid={usuario}", f"--regid={usuario}",
                        "--clear-groups", *comando]
         return garantias.rodar(comando, self.pasta, timeout=timeout,
-                               juntar_saidas=juntar_saidas)
-
-    def assert_falhou(self, codigo, saida, erro, caminho):
-        """Falha no formato da casa: estado 1, uma linha em stderr que começa
-        pelo nome do programa e nomeia o caminho, e sem mensagem de fecho."""
-        self.assertEqual(codigo, 1, erro)
-        self.assertNotIn("Conversão concluída", saida)
-        linhas = erro.splitlines()
-        self.assertEqual(len(linhas), 1, erro)
-        self.assertTrue(linhas[0].startswith("utf8_para_ansi: "), erro)
-        self.assertIn(caminho, linhas[0])
-        return linhas[0]
+                               juntar_saidas=juntar_saidas, preparar=preparar)
 
 
 def so_linux(motivo="usa recursos do Linux"):
@@ -440,11 +429,9 @@ class memoria_constante(caso):
         if tempo is None:
             self.skipTest("falta /usr/bin/time, que mede o pico de memória")
         with tempfile.NamedTemporaryFile(mode="r") as relato:
-            r = subprocess.run([tempo, "-o", relato.name, "-f", "%M", config.programa],
-                               cwd=self.pasta, stdin=subprocess.DEVNULL, capture_output=True,
-                               preexec_fn=limitar, timeout=600)
-            self.assertEqual((r.returncode, r.stdout.decode(), r.stderr.decode()),
-                             (0, linha_progresso("grande.txt") + fecho(), ""))
+            r = garantias.rodar([tempo, "-o", relato.name, "-f", "%M", config.programa],
+                                self.pasta, timeout=600, preparar=limitar)
+            self.assertEqual(r, (0, linha_progresso("grande.txt") + fecho(), ""))
             pico_kib = int(relato.read().split()[-1])
         self.assertLess(pico_kib, 16 << 10, "pico de memória em KiB")
 
@@ -590,10 +577,9 @@ class motivos_em_portugues(caso):
 
     def rodar_em(self, idioma, preparar_processo=None):
         ambiente = {**os.environ, "LANG": idioma, "LC_ALL": idioma}
-        r = subprocess.run([config.programa], cwd=self.pasta, env=ambiente,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, preexec_fn=preparar_processo, timeout=60)
-        return r.returncode, r.stderr.decode()
+        codigo, _, erro = garantias.rodar([config.programa], self.pasta, ambiente=ambiente,
+                                          preparar=preparar_processo)
+        return codigo, erro
 
     @staticmethod
     def limitar_tamanho():

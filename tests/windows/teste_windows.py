@@ -281,16 +281,15 @@ class arquivos(caso):
 
 
 
-class saidas_inteiras(caso):
+class saidas_inteiras(garantias.links_em_qualquer_sistema, caso):
     """Cada saída substituída por inteiro ou não, sob o Wine: nomes de
     dispositivo, caminhos longos, links no caminho de saída, entradas que
     nenhuma saída pode mudar, a pasta que não distingue maiúsculas (como todo
     caminho sob o Wine) e o Ctrl-C no meio de uma gravação.
 
-    Cada cenário confere, depois da execução, que todo arquivo alcançável de
-    `entrada` mantém seus bytes, que a saída de cada linha de progresso tem
-    exatamente a conversão da sua entrada e que nada fora de `saida` mudou
-    (garantias.conferencias)."""
+    Cada cenário confere, depois da execução, as garantias de toda execução
+    (garantias.conferencias); os cenários de links são os da suíte do Linux
+    (garantias.links_em_qualquer_sistema)."""
 
     def test_nomes_de_dispositivo_sao_arquivos_comuns(self):
         nomes = ["con.txt", "NUL.TXT", "aux.txt", "prn.txt", "com1.txt", "lpt1.txt", "nul.a.txt"]
@@ -324,42 +323,6 @@ class saidas_inteiras(caso):
         codigo, saida, erro, _ = self.rodar_conferindo()
         self.assertEqual((codigo, erro), (0, ""))
         self.assertEqual(saida, progresso(nome) + FECHO + "\r\n")
-
-    def test_link_no_caminho_de_saida_e_substituido(self):
-        casos = [
-            ("simbolico_para_fora", lambda c: os.symlink("../fora/alvo.txt", c)),
-            ("fisico_para_fora", lambda c: os.link(self.caminho("fora/alvo.txt"), c)),
-            ("sem_destino_para_dentro_da_entrada", lambda c: os.symlink("../entrada/novo.txt", c)),
-        ]
-        for nome, montar in casos:
-            with self.subTest(nome):
-                self.setUp()
-                self.escrever("entrada/a.txt", b"novo texto\n")
-                self.escrever("fora/alvo.txt", b"de fora\n")
-                os.makedirs(self.caminho("saida"))
-                montar(self.caminho("saida/a.txt"))
-                codigo, saida, erro, _ = self.rodar_conferindo()
-                self.assertEqual((codigo, saida, erro), (0, progresso("a.txt") + FECHO + "\r\n", ""))
-                self.assertFalse(os.path.lexists(self.caminho("entrada/novo.txt")))
-
-    def test_copia_de_seguranca_por_links_fisicos_sobrevive(self):
-        self.escrever("entrada/a.txt", b"primeira\n")
-        self.assertEqual(self.rodar(1252)[0], 0)
-        shutil.copytree(self.caminho("saida"), self.caminho("copia"), copy_function=os.link)
-        self.escrever("entrada/a.txt", b"segunda\n")
-        codigo, _, erro, _ = self.rodar_conferindo()
-        self.assertEqual((codigo, erro), (0, ""))
-        self.assertEqual(self.ler("copia/a.txt"), b"primeira\r\n")
-
-    def test_entrada_que_e_link_para_a_saida(self):
-        self.escrever("entrada/a.txt", b"de a\n")
-        self.escrever("saida/a.txt", b"antiga de a\n")
-        os.symlink("../saida/a.txt", self.caminho("entrada/b.txt"))
-        codigo, saida, erro, _ = self.rodar_conferindo()
-        self.assertEqual(codigo, 1)
-        self.assertIn("saida\\a.txt", erro)
-        self.assertIn("entrada\\b.txt", erro)
-        self.assertEqual(self.ler("saida/a.txt"), b"antiga de a\n")
 
     def test_saida_somente_leitura(self):
         self.escrever("entrada/a.txt", b"novo\n")
