@@ -408,13 +408,6 @@ class saidas_inteiras(garantias.links_em_qualquer_sistema, pp.caso):
                 self.assertEqual(os.listdir(self.caminho("saida")), ["a.txt"])
                 self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
 
-    def escrever_pequenos(self):
-        """60 entradas pequenas, cuja linha de progresso cabe no lote."""
-        pequenos = {f"p{i:02}.txt": f"pequeno {i}\n".encode() for i in range(60)}
-        for nome, dados in pequenos.items():
-            self.escrever("entrada/" + nome, dados)
-        return pequenos
-
     def test_linhas_dos_ja_convertidos_saem_na_interrupcao(self):
         # Com a saída padrão num pipe, as linhas esperam num lote; um sinal
         # no meio da gravação de um arquivo grande as escreve antes de

@@ -121,6 +121,14 @@ class pasta_de_trabalho:
     def instantaneo(self):
         return instantaneo(self.pasta)
 
+    def escrever_pequenos(self):
+        """60 entradas pequenas, cuja linha de progresso cabe no lote das
+        linhas redirecionadas; os bytes de cada uma."""
+        pequenos = {f"p{i:02}.txt": f"pequeno {i}\n".encode() for i in range(60)}
+        for nome, dados in pequenos.items():
+            self.escrever("entrada/" + nome, dados)
+        return pequenos
+
     def como_usuario_comum(self):
         """O usuário que roda o programa nos cenários de permissão: como root
         (o CI), todos os arquivos passam a ser do usuário comum, e o programa

@@ -428,9 +428,7 @@ class saidas_inteiras(garantias.links_em_qualquer_sistema, caso):
         # no meio de um arquivo grande as escreve antes de encerrar, do fluxo
         # do tratador: cada arquivo já convertido tem a sua linha, e nenhuma
         # linha fica sem a sua saída.
-        pequenos = {f"p{i:02}.txt": f"pequeno {i}\n".encode() for i in range(60)}
-        for nome, dados in pequenos.items():
-            self.escrever("entrada/" + nome, dados)
+        pequenos = self.escrever_pequenos()
         # Um nome que a listagem do Wine dá depois de vários dos pequenos: a
         # ordem das linhas de uma execução com ele vazio a mostra.
         candidatos = [f"{letra}_grande.txt" for letra in "zyxwq"] + [f"g{n}.txt" for n in range(9)]
