@@ -138,9 +138,9 @@ utf8::posicao texto_decodificado::posicao(const ponto& p) {
   return {antes.fins + 1, antes.caracteres + p.no_pedaco.coluna};
 }
 
-texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho,
-                                    const pastas::entrada_aberta& aberta, area_leitura& area) {
-  return texto_decodificado(caminho, aberta, area);
+texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo,
+                                    std::uint64_t tamanho, area_leitura& area) {
+  return texto_decodificado(caminho, std::move(arquivo), tamanho, area);
 }
 
 void gravar_arquivo_ansi(const std::filesystem::path& caminho, texto_decodificado& conteudo,

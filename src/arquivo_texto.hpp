@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "mensagens/falha.hpp"
-#include "pastas.hpp"
 #include "saidas/pasta_saida.hpp"
 #include "sistema/arquivos.hpp"
 #include "tamanhos.hpp"
@@ -44,9 +43,9 @@ class area_leitura {
 // em que foi lido, e acaba entre dois caracteres, nunca entre um CR e um LF.
 class texto_decodificado {
  public:
-  texto_decodificado(const std::filesystem::path& caminho, const pastas::entrada_aberta& aberta,
-                     area_leitura& area)
-      : leitura_(caminho, aberta.descritor, aberta.tamanho), area_(area) {}
+  texto_decodificado(const std::filesystem::path& caminho, sistema::arquivo arquivo,
+                     std::uint64_t tamanho, area_leitura& area)
+      : leitura_(caminho, std::move(arquivo), tamanho), area_(area) {}
 
   // O caminho de onde o texto é lido, que as falhas da gravação nomeiam.
   const std::filesystem::path& caminho() const { return leitura_.caminho(); }
@@ -98,11 +97,11 @@ class texto_decodificado {
   std::size_t tamanho_inicio_ = 0;
 };
 
-// O texto do arquivo aberto (de `caminho`), lido em pedaços da `area`
-// conforme a gravação os pede; o arquivo fica aberto até o texto ser
-// destruído.
-texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho,
-                                    const pastas::entrada_aberta& aberta, area_leitura& area);
+// O texto do arquivo aberto de `caminho`, com `tamanho` bytes ao ser aberto,
+// lido em pedaços da `area` conforme a gravação os pede; o arquivo fica
+// aberto até o texto ser destruído.
+texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo,
+                                    std::uint64_t tamanho, area_leitura& area);
 
 // Grava o texto na página de código ANSI, cada LF como CR LF, no caminho da
 // pasta de saída `destino`, pedaço a pedaço, num temporário que só recebe o

@@ -38,11 +38,12 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
       throw falha(como_listado, erro_nome_invalido{});
     }
     const fs::path caminho_entrada = pasta_entrada / nome_arquivo;
-    const auto aberta = com_caminho(
+    auto aberta = com_caminho(
         caminho_entrada, [&] { return pastas::abrir_entrada(caminho_entrada, entrada.regular); });
     if (!aberta) continue;
-    texto_decodificado conteudo = com_caminho(
-        caminho_entrada, [&] { return ler_arquivo_utf8(caminho_entrada, *aberta, area); });
+    texto_decodificado conteudo = com_caminho(caminho_entrada, [&] {
+      return ler_arquivo_utf8(caminho_entrada, std::move(aberta->arquivo), aberta->tamanho, area);
+    });
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
     com_caminho(caminho_entrada, [&] { gravar_arquivo_ansi(caminho_saida, conteudo, destino); });
     console::escrever_linha_saida("Convertido: " + nomes::mostrar(nome_arquivo) + " → " +

@@ -1,6 +1,7 @@
 #include "pastas.hpp"
 
 #include "mensagens/recusa.hpp"
+#include "texto/dobra_caixa.hpp"
 
 namespace fs = std::filesystem;
 
@@ -41,9 +42,8 @@ bool candidata(const fs::path& nome) {
   const auto& s = nome.native();
   if (s.size() < 4) return false;
   const auto fim = s.size() - 4;
-  const auto minuscula = [](auto c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
-  return s[fim] == '.' && minuscula(s[fim + 1]) == 't' && minuscula(s[fim + 2]) == 'x' &&
-         minuscula(s[fim + 3]) == 't';
+  return s[fim] == '.' && nomes::minuscula_ascii(s[fim + 1]) == 't' &&
+         nomes::minuscula_ascii(s[fim + 2]) == 'x' && nomes::minuscula_ascii(s[fim + 3]) == 't';
 }
 
 bool nome_simples(const fs::path& nome) {
@@ -79,22 +79,21 @@ std::vector<sistema::entrada_pasta> listar_pasta(const fs::path& pasta) {
 
 std::optional<entrada_aberta> abrir_entrada(const fs::path& caminho, bool listada_regular) {
   if (!listada_regular && !e_arquivo_regular(caminho)) return std::nullopt;
-  sistema::descritor d{};
-  if (const std::error_code ec = sistema::abrir_leitura(caminho, d)) {
+  sistema::arquivo a;
+  if (const std::error_code ec = sistema::abrir_leitura(caminho, a)) {
     // Entre a listagem e a sua vez, o arquivo pode ter sumido ou dado lugar
     // a um link sem destino: pulado, como se a listagem já o mostrasse assim.
     if (listada_regular && !e_arquivo_regular(caminho)) return std::nullopt;
     recusar(caminho, operacao::ler_arquivo, ec);
   }
   sistema::estado_arquivo e;
-  const std::error_code ec = sistema::examinar(d, e);
+  const std::error_code ec = sistema::examinar(a, e);
   if (ec || e.tipo != sistema::tipo_arquivo::regular) {
-    [[maybe_unused]] const auto fechamento = sistema::fechar(d);
     if (ec) recusar(caminho, operacao::ler_arquivo, ec);
     // Uma pasta ou um FIFO que tomou o lugar do arquivo: também pulado.
     return std::nullopt;
   }
-  return entrada_aberta{d, e.tamanho};
+  return entrada_aberta{std::move(a), e.tamanho};
 }
 
 }  // namespace pastas

@@ -29,7 +29,7 @@ std::vector<sistema::entrada_pasta> listar_pasta(const std::filesystem::path& pa
 
 // Uma entrada aberta para leitura, com o tamanho que tinha ao ser aberta.
 struct entrada_aberta {
-  sistema::descritor descritor;
+  sistema::arquivo arquivo;
   std::uint64_t tamanho;
 };
 

@@ -1,33 +1,33 @@
-// Os blocos de tamanho fixo do programa, num lugar só. As compilações de teste
-// e de fuzzing os encolhem (opção BLOCOS_PEQUENOS do CMake) para que textos
-// pequenos alcancem as fronteiras de cada bloco, onde um byte a mais ou a
-// menos passa despercebido num bloco de 256 KiB.
+// As áreas e os lotes de tamanho fixo do programa, num lugar só. As
+// compilações de teste e de fuzzing os encolhem (opção TAMANHOS_PEQUENOS do
+// CMake) para que textos pequenos alcancem as fronteiras de cada um, onde um
+// byte a mais ou a menos passa despercebido numa área de 256 KiB.
 #pragma once
 
 #include <cstddef>
 
 namespace tamanhos {
 
-#ifdef UTF8_PARA_ANSI_BLOCOS_PEQUENOS
+#ifdef UTF8_PARA_ANSI_TAMANHOS_PEQUENOS
 // Valores pequenos e que não são potências de dois, para que nenhum cálculo
 // dependa de alinhamento.
-inline constexpr std::size_t bloco_saida = 200;
+inline constexpr std::size_t area_saida = 200;
 inline constexpr std::size_t pedaco_leitura = 150;
 inline constexpr std::size_t unidades_utf16 = 72;
 inline constexpr std::size_t unidades_console = 24;
 inline constexpr std::size_t fatia_leitura = 4000;
 inline constexpr std::size_t caminho_temporario = 200;
-inline constexpr std::size_t bloco_listagem = 1024;
+inline constexpr std::size_t area_listagem = 1024;
 inline constexpr std::size_t unidades_enter = 3;
-inline constexpr std::size_t bloco_linhas = 90;
+inline constexpr std::size_t lote_linhas = 90;
 #else
 // Os bytes codificados vão ao arquivo neste tamanho.
-inline constexpr std::size_t bloco_saida = 256 * 1024;
+inline constexpr std::size_t area_saida = 256 * 1024;
 // Um arquivo é lido, decodificado e codificado em pedaços deste tamanho, numa
-// área só para a execução inteira: o pedaço decodificado no lugar e o bloco
+// área só para a execução inteira: o pedaço decodificado no lugar e a área
 // de saída que a codificação enche cabem juntos no cache de segundo nível.
 inline constexpr std::size_t pedaco_leitura = 128 * 1024;
-// No Windows, o texto passa ao sistema em blocos de UTF-16 deste tamanho.
+// No Windows, o texto passa ao sistema em trechos de UTF-16 deste tamanho.
 inline constexpr std::size_t unidades_utf16 = 64 * 1024;
 // WriteConsoleW aceita um trecho limitado por chamada.
 inline constexpr std::size_t unidades_console = 8 * 1024;
@@ -36,15 +36,15 @@ inline constexpr std::size_t fatia_leitura = std::size_t{1} << 30;
 // O caminho do temporário que uma interrupção remove, em unidades do sistema
 // (bytes no POSIX, UTF-16 no Windows, já na forma absoluta estendida).
 inline constexpr std::size_t caminho_temporario = 4096;
-// No Windows, a listagem de uma pasta vem em blocos deste tamanho (cabe ao
-// menos uma entrada de nome máximo).
-inline constexpr std::size_t bloco_listagem = 64 * 1024;
-// No Windows, o Enter que fecha a janela é lido num bloco de UTF-16 deste
+// No Windows, a listagem de uma pasta vem por uma área deste tamanho (cabe
+// ao menos uma entrada de nome máximo).
+inline constexpr std::size_t area_listagem = 64 * 1024;
+// No Windows, o Enter que fecha a janela é lido numa área de UTF-16 deste
 // tamanho (o que se digita antes dele e não cabe ali é deixado no console).
 inline constexpr std::size_t unidades_enter = 64;
 // Redirecionadas para um arquivo ou pipe, as linhas de progresso saem juntas,
-// em blocos deste tamanho.
-inline constexpr std::size_t bloco_linhas = 16 * 1024;
+// em lotes deste tamanho.
+inline constexpr std::size_t lote_linhas = 16 * 1024;
 #endif
 
 }  // namespace tamanhos

@@ -10,7 +10,6 @@ de zero.
 
 Uso: falhas.py --programa CAMINHO
 """
-import glob
 import os
 import resource
 import shutil
@@ -21,28 +20,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ponta_a_ponta as pp  # noqa: E402
-
-USUARIO_COMUM = 65534
+import garantias  # noqa: E402
+from garantias import convertido, parado_na_escrita  # noqa: E402
 
 # Os outros arquivos de cada cenário: convertidos se vêm antes do que falha na
 # listagem, intocados se vêm depois.
 OUTROS = {f"outro{i}.txt": f"texto de outro{i}\nsegunda linha\n".encode() for i in range(1, 5)}
-
-
-def convertido(dados):
-    """A saída esperada de um texto ASCII: cada LF como CR LF."""
-    return dados.replace(b"\n", b"\r\n")
-
-
-def parado_na_escrita(pid):
-    """Se o processo dorme numa escrita em pipe ou terminal; verdadeiro também
-    quando o núcleo não mostra onde um processo dorme."""
-    try:
-        with open(f"/proc/{pid}/wchan") as f:
-            onde = f.read()
-    except OSError:
-        return True
-    return onde in ("", "0") or any(p in onde for p in ("pipe_write", "tty_write", "wait_woken"))
 
 
 class falhas_provocadas(pp.caso):
@@ -61,19 +44,6 @@ class falhas_provocadas(pp.caso):
             if com_saidas_antigas:
                 self.escrever("saida/" + nome, b"antiga de " + nome.encode())
         os.makedirs(self.caminho("saida"), exist_ok=True)
-
-    def como_usuario_comum(self):
-        """O usuário que roda o programa nos cenários de permissão: como root
-        (o CI), todos os arquivos passam a ser do usuário comum, e o programa
-        roda como ele; fora de root, o próprio usuário já é comum."""
-        if os.geteuid() != 0:
-            return None
-        if shutil.which("setpriv") is None:
-            self.skipTest("setpriv ausente")
-        for raiz, pastas, arquivos in os.walk(self.pasta):
-            for nome in [raiz] + [os.path.join(raiz, n) for n in pastas + arquivos]:
-                os.lchown(nome, USUARIO_COMUM, USUARIO_COMUM)
-        return USUARIO_COMUM
 
     def modos(self):
         r = {}
@@ -152,16 +122,13 @@ class falhas_provocadas(pp.caso):
         self.escrever("entrada/falha.txt", b"linha de texto\n" * 20000)
         self.escrever("saida/falha.txt", b"antiga")
 
-        def rodar():
-            def limitar():
-                resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
-            r = subprocess.run([pp.config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
-                               capture_output=True, timeout=60, preexec_fn=limitar)
-            return r.returncode, r.stdout.decode(), r.stderr.decode()
+        def limitar():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
 
-        linha = self.rodar_e_conferir("saida/falha.txt", "tamanho máximo", rodar=rodar)
+        linha = self.rodar_e_conferir("saida/falha.txt", "tamanho máximo",
+                                      rodar=lambda: self.rodar(preparar=limitar))
         self.assertEqual(self.ler("saida/falha.txt"), b"antiga")
-        self.assertEqual(glob.glob(self.caminho("saida/.utf8_para_ansi-*")), [], linha)
+        self.assertEqual(self.sobras(), [], linha)
 
     # Uma leitura que falha.
 
@@ -263,100 +230,27 @@ class falhas_provocadas(pp.caso):
 
 
 
-class saidas_inteiras(pp.caso):
+class saidas_inteiras(garantias.links_em_qualquer_sistema, pp.caso):
     """Cada saída é substituída por inteiro ou não é: nada pela metade, nada
     gravado através de um link, nenhuma entrada alterada.
 
-    Cada cenário confere, depois da execução, as três garantias: todo arquivo
-    alcançável de `entrada` (seguindo links) com os mesmos bytes, a saída de
-    cada linha de progresso com exatamente a conversão da sua entrada (e um
-    arquivo regular, não um link), e nada fora de `saida` mudado."""
+    Cada cenário confere, depois da execução, as garantias de toda execução
+    (garantias.conferencias); os cenários de links que valem também sob o
+    Wine vêm de garantias.links_em_qualquer_sistema, com mais casos aqui."""
 
     def setUp(self):
         super().setUp()
         if pp.no_windows():
             self.skipTest("links, sinais e montagens do Linux")
 
-    def alcancaveis(self):
-        r = {}
-        for nome in os.listdir(self.caminho("entrada")):
-            c = self.caminho("entrada", nome)
-            if os.path.isfile(c):
-                with open(c, "rb") as f:
-                    r[nome] = f.read()
-        return r
-
-    def fora_da_saida(self):
-        return {rel: v for rel, v in self.instantaneo().items()
-                if rel != "saida" and not rel.startswith("saida" + os.sep)}
-
-    def rodar_conferindo(self, rodar=None, pasta_saida="saida"):
-        entradas, fora = self.alcancaveis(), self.fora_da_saida()
-        codigo, saida, erro = rodar() if rodar else self.rodar()
-        self.assertEqual(self.alcancaveis(), entradas, "uma entrada mudou")
-        self.assertEqual(self.fora_da_saida(), fora, "algo fora de saida mudou")
-        for linha in saida.splitlines():
-            if not linha.startswith("Convertido: "):
-                continue
-            nome = linha[len("Convertido: "):].split(" → ")[0]
-            with self.subTest(nome):
-                c = self.caminho(pasta_saida, nome)
-                self.assertTrue(os.path.isfile(c) and not os.path.islink(c), c)
-                with open(c, "rb") as f:
-                    self.assertEqual(f.read(), convertido(entradas[nome]))
-        return codigo, saida, erro
-
-    def sobras(self, pasta="saida"):
-        return glob.glob(os.path.join(self.caminho(pasta), ".utf8_para_ansi-*"))
-
     # Links no caminho de saída: substituídos, e o que eles alcançavam, intocado.
 
-    def test_link_no_caminho_de_saida_e_substituido(self):
-        casos = [
-            ("simbolico_para_fora", lambda c: os.symlink("../fora/alvo.txt", c)),
-            ("fisico_para_fora", lambda c: os.link(self.caminho("fora/alvo.txt"), c)),
-            ("sem_destino_para_dentro_da_entrada",
-             lambda c: os.symlink("../entrada/novo.txt", c)),
+    def casos_de_link_na_saida(self):
+        return super().casos_de_link_na_saida() + [
             ("para_dev_full", lambda c: os.symlink("/dev/full", c)),
             ("fifo", lambda c: os.mkfifo(c)),
             ("ciclo_de_links", lambda c: os.symlink("a.txt", c)),
         ]
-        for nome, montar in casos:
-            with self.subTest(nome):
-                self.setUp()
-                self.escrever("entrada/a.txt", b"novo texto\n")
-                self.escrever("fora/alvo.txt", b"de fora\n")
-                os.makedirs(self.caminho("saida"))
-                montar(self.caminho("saida/a.txt"))
-                codigo, saida, erro = self.rodar_conferindo()
-                self.assertEqual((codigo, erro, saida), (0, "", pp.linha_progresso("a.txt") +
-                                                         pp.fecho()))
-                self.assertFalse(os.path.lexists(self.caminho("entrada/novo.txt")))
-                self.assertEqual(self.sobras(), [])
-
-    def test_copia_de_seguranca_por_links_fisicos_sobrevive(self):
-        # `cp -al saida copia`, como fazem as ferramentas de instantâneos.
-        self.escrever("entrada/a.txt", b"primeira\n")
-        self.assertEqual(self.rodar()[0], 0)
-        shutil.copytree(self.caminho("saida"), self.caminho("copia"), copy_function=os.link)
-        for texto in (b"segunda\n", b"terceira\n"):
-            self.escrever("entrada/a.txt", texto)
-            codigo, _, erro = self.rodar_conferindo()
-            self.assertEqual((codigo, erro), (0, ""))
-            self.assertEqual(self.ler("copia/a.txt"), b"primeira\r\n")
-
-    # Nenhuma entrada muda.
-
-    def test_entrada_que_e_link_para_a_saida(self):
-        # Converter a.txt substituiria o que b.txt lê.
-        self.escrever("entrada/a.txt", b"de a\n")
-        self.escrever("saida/a.txt", b"antiga de a\n")
-        os.symlink("../saida/a.txt", self.caminho("entrada/b.txt"))
-        codigo, saida, erro = self.rodar_conferindo()
-        linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
-        self.assertIn("entrada/b.txt", linha)
-        self.assertEqual(self.ler("saida/a.txt"), b"antiga de a\n")
-        self.assertEqual(self.sobras(), [])
 
     def test_muitos_arquivos_com_dois_nomes_cada(self):
         # Cada conferência é uma consulta: nada cresce com arquivos × entradas.
@@ -366,7 +260,7 @@ class saidas_inteiras(pp.caso):
         self.assertEqual(self.rodar()[0], 0)
         shutil.copytree(self.caminho("saida"), self.caminho("copia"), copy_function=os.link)
         inicio = time.monotonic()
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro, _ = self.rodar_conferindo()
         duracao = time.monotonic() - inicio
         self.assertEqual((codigo, erro), (0, ""))
         self.assertEqual(len(saida.splitlines()), quantos + 1)
@@ -391,9 +285,7 @@ class saidas_inteiras(pp.caso):
         try:
             # Antes, o programa seguia o arquivo até a memória acabar; agora
             # para no primeiro byte além do tamanho da abertura.
-            r = subprocess.run([pp.config.programa], cwd=self.pasta, capture_output=True,
-                               stdin=subprocess.DEVNULL, timeout=60)
-            codigo, saida, erro = r.returncode, r.stdout.decode(), r.stderr.decode()
+            codigo, saida, erro = self.rodar()
         finally:
             parar.append(True)
             t.join()
@@ -406,7 +298,7 @@ class saidas_inteiras(pp.caso):
         # nele: o diagnóstico diz o que de fato acontece, não que "mudou".
         os.makedirs(self.caminho("entrada"))
         os.symlink("/proc/version", self.caminho("entrada/proc.txt"))
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro, _ = self.rodar_conferindo()
         linha = self.assert_falhou(codigo, saida, erro, "entrada/proc.txt")
         self.assertIn("não tem o tamanho que o sistema informa", linha)
         self.assertNotIn("mudou de tamanho", linha)
@@ -420,13 +312,13 @@ class saidas_inteiras(pp.caso):
         for i in range(300):
             self.escrever(f"entrada/f{i}.txt", "linha ção\n".encode() * (200 + i))
             self.escrever(f"saida/f{i}.txt", b"antiga")
-        entradas = self.alcancaveis()
+        entradas = self.entradas()
         processos = [subprocess.Popen([pp.config.programa], cwd=self.pasta,
                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                       stderr=subprocess.PIPE) for _ in range(3)]
         erros = [p.communicate(timeout=120)[1].decode() for p in processos]
         self.assertEqual([p.returncode for p in processos], [0, 0, 0], erros)
-        self.assertEqual(self.alcancaveis(), entradas)
+        self.assertEqual(self.entradas(), entradas)
         for nome, dados in entradas.items():
             esperado = dados.decode().replace("\n", "\r\n").encode("cp1252")
             self.assertEqual(self.ler("saida/" + nome), esperado, nome)
@@ -496,7 +388,7 @@ class saidas_inteiras(pp.caso):
             self.escrever("entrada/a.txt", self.TEXTO_GRANDE)
             self.escrever("saida/a.txt", b"antiga completa\r\n")
             try:
-                return self.rodar_conferindo(rodar)
+                return self.rodar_conferindo(rodar)[:3]
             except TimeoutError:
                 if tentativa == 4:
                     raise
@@ -516,15 +408,8 @@ class saidas_inteiras(pp.caso):
                 self.assertEqual(os.listdir(self.caminho("saida")), ["a.txt"])
                 self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
 
-    def escrever_pequenos(self):
-        """60 entradas pequenas, cuja linha de progresso cabe no bloco."""
-        pequenos = {f"p{i:02}.txt": f"pequeno {i}\n".encode() for i in range(60)}
-        for nome, dados in pequenos.items():
-            self.escrever("entrada/" + nome, dados)
-        return pequenos
-
     def test_linhas_dos_ja_convertidos_saem_na_interrupcao(self):
-        # Com a saída padrão num pipe, as linhas esperam num bloco; um sinal
+        # Com a saída padrão num pipe, as linhas esperam num lote; um sinal
         # no meio da gravação de um arquivo grande as escreve antes de
         # encerrar: cada arquivo já convertido tem a sua linha, e nenhuma
         # linha fica sem a sua saída.
@@ -565,9 +450,9 @@ class saidas_inteiras(pp.caso):
             self.assertEqual(self.ler("saida/" + nome), convertido(pequenos[nome]))
 
     def test_interrupcao_encerra_com_a_saida_num_pipe_que_ninguem_le(self):
-        # As linhas no bloco não prendem o tratador: com o pipe da saída
+        # As linhas no lote não prendem o tratador: com o pipe da saída
         # padrão cheio e o leitor parado, o sinal ainda encerra o programa,
-        # esteja ele no meio de uma gravação ou parado na escrita do bloco.
+        # esteja ele no meio de uma gravação ou parado na escrita do lote.
         self.escrever_pequenos()
         self.escrever("entrada/grande.txt", self.TEXTO_GRANDE)
         os.makedirs(self.caminho("saida"))
@@ -619,35 +504,13 @@ class saidas_inteiras(pp.caso):
         with open(viva, "rb") as f:
             import fcntl
             fcntl.flock(f, fcntl.LOCK_EX)
-            codigo, _, erro = self.rodar_conferindo()
+            codigo, _, erro, _ = self.rodar_conferindo()
         self.assertEqual((codigo, erro), (0, ""))
         self.assertFalse(os.path.lexists(self.caminho(sobra)))
-        self.assertEqual(sorted(self.sobras()), sorted([viva, usuario]))
+        self.assertEqual(self.sobras(), sorted(os.path.basename(c) for c in (viva, usuario)))
         self.assertEqual(self.ler("saida/a.txt"), b"texto\r\n")
 
     # Uma pasta de saída que não distingue maiúsculas de minúsculas.
-
-    def montar_exfat_na_saida(self):
-        if os.geteuid() != 0:
-            self.skipTest("montar um exFAT pede root")
-        for programa in ("mkfs.exfat", "mount.exfat-fuse", "losetup"):
-            if shutil.which(programa) is None:
-                self.skipTest(f"{programa} ausente (pacotes exfatprogs e exfat-fuse)")
-        imagem = self.caminho("imagem_exfat")
-        with open(imagem, "wb") as f:
-            f.truncate(16 << 20)
-        subprocess.run(["mkfs.exfat", imagem], capture_output=True, check=True)
-        r = subprocess.run(["losetup", "-f", "--show", imagem], capture_output=True)
-        if r.returncode != 0:
-            self.skipTest("sem dispositivo de loop: " + r.stderr.decode().strip())
-        dispositivo = r.stdout.decode().strip()
-        self.addCleanup(subprocess.run, ["losetup", "-d", dispositivo])
-        os.makedirs(self.caminho("saida"), exist_ok=True)
-        r = subprocess.run(["mount.exfat-fuse", dispositivo, self.caminho("saida")],
-                           capture_output=True)
-        if r.returncode != 0:
-            self.skipTest("não foi possível montar o exFAT: " + r.stderr.decode().strip())
-        self.addCleanup(subprocess.run, ["umount", self.caminho("saida")])
 
     def test_pasta_de_saida_que_nao_distingue_maiusculas(self):
         self.montar_exfat_na_saida()
@@ -655,7 +518,7 @@ class saidas_inteiras(pp.caso):
         self.escrever("entrada/A.TXT", b"MAIUSCULAS\n")
         self.escrever("entrada/nota.txt", b"nota nova\n")
         self.escrever("saida/NOTA.TXT", b"antiga\r\n")
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro, _ = self.rodar_conferindo()
         linha = self.assert_falhou(codigo, saida, erro, "saida/")
         self.assertIn("maiúsculas", linha)
         # A linha da primeira das duas foi escrita, e a sua saída ficou.
@@ -673,7 +536,7 @@ class arquivos_extremos(pp.caso):
     def test_convertidos_inteiros(self):
         casos = [
             # Uma linha de 100 MiB sem fim de linha, com um caractere de dois
-            # bytes no meio de cada bloco de 1 KiB.
+            # bytes no meio de cada trecho de 1 KiB.
             ("linha_muito_longa.txt", (b"a" * 1021 + "é".encode()) * (100 * 1024),
              (b"a" * 1021 + b"\xe9") * (100 * 1024)),
             ("so_crs.txt", b"\r" * 100000, b"\r\n" * 100000),
@@ -760,12 +623,12 @@ class entrada_que_muda_antes_da_vez(pp.caso):
             # Lido até o fim: com o programa encerrado, o terminal responde EIO.
             while True:
                 try:
-                    bloco = os.read(mestre, 65536)
+                    parte = os.read(mestre, 65536)
                 except OSError:
                     break
-                if not bloco:
+                if not parte:
                     break
-                lido += bloco
+                lido += parte
             os.close(mestre)
             erro = processo.stderr.read()
             processo.stderr.close()

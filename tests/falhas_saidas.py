@@ -7,7 +7,7 @@ que não distinguem maiúsculas de minúsculas.
 
 Os instantes que importam são provocados, não esperados: o strace para o
 processo ou manda o sinal exatamente numa chamada ao sistema, e o pipe da
-saída padrão, pequeno e sem leitor, prende o programa no meio de um bloco.
+saída padrão, pequeno e sem leitor, prende o programa no meio de um lote.
 
 Depois de cada execução, as garantias de sempre: toda entrada com os mesmos
 bytes, nada fora de `saida` mudado, cada linha de progresso inteira, uma só
@@ -18,7 +18,6 @@ Uso: falhas_saidas.py --programa CAMINHO
 """
 import fcntl
 import os
-import re
 import shutil
 import signal
 import stat
@@ -30,14 +29,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ponta_a_ponta as pp  # noqa: E402
-from falhas import convertido, parado_na_escrita  # noqa: E402
-
-USUARIO_COMUM = 65534
-PREFIXO_TEMPORARIO = ".utf8_para_ansi-"
-
-
-def candidata(nome):
-    return nome.lower().endswith(".txt")
+from garantias import PREFIXO_TEMPORARIO, USUARIO_COMUM, parado_na_escrita  # noqa: E402
 
 
 def ambiente_sob_strace():
@@ -85,81 +77,6 @@ class saidas_conferidas(pp.caso):
         if r.returncode != 0:
             self.skipTest("unshare -p -f --mount-proc não funciona aqui: "
                           + r.stderr.decode().strip())
-
-    # Instantâneos.
-
-    def entradas(self):
-        """Os bytes de cada candidata de `entrada`, seguindo links."""
-        r = {}
-        for nome in os.listdir(self.caminho("entrada")):
-            c = self.caminho("entrada", nome)
-            if candidata(nome) and os.path.isfile(c):
-                with open(c, "rb") as f:
-                    r[nome] = f.read()
-        return r
-
-    def fora_da_saida(self):
-        return {rel: v for rel, v in self.instantaneo().items()
-                if rel != "saida" and not rel.startswith("saida" + os.sep)}
-
-    def saidas(self):
-        """O que está em `saida`: os bytes de cada arquivo regular, ou o tipo
-        do que não é."""
-        r = {}
-        if not os.path.isdir(self.caminho("saida")):
-            return r
-        for nome in os.listdir(self.caminho("saida")):
-            c = self.caminho("saida", nome)
-            modo = os.lstat(c).st_mode
-            if stat.S_ISREG(modo):
-                with open(c, "rb") as f:
-                    r[nome] = f.read()
-            else:
-                r[nome] = ("não é um arquivo regular", stat.S_IFMT(modo))
-        return r
-
-    def sobras(self):
-        return sorted(n for n in os.listdir(self.caminho("saida"))
-                      if n.startswith(PREFIXO_TEMPORARIO))
-
-    # As conferências.
-
-    def rodar_conferindo(self, rodar=None):
-        """Roda o programa (ou `rodar`, que devolve estado, saída padrão e
-        saída de erro) e confere as garantias; devolve o que `rodar` devolveu
-        e os nomes das linhas de progresso, na ordem."""
-        antes = (self.entradas(), self.fora_da_saida(), self.saidas())
-        codigo, saida, erro = rodar() if rodar else self.rodar()
-        return codigo, saida, erro, self.conferir(antes, saida)
-
-    def conferir(self, antes, saida):
-        entradas, fora, saidas_antigas = antes
-        self.assertEqual(self.entradas(), entradas, "uma entrada mudou")
-        self.assertEqual(self.fora_da_saida(), fora, "algo fora de saida mudou")
-        agora = self.saidas()
-        # Cada linha inteira, e só a de um arquivo ou a de fecho.
-        nomes = []
-        for linha in saida.splitlines(keepends=True):
-            if linha == pp.fecho():
-                continue
-            m = re.fullmatch(r"Convertido: (.*) → saida/(.*)\n", linha, re.S)
-            self.assertTrue(m and m[1] == m[2], f"linha cortada ou estranha: {linha!r}")
-            nomes.append(m[1])
-        self.assertEqual(len(nomes), len(set(nomes)), "uma linha saiu duas vezes")
-        for nome in nomes:
-            with self.subTest(linha=nome):
-                self.assertIn(nome, entradas)
-                self.assertEqual(agora.get(nome), convertido(entradas[nome]))
-        # Toda saída é a conversão da sua entrada ou a antiga, inteira.
-        for nome, dados in agora.items():
-            if nome.startswith(PREFIXO_TEMPORARIO):
-                continue
-            with self.subTest(saida=nome):
-                possiveis = [saidas_antigas.get(nome)]
-                if nome in entradas:
-                    possiveis.append(convertido(entradas[nome]))
-                self.assertIn(dados, possiveis)
-        return nomes
 
 
 class temporarios_travados(saidas_conferidas):
@@ -301,7 +218,7 @@ class fluxos_padrao_fechados(saidas_conferidas):
     numa saída gravada, e a saída padrão fechada continua uma falha."""
 
     # (caso, o que o shell fecha, o sinal mandado logo depois de a terceira
-    # saída receber o nome, com linhas de progresso à espera no bloco)
+    # saída receber o nome, com linhas de progresso à espera no lote)
     CASOS = [
         ("saida_fechada_e_sigterm", ">&-", signal.SIGTERM),
         ("saida_fechada_e_sigint", ">&-", signal.SIGINT),
@@ -332,7 +249,7 @@ class fluxos_padrao_fechados(saidas_conferidas):
 
                 codigo, _, erro, _ = self.rodar_conferindo(rodar)
                 if sinal is None:
-                    # A falha vem quando o bloco sai, depois de ao menos um
+                    # A falha vem quando o lote sai, depois de ao menos um
                     # arquivo convertido.
                     self.assertEqual(codigo, 1, erro)
                     self.assertTrue(erro.startswith(
@@ -346,15 +263,15 @@ class fluxos_padrao_fechados(saidas_conferidas):
                 self.assertEqual(self.sobras(), [])
 
 
-class interrupcao_no_meio_do_bloco(saidas_conferidas):
-    """Uma interrupção no meio da escrita de um bloco de linhas para um
+class interrupcao_no_meio_do_lote(saidas_conferidas):
+    """Uma interrupção no meio da escrita de um lote de linhas para um
     leitor lento, mas vivo: as linhas que faltavam saem, nenhuma cortada,
     nenhuma perdida, nenhuma duas vezes."""
 
-    def test_sinal_com_o_bloco_escrito_pela_metade(self):
+    def test_sinal_com_o_lote_escrito_pela_metade(self):
         # O pipe da saída padrão tem só 8 KiB e ninguém o lê: o programa
-        # enche-o e fica preso na escrita, com o bloco pela metade (na
-        # compilação de blocos pequenos, antes do primeiro byte de um deles).
+        # enche-o e fica preso na escrita, com o lote pela metade (na
+        # compilação de tamanhos pequenos, antes do primeiro byte de um deles).
         # Só então vem o sinal, e o leitor começa a ler, devagar.
         nomes = [f"arquivo_{i:03}.txt" for i in range(400)]
         for nome in nomes:
@@ -409,7 +326,7 @@ class interrupcao_no_meio_do_bloco(saidas_conferidas):
         codigo, _, erro, linhas = self.rodar_conferindo(rodar)
         self.assertEqual((codigo, erro), (-signal.SIGTERM, ""))
         # As linhas são as dos primeiros arquivos da listagem, na ordem; só a
-        # do último convertido, que ainda não tinha entrado no bloco, pode
+        # do último convertido, que ainda não tinha entrado no lote, pode
         # faltar.
         convertidos = sorted(self.saidas())
         self.assertEqual(linhas, ordem[:len(linhas)])
@@ -470,13 +387,8 @@ class acesso_da_saida_substituida(saidas_conferidas):
                 os.chmod(c, modo)
         os.makedirs(self.caminho("saida"), exist_ok=True)
 
-        def rodar():
-            r = subprocess.run([pp.config.programa], cwd=self.pasta, stdin=subprocess.DEVNULL,
-                               capture_output=True, timeout=60,
-                               preexec_fn=lambda: os.umask(self.UMASK))
-            return r.returncode, r.stdout.decode(), r.stderr.decode()
-
-        codigo, _, erro, linhas = self.rodar_conferindo(rodar)
+        codigo, _, erro, linhas = self.rodar_conferindo(
+            lambda: self.rodar(preparar=lambda: os.umask(self.UMASK)))
         self.assertEqual((codigo, erro), (0, ""))
         self.assertEqual(sorted(linhas), sorted(c[0] for c in casos))
         for nome, _, _, modo, dono in casos:
@@ -494,31 +406,6 @@ class pasta_de_saida_sem_caixa(saidas_conferidas):
 
     PARES = [("œuvre.txt", "ŒUVRE.txt"), ("šum.txt", "ŠUM.txt"), ("ÿ.txt", "Ÿ.txt"),
              ("łza.txt", "ŁZA.txt"), ("дом.txt", "ДОМ.txt"), ("άλμα.txt", "ΆΛΜΑ.txt")]
-
-    def montar_exfat_na_saida(self):
-        """Um exFAT pelo FUSE em `saida`, com a imagem fora da pasta de
-        trabalho (ela muda com o que se grava ali)."""
-        self.exigir_root("montar um exFAT")
-        for programa in ("mkfs.exfat", "mount.exfat-fuse", "losetup"):
-            if shutil.which(programa) is None:
-                self.skipTest(f"{programa} ausente (pacotes exfatprogs e exfat-fuse)")
-        pasta_imagem = tempfile.mkdtemp(prefix="exfat_")
-        self.addCleanup(shutil.rmtree, pasta_imagem)
-        imagem = os.path.join(pasta_imagem, "imagem")
-        with open(imagem, "wb") as f:
-            f.truncate(16 << 20)
-        subprocess.run(["mkfs.exfat", imagem], capture_output=True, check=True)
-        r = subprocess.run(["losetup", "-f", "--show", imagem], capture_output=True)
-        if r.returncode != 0:
-            self.skipTest("sem dispositivo de loop: " + r.stderr.decode().strip())
-        dispositivo = r.stdout.decode().strip()
-        self.addCleanup(subprocess.run, ["losetup", "-d", dispositivo])
-        os.makedirs(self.caminho("saida"), exist_ok=True)
-        r = subprocess.run(["mount.exfat-fuse", dispositivo, self.caminho("saida")],
-                           capture_output=True)
-        if r.returncode != 0:
-            self.skipTest("não foi possível montar o exFAT: " + r.stderr.decode().strip())
-        self.addCleanup(subprocess.run, ["umount", self.caminho("saida")])
 
     def test_pares_de_caixa_de_outras_escritas(self):
         self.montar_exfat_na_saida()

@@ -14,13 +14,14 @@ import re
 import resource
 import shutil
 import signal
-import stat
 import subprocess
 import sys
 import tempfile
 import unittest
 
-FECHO = "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'."
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import garantias  # noqa: E402
+from garantias import FECHO  # noqa: E402
 
 config = argparse.Namespace(programa=None, executor=None, pagina=1252)
 
@@ -38,14 +39,14 @@ def separador():
 
 
 def linha_progresso(nome):
-    return f"Convertido: {nome} → saida{separador()}{nome}{fim_linha()}"
+    return garantias.linha_progresso(nome, separador(), fim_linha())
 
 
 def fecho():
     return FECHO + fim_linha()
 
 
-class caso(unittest.TestCase):
+class caso(garantias.conferencias, unittest.TestCase):
     """Uma pasta de trabalho nova por teste, e os meios de rodar o programa nela."""
 
     def setUp(self):
@@ -54,75 +55,18 @@ class caso(unittest.TestCase):
                 self.skipTest(alvo.so_linux)
             if config.pagina != 1252 and getattr(alvo, "so_1252", False):
                 self.skipTest("tabela de windows-1252")
-        self.pasta = tempfile.mkdtemp(prefix="utf8_para_ansi_")
-        os.chmod(self.pasta, 0o755)
-        self.addCleanup(self.limpar, self.pasta)
+        self.separador, self.fim_de_linha = separador(), fim_linha()
+        self.criar_pasta_de_trabalho()
 
-    @staticmethod
-    def limpar(pasta):
-        for raiz, pastas, _ in os.walk(pasta):
-            for p in pastas:
-                c = os.path.join(raiz, p)
-                if not os.path.islink(c):
-                    os.chmod(c, 0o755)
-        shutil.rmtree(pasta, ignore_errors=True)
-
-    def caminho(self, *partes):
-        return os.path.join(self.pasta, *partes)
-
-    def escrever(self, relativo, dados):
-        caminho = self.caminho(relativo)
-        os.makedirs(os.path.dirname(caminho), exist_ok=True)
-        with open(caminho, "wb") as f:
-            f.write(dados)
-        return caminho
-
-    def ler(self, relativo):
-        with open(self.caminho(relativo), "rb") as f:
-            return f.read()
-
-    def rodar(self, *argumentos, usuario=None, timeout=60, juntar_saidas=False):
+    def rodar(self, *argumentos, usuario=None, timeout=60, juntar_saidas=False, preparar=None):
         comando = [config.programa, *argumentos]
         if config.executor:
             comando = [*config.executor.split(), *comando]
         if usuario is not None:
             comando = ["setpriv", f"--reuid={usuario}", f"--regid={usuario}",
                        "--clear-groups", *comando]
-        r = subprocess.run(comando, cwd=self.pasta, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT if juntar_saidas else subprocess.PIPE,
-                           timeout=timeout)
-        saida = r.stdout.decode("utf-8", "surrogateescape")
-        erro = r.stderr.decode("utf-8", "surrogateescape") if r.stderr is not None else ""
-        return r.returncode, saida, erro
-
-    def assert_falhou(self, codigo, saida, erro, caminho):
-        """Falha no formato da casa: estado 1, uma linha em stderr que começa
-        pelo nome do programa e nomeia o caminho, e sem mensagem de fecho."""
-        self.assertEqual(codigo, 1, erro)
-        self.assertNotIn("Conversão concluída", saida)
-        linhas = erro.splitlines()
-        self.assertEqual(len(linhas), 1, erro)
-        self.assertTrue(linhas[0].startswith("utf8_para_ansi: "), erro)
-        self.assertIn(caminho, linhas[0])
-        return linhas[0]
-
-    def instantaneo(self):
-        """Todos os arquivos da pasta de trabalho, com seus bytes, para provar
-        o que uma execução não mudou."""
-        r = {}
-        for raiz, pastas, arquivos in os.walk(self.pasta):
-            for nome in pastas + arquivos:
-                c = os.path.join(raiz, nome)
-                rel = os.path.relpath(c, self.pasta)
-                if os.path.islink(c):
-                    r[rel] = ("link", os.readlink(c))
-                elif os.path.isfile(c):
-                    with open(c, "rb") as f:
-                        r[rel] = f.read()
-                elif os.path.isdir(c):
-                    r[rel] = "pasta"
-        return r
+        return garantias.rodar(comando, self.pasta, timeout=timeout,
+                               juntar_saidas=juntar_saidas, preparar=preparar)
 
 
 def so_linux(motivo="usa recursos do Linux"):
@@ -332,7 +276,7 @@ class falhas_do_texto(caso):
 
 def tamanhos_de_pedaco():
     """O tamanho do pedaço de leitura em cada compilação (a normal e a de
-    blocos pequenos), tirado de src/tamanhos.hpp."""
+    tamanhos pequenos), tirado de src/tamanhos.hpp."""
     tamanhos = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "tamanhos.hpp")
     with open(tamanhos, encoding="utf-8") as f:
         texto = f.read()
@@ -372,7 +316,7 @@ class fronteiras_dos_pedacos(caso):
     ou um erro que cai sobre o fim de uma leitura dá o mesmo resultado que
     longe dela. Cada trecho da tabela é posto de alguns bytes antes a alguns
     bytes depois do fim da primeira e da segunda leitura, nas duas
-    compilações (a de blocos pequenos alcança as fronteiras com arquivos
+    compilações (a de tamanhos pequenos alcança as fronteiras com arquivos
     pequenos)."""
 
     def posicoes(self):
@@ -487,11 +431,9 @@ class memoria_constante(caso):
         if tempo is None:
             self.skipTest("falta /usr/bin/time, que mede o pico de memória")
         with tempfile.NamedTemporaryFile(mode="r") as relato:
-            r = subprocess.run([tempo, "-o", relato.name, "-f", "%M", config.programa],
-                               cwd=self.pasta, stdin=subprocess.DEVNULL, capture_output=True,
-                               preexec_fn=limitar, timeout=600)
-            self.assertEqual((r.returncode, r.stdout.decode(), r.stderr.decode()),
-                             (0, linha_progresso("grande.txt") + fecho(), ""))
+            r = garantias.rodar([tempo, "-o", relato.name, "-f", "%M", config.programa],
+                                self.pasta, timeout=600, preparar=limitar)
+            self.assertEqual(r, (0, linha_progresso("grande.txt") + fecho(), ""))
             pico_kib = int(relato.read().split()[-1])
         self.assertLess(pico_kib, 16 << 10, "pico de memória em KiB")
 
@@ -544,15 +486,7 @@ class garantias_de_gravacao(caso):
         self.escrever("entrada/a.txt", b"novo")
         self.escrever("saida/a.txt", b"antigo")
         os.chmod(self.caminho("saida/a.txt"), 0o444)
-        usuario = None
-        if os.geteuid() == 0:
-            if shutil.which("setpriv") is None:
-                self.skipTest("setpriv ausente")
-            usuario = 65534
-            for raiz, pastas, arquivos in os.walk(self.pasta):
-                for n in pastas:
-                    os.chmod(os.path.join(raiz, n), 0o777)
-        codigo, saida, erro = self.rodar(usuario=usuario)
+        codigo, saida, erro = self.rodar(usuario=self.como_usuario_comum())
         linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
         self.assertIn("permissão negada", linha)
         self.assertEqual(self.ler("saida/a.txt"), b"antigo")
@@ -645,10 +579,9 @@ class motivos_em_portugues(caso):
 
     def rodar_em(self, idioma, preparar_processo=None):
         ambiente = {**os.environ, "LANG": idioma, "LC_ALL": idioma}
-        r = subprocess.run([config.programa], cwd=self.pasta, env=ambiente,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, preexec_fn=preparar_processo, timeout=60)
-        return r.returncode, r.stderr.decode()
+        codigo, _, erro = garantias.rodar([config.programa], self.pasta, ambiente=ambiente,
+                                          preparar=preparar_processo)
+        return codigo, erro
 
     @staticmethod
     def limitar_tamanho():
@@ -755,16 +688,6 @@ class entradas_que_nao_sao_candidatas(caso):
     """Só os nomes terminados em .txt são examinados, e uma entrada que não leva
     a lugar algum é pulada como um link sem destino: nenhuma delas encerra a
     execução."""
-
-    def como_usuario_comum(self):
-        if os.geteuid() != 0:
-            return None
-        if shutil.which("setpriv") is None:
-            self.skipTest("setpriv ausente")
-        for raiz, pastas, arquivos in os.walk(self.pasta):
-            for nome in [raiz] + [os.path.join(raiz, n) for n in pastas + arquivos]:
-                os.lchown(nome, 65534, 65534)
-        return 65534
 
     def test_link_para_pasta_sem_permissao_ao_lado_de_um_txt(self):
         self.escrever("entrada/a.txt", b"a\n")

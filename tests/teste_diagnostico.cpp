@@ -283,8 +283,9 @@ TEST_P(dicas_de_arquivos, mensagem_inteira) {
     const std::vector<sistema::entrada_pasta> nenhuma;
     saidas::pasta destino(".", ".", nenhuma);
     area_leitura area;
+    auto aberta = pastas::abrir_entrada("x.txt", false);
     texto_decodificado conteudo =
-        ler_arquivo_utf8("x.txt", *pastas::abrir_entrada("x.txt", false), area);
+        ler_arquivo_utf8("x.txt", std::move(aberta->arquivo), aberta->tamanho, area);
     gravar_arquivo_ansi("saida.txt", conteudo, destino);
   } catch (const falha& f) {
     mensagem = diagnostico::descrever(f);

@@ -160,8 +160,8 @@ TEST_P(pagina_1252_com, texto_com_fins_de_linha) {
   EXPECT_EQ(codificar("custa 5 \xE2\x82\xAC\n"), "custa 5 \x80\r\n");
 }
 
-TEST_P(pagina_1252_com, texto_maior_que_um_bloco_sai_inteiro) {
-  // Mais de um bloco de saída, com um LF em cada fronteira possível.
+TEST_P(pagina_1252_com, texto_maior_que_a_area_de_saida_sai_inteiro) {
+  // Mais que uma área de saída, com um LF em cada fronteira possível.
   std::string texto;
   std::string esperado;
   for (int i = 0; i < 200000; ++i) {
@@ -224,10 +224,10 @@ TEST_P(pagina_1252_com, fins_de_linha_densos) {
   }
 }
 
-TEST_P(pagina_1252_com, fronteiras_do_bloco_de_saida) {
+TEST_P(pagina_1252_com, fronteiras_da_area_de_saida) {
   // Cada fim de trecho encostado em cada posição perto do fim do primeiro e
-  // do segundo bloco de saída: nenhum byte pode cair fora do bloco nem se
-  // perder na passagem de um bloco ao seguinte.
+  // da segunda área de saída cheia: nenhum byte pode cair fora da área nem
+  // se perder de uma área cheia para a seguinte.
   std::string oito_crlf;
   for (int i = 0; i < 8; ++i) oito_crlf += "\r\n";
   const std::string quinze(15, 'q');
@@ -245,12 +245,12 @@ TEST_P(pagina_1252_com, fronteiras_do_bloco_de_saida) {
       {"lfs_e_acentos", "\n\xC3\xA1\n\xC2\xA0x\n", "\r\n\xE1\r\n\xA0x\r\n"},
   };
   // Cada "é" do começo (dois bytes na entrada, um na saída) desloca a
-  // posição na saída em relação à da entrada; com blocos pequenos (nas
+  // posição na saída em relação à da entrada; com tamanhos pequenos (nas
   // compilações de teste) todos os deslocamentos de um bloco de 16 bytes são
-  // tentados, com o de 256 KiB só o caso sem deslocamento.
-  constexpr std::size_t t = tamanhos::bloco_saida;
+  // tentados, com a área de 256 KiB só o caso sem deslocamento.
+  constexpr std::size_t t = tamanhos::area_saida;
   const int deslocamentos = t <= 4096 ? 16 : 1;
-  // O laço mais largo para a 128 bytes do fim do bloco de saída.
+  // O laço mais largo para a 128 bytes do fim da área de saída.
   const std::size_t antes_do_fim = t <= 4096 ? 140 : 48;
   for (const auto& f : finais) {
     for (int d = 0; d < deslocamentos; ++d) {

@@ -1,7 +1,7 @@
 // O que uma interrupção faz: Ctrl-C e os outros sinais que encerram o
 // programa (no Windows, Ctrl-C, Ctrl-Break e fechar a janela do console)
 // removem o temporário que estiver vivo, escrevem as linhas de progresso que
-// ainda esperavam no bloco e só então encerram o programa como a interrupção
+// ainda esperavam no lote e só então encerram o programa como a interrupção
 // o encerraria. A saída de mesmo nome fica como estava: a antiga inteira, ou
 // a nova inteira.
 #pragma once
@@ -20,18 +20,20 @@ namespace interrupcao {
 void instalar();
 
 // Daqui até esquecer() ou renomear(), uma interrupção remove o temporário
-// `caminho`, aberto em `d`. O caminho é guardado numa memória só dele, que
-// nada mais escreve. Falso se não cabe nela (e nada é vigiado).
-[[nodiscard]] bool vigiar(const std::filesystem::path& caminho, sistema::descritor d);
+// `caminho`, aberto em `a`. No POSIX, o caminho é guardado numa página só
+// dele, que nada mais escreve (caminho_guardado.hpp); no Windows, o tratador
+// remove o temporário pelo handle. Falso se o caminho não cabe na página (e
+// nada é vigiado).
+[[nodiscard]] bool vigiar(const std::filesystem::path& caminho, const sistema::arquivo& a);
 // O temporário vigiado já não existe com o seu nome.
 void esquecer();
 
-// Dá ao temporário vigiado, aberto em `d` com o nome `de`, o nome `para`
+// Dá ao temporário vigiado, aberto em `a` com o nome `de`, o nome `para`
 // (sistema::renomear), de modo que uma interrupção aconteça antes (e o
 // temporário é removido) ou depois (e não há o que remover), nunca no meio:
 // uma interrupção nunca remove a saída nova. Com sucesso, o temporário deixa
 // de ser vigiado.
-[[nodiscard]] std::error_code renomear(sistema::descritor d, const std::filesystem::path& de,
+[[nodiscard]] std::error_code renomear(const sistema::arquivo& a, const std::filesystem::path& de,
                                        const std::filesystem::path& para, bool substituir);
 
 // Enquanto uma destas vive, a interrupção espera: o tratador só a anota, e

@@ -6,6 +6,7 @@
 #include "mensagens/recusa.hpp"
 #include "pastas.hpp"
 #include "sistema/sem_caixa.hpp"
+#include "texto/dobra_caixa.hpp"
 
 namespace fs = std::filesystem;
 
@@ -153,9 +154,7 @@ void pasta::conferir_nome(const fs::path& caminho, const sistema::estado_arquivo
 void pasta::conhecer_caixa(const fs::path& temporario) {
   caixa_conhecida_ = true;
   auto nome = temporario.filename().native();
-  for (auto& c : nome) {
-    if (c >= 'a' && c <= 'z') c = static_cast<decltype(c + 0)>(c - 32);
-  }
+  for (auto& c : nome) c = nomes::maiuscula_ascii(c);
   // O nome em maiúsculas, que ninguém mais tem (a parte ao acaso), só
   // existe se leva ao temporário que acabou de ser criado.
   sistema::estado_arquivo maiusculo;

@@ -75,11 +75,8 @@ temporario::temporario(const fs::path& pasta, const fs::path& saida)
     : pasta_(pasta), saida_(saida) {
   // Onde o sistema deixa, o texto vai para um arquivo ainda sem nome: se o
   // processo morre no meio, não sobra nada.
-  const std::error_code ec = sistema::criar_anonimo(pasta_, descritor_);
-  if (!ec) {
-    aberto_ = true;
-    return;
-  }
+  const std::error_code ec = sistema::criar_anonimo(pasta_, arquivo_);
+  if (!ec) return;
   if (ec != std::errc::not_supported) recusar(saida_, operacao::gravar_arquivo, ec);
   criar_nomeado();
 }
@@ -88,12 +85,11 @@ void temporario::criar_nomeado() {
   std::error_code ec;
   for (int i = 0; i < tentativas; ++i) {
     fs::path nome = pasta_ / novo_nome();
-    ec = sistema::criar_exclusivo(nome, descritor_);
+    ec = sistema::criar_exclusivo(nome, arquivo_);
     if (ec == std::errc::file_exists) continue;
     if (ec) break;
-    aberto_ = true;
     nome_ = std::move(nome);
-    if (!interrupcao::vigiar(nome_, descritor_)) {
+    if (!interrupcao::vigiar(nome_, arquivo_)) {
       [[maybe_unused]] const bool removido = descartar();
       recusar(saida_, operacao::gravar_arquivo, std::errc::filename_too_long);
     }
@@ -110,7 +106,7 @@ temporario::~temporario() {
 
 void temporario::conhecer_identidade() {
   sistema::estado_arquivo e;
-  if (const auto ec = sistema::examinar(descritor_, e)) falhar(ec);
+  if (const auto ec = sistema::examinar(arquivo_, e)) falhar(ec);
   identidade_ = e.identidade;
 }
 
@@ -119,10 +115,7 @@ bool temporario::descartar() noexcept {
   // Uma interrupção entre as duas coisas deixa o temporário travado por um
   // processo morto, que a execução seguinte remove.
   if (!nome_.empty()) interrupcao::esquecer();
-  if (aberto_) {
-    aberto_ = false;
-    [[maybe_unused]] const auto ec = sistema::fechar(descritor_);
-  }
+  [[maybe_unused]] const auto fechamento = arquivo_.fechar();
   if (nome_.empty()) return true;
   // Fechado antes: no Windows, o próprio temporário não deixa remover o nome
   // enquanto está aberto. Outra execução que o tome por sobra nesse instante
@@ -144,12 +137,12 @@ void temporario::falhar_na_escrita(std::error_code ec) {
 }
 
 void temporario::escrever(std::string_view bytes) {
-  if (const auto ec = sistema::escrever_tudo(descritor_, bytes)) falhar_na_escrita(ec);
+  if (const auto ec = sistema::escrever_tudo(arquivo_, bytes)) falhar_na_escrita(ec);
 }
 
 void temporario::confirmar() {
   if (confirmado_) return;
-  if (const auto ec = sistema::confirmar_escrita(descritor_)) falhar_na_escrita(ec);
+  if (const auto ec = sistema::confirmar_escrita(arquivo_)) falhar_na_escrita(ec);
   confirmado_ = true;
 }
 
@@ -158,12 +151,11 @@ bool temporario::manter_sem_substituir() {
   if (nome_.empty()) {
     // O caso comum, a primeira conversão: o arquivo completo recebe o nome
     // de uma vez.
-    ec = sistema::dar_nome(descritor_, saida_);
+    ec = sistema::dar_nome(arquivo_, saida_);
     if (ec == std::errc::file_exists) return false;
     if (ec) falhar(ec);
     mantido_ = true;
-    aberto_ = false;
-    if (const auto fechamento = sistema::fechar(descritor_)) {
+    if (const auto fechamento = arquivo_.fechar()) {
       // Os erros adiados de escrita aparecem aqui: o arquivo com o nome da
       // saída está incompleto.
       const bool removido = !sistema::remover(saida_);
@@ -172,28 +164,27 @@ bool temporario::manter_sem_substituir() {
     return true;
   }
   confirmar();
-  ec = interrupcao::renomear(descritor_, nome_, saida_, false);
+  ec = interrupcao::renomear(arquivo_, nome_, saida_, false);
   if (ec == std::errc::file_exists) return false;
   if (ec) falhar(ec);
   mantido_ = true;
-  aberto_ = false;
-  [[maybe_unused]] const auto fechamento = sistema::fechar(descritor_);
+  [[maybe_unused]] const auto fechamento = arquivo_.fechar();
   return true;
 }
 
 const fs::path& temporario::nomear() {
   if (!nome_.empty()) return nome_;
   // Travado antes de ter nome: nenhuma outra execução o vê sem dono.
-  if (const auto ec = sistema::travar(descritor_)) falhar(ec);
+  if (const auto ec = sistema::travar(arquivo_)) falhar(ec);
   conhecer_identidade();
   std::error_code ec;
   for (int i = 0; i < tentativas; ++i) {
     fs::path nome = pasta_ / novo_nome();
-    ec = sistema::dar_nome(descritor_, nome);
+    ec = sistema::dar_nome(arquivo_, nome);
     if (ec == std::errc::file_exists) continue;
     if (ec) break;
     nome_ = std::move(nome);
-    if (!interrupcao::vigiar(nome_, descritor_))
+    if (!interrupcao::vigiar(nome_, arquivo_))
       falhar(std::make_error_code(std::errc::filename_too_long));
     return nome_;
   }
@@ -201,16 +192,15 @@ const fs::path& temporario::nomear() {
 }
 
 void temporario::herdar_atributos(const fs::path& antigo, const sistema::estado_arquivo& e) {
-  if (const auto ec = sistema::herdar_atributos(descritor_, antigo, e)) falhar(ec);
+  if (const auto ec = sistema::herdar_atributos(arquivo_, antigo, e)) falhar(ec);
 }
 
 void temporario::manter_substituindo() {
   nomear();
   confirmar();
-  if (const auto ec = interrupcao::renomear(descritor_, nome_, saida_, true)) falhar(ec);
+  if (const auto ec = interrupcao::renomear(arquivo_, nome_, saida_, true)) falhar(ec);
   mantido_ = true;
-  aberto_ = false;
-  [[maybe_unused]] const auto fechamento = sistema::fechar(descritor_);
+  [[maybe_unused]] const auto fechamento = arquivo_.fechar();
 }
 
 }  // namespace saidas

@@ -62,8 +62,7 @@ class temporario {
   std::filesystem::path pasta_;
   const std::filesystem::path& saida_;
   std::filesystem::path nome_;  // vazio enquanto anônimo
-  sistema::descritor descritor_{};
-  bool aberto_ = false;
+  sistema::arquivo arquivo_;
   bool confirmado_ = false;
   bool mantido_ = false;
   std::optional<sistema::identidade_arquivo> identidade_;

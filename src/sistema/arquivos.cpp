@@ -1,5 +1,6 @@
-// O que os dois sistemas compartilham sobre as primitivas: ler um arquivo do
-// começo ao fim, em partes, com o tamanho da abertura conferido.
+// O que os dois sistemas compartilham sobre as primitivas: o arquivo que
+// fecha sozinho, e ler um arquivo do começo ao fim, em partes, com o tamanho
+// da abertura conferido.
 #include "sistema/arquivos.hpp"
 
 #include <algorithm>
@@ -9,12 +10,15 @@
 
 namespace sistema {
 
-leitura::~leitura() { [[maybe_unused]] const auto ec = fechar(d_); }
+std::error_code arquivo::fechar() noexcept {
+  if (!aberto()) return {};
+  return sistema::fechar(std::exchange(h_, nenhum));
+}
 
-std::error_code escrever_tudo(descritor d, std::string_view bytes) noexcept {
+std::error_code escrever_tudo(arquivo::nativo h, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     std::size_t escritos = 0;
-    if (const auto ec = escrever(d, bytes.data(), bytes.size(), escritos)) return ec;
+    if (const auto ec = escrever(h, bytes.data(), bytes.size(), escritos)) return ec;
     bytes.remove_prefix(escritos);
   }
   return {};
@@ -29,7 +33,7 @@ std::size_t leitura::encher(char* dados, std::size_t n) {
     const std::size_t pedido =
         static_cast<std::size_t>(std::min<std::uint64_t>(n - cheio, tamanho_ + 1 - lidos_));
     std::size_t lidos = 0;
-    if (const auto ec = ler(d_, dados + cheio, pedido, lidos)) {
+    if (const auto ec = ler(arquivo_, dados + cheio, pedido, lidos)) {
       recusar(caminho_, operacao::ler_arquivo, ec);
     }
     cheio += lidos;
@@ -43,7 +47,7 @@ std::size_t leitura::encher(char* dados, std::size_t n) {
 
 std::size_t leitura::reler(std::uint64_t deslocamento, char* dados, std::size_t n) {
   std::size_t lidos = 0;
-  if (const auto ec = ler_em(d_, deslocamento, dados, n, lidos)) {
+  if (const auto ec = ler_em(arquivo_, deslocamento, dados, n, lidos)) {
     recusar(caminho_, operacao::ler_arquivo, ec);
   }
   return lidos;
@@ -51,7 +55,7 @@ std::size_t leitura::reler(std::uint64_t deslocamento, char* dados, std::size_t 
 
 void leitura::mudou() {
   estado_arquivo depois;
-  const bool mesmo_tamanho = !examinar(d_, depois) && depois.tamanho == tamanho_;
+  const bool mesmo_tamanho = !examinar(arquivo_, depois) && depois.tamanho == tamanho_;
   throw falha(caminho_, erro_mudou_na_leitura{mesmo_tamanho});
 }
 

@@ -1,8 +1,9 @@
 // Os arquivos e as pastas no sistema. Este cabeçalho tem duas camadas: as
 // primitivas, cada uma uma chamada ao sistema com o erro como valor (uma
 // implementação por sistema, em posix/arquivos.cpp e windows/arquivos.cpp), e
-// o que se escreve uma vez só sobre elas (arquivos.cpp): ler um arquivo do começo ao fim, em
-// partes, com o tamanho da abertura conferido.
+// o que se escreve uma vez só sobre elas (arquivos.cpp): o arquivo aberto que
+// fecha sozinho, e ler um arquivo do começo ao fim, em partes, com o tamanho
+// da abertura conferido.
 #pragma once
 
 #include <cstddef>
@@ -12,16 +13,46 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace sistema {
 
-// O arquivo aberto: um descritor no POSIX, um HANDLE no Windows.
+// Um arquivo aberto, dono do que o sistema deu na abertura (um descritor no
+// POSIX, um HANDLE no Windows): só se move, e fecha ao ser destruído. Quem
+// precisa do erro do fechamento (os erros de escrita que o sistema adia) o
+// pede a fechar().
+class arquivo {
+ public:
 #ifdef _WIN32
-using descritor = void*;
+  using nativo = void*;
+  static constexpr nativo nenhum = nullptr;
 #else
-using descritor = int;
+  using nativo = int;
+  static constexpr nativo nenhum = -1;
 #endif
+
+  arquivo() noexcept = default;
+  explicit arquivo(nativo h) noexcept : h_(h) {}
+  arquivo(arquivo&& outro) noexcept : h_(std::exchange(outro.h_, nenhum)) {}
+  arquivo& operator=(arquivo&& outro) noexcept {
+    if (this != &outro) {
+      [[maybe_unused]] const auto ec = fechar();
+      h_ = std::exchange(outro.h_, nenhum);
+    }
+    return *this;
+  }
+  ~arquivo() { [[maybe_unused]] const auto ec = fechar(); }
+
+  bool aberto() const noexcept { return h_ != nenhum; }
+  nativo handle() const noexcept { return h_; }
+
+  // Fecha agora (se aberto) e diz o que o sistema respondeu.
+  [[nodiscard]] std::error_code fechar() noexcept;
+
+ private:
+  nativo h_ = nenhum;
+};
 
 // O que distingue um arquivo de todos os outros, mesmo quando dois caminhos
 // (links simbólicos ou físicos) levam a ele.
@@ -64,46 +95,51 @@ struct entrada_pasta {
 
 // --- Primitivas: uma chamada ao sistema cada ---
 
-[[nodiscard]] std::error_code abrir_leitura(const std::filesystem::path& caminho, descritor& d);
-[[nodiscard]] std::error_code examinar(descritor d, estado_arquivo& e);
+// As que abrem dão o arquivo em `a` só quando a abertura dá certo.
+[[nodiscard]] std::error_code abrir_leitura(const std::filesystem::path& caminho, arquivo& a);
+[[nodiscard]] std::error_code examinar(const arquivo& a, estado_arquivo& e);
 [[nodiscard]] std::error_code examinar(const std::filesystem::path& caminho, bool seguir_links,
                                        estado_arquivo& e);
 // Lê até n bytes; `lidos` é 0 no fim do arquivo.
-[[nodiscard]] std::error_code ler(descritor d, char* dados, std::size_t n, std::size_t& lidos);
+[[nodiscard]] std::error_code ler(const arquivo& a, char* dados, std::size_t n, std::size_t& lidos);
 // Lê até n bytes a partir do byte `deslocamento` do arquivo; `lidos` é 0 no
 // fim.
-[[nodiscard]] std::error_code ler_em(descritor d, std::uint64_t deslocamento, char* dados,
+[[nodiscard]] std::error_code ler_em(const arquivo& a, std::uint64_t deslocamento, char* dados,
                                      std::size_t n, std::size_t& lidos);
-[[nodiscard]] std::error_code escrever(descritor d, const char* dados, std::size_t n,
+// Pelo handle do sistema: também a saída padrão e a de erro, que não são do
+// programa e nunca se fecham.
+[[nodiscard]] std::error_code escrever(arquivo::nativo h, const char* dados, std::size_t n,
                                        std::size_t& escritos);
-[[nodiscard]] std::error_code fechar(descritor d);
+// O que arquivo::fechar pede ao sistema.
+[[nodiscard]] std::error_code fechar(arquivo::nativo h) noexcept;
 // Cria um arquivo novo, nunca seguindo um link nem abrindo o que já existe,
 // travado desde a criação (no Windows, aberto sem compartilhar a remoção):
 // enquanto este processo o tiver aberto, nenhuma outra execução o toma por
 // sobra. errc::file_exists se o nome já existe, ou se outra execução o tomou
 // no instante entre a criação e a trava (e então o nome é dela: outro nome).
-[[nodiscard]] std::error_code criar_exclusivo(const std::filesystem::path& caminho, descritor& d);
+[[nodiscard]] std::error_code criar_exclusivo(const std::filesystem::path& caminho, arquivo& a);
 // Cria na pasta um arquivo ainda sem nome, que some sozinho se o processo
 // morre antes de lhe dar um; errc::not_supported onde o sistema não tem isso.
-[[nodiscard]] std::error_code criar_anonimo(const std::filesystem::path& pasta, descritor& d);
+[[nodiscard]] std::error_code criar_anonimo(const std::filesystem::path& pasta, arquivo& a);
 // Trava o arquivo anônimo antes de ele ganhar um nome de temporário.
-[[nodiscard]] std::error_code travar(descritor d);
+[[nodiscard]] std::error_code travar(const arquivo& a);
 // Dá ao arquivo anônimo o nome `para`; errc::file_exists se já há algo lá.
-[[nodiscard]] std::error_code dar_nome(descritor d, const std::filesystem::path& para);
+[[nodiscard]] std::error_code dar_nome(const arquivo& a, const std::filesystem::path& para);
 // O fim da escrita: os erros que o sistema adia (num disco de rede, num
 // sistema de arquivos em espaço de usuário) aparecem aqui. O arquivo continua
-// aberto e travado, em `d`, até ser renomeado e fechado.
-[[nodiscard]] std::error_code confirmar_escrita(descritor& d);
-// Dá ao arquivo aberto em `d`, hoje chamado `de`, o nome `para`. Com
+// aberto e travado, em `a`, até ser renomeado e fechado.
+[[nodiscard]] std::error_code confirmar_escrita(arquivo& a);
+// Dá ao arquivo aberto em `a`, hoje chamado `de`, o nome `para`. Com
 // `substituir`, por cima do que houver lá (só o nome: o arquivo a que um link
 // levava fica como estava); sem, errc::file_exists se algo tem esse nome.
-[[nodiscard]] std::error_code renomear(descritor d, const std::filesystem::path& de,
+[[nodiscard]] std::error_code renomear(const arquivo& a, const std::filesystem::path& de,
                                        const std::filesystem::path& para, bool substituir);
-// O arquivo novo aberto em `d`, que vai substituir o arquivo regular
+// O arquivo novo aberto em `a`, que vai substituir o arquivo regular
 // `antigo` (examinado sem seguir links em `e`), recebe o que o antigo tinha
 // de acesso: no POSIX, os bits de permissão e, onde o processo pode, o dono e
 // o grupo; no Windows, o descritor de segurança e os atributos.
-[[nodiscard]] std::error_code herdar_atributos(descritor d, const std::filesystem::path& antigo,
+[[nodiscard]] std::error_code herdar_atributos(const arquivo& a,
+                                               const std::filesystem::path& antigo,
                                                const estado_arquivo& e);
 [[nodiscard]] std::error_code remover(const std::filesystem::path& caminho);
 // Remove um temporário deixado por uma execução que não terminou: só se a
@@ -140,22 +176,23 @@ std::uint64_t numero_do_processo();
 
 // --- Sobre as primitivas, comum aos dois sistemas ---
 
-// Escreve todos os bytes em `d` (um arquivo, a saída padrão, a de erro),
+// Escreve todos os bytes em `h` (um arquivo, a saída padrão, a de erro),
 // parte a parte, até o fim ou o primeiro erro.
-[[nodiscard]] std::error_code escrever_tudo(descritor d, std::string_view bytes) noexcept;
+[[nodiscard]] std::error_code escrever_tudo(arquivo::nativo h, std::string_view bytes) noexcept;
+[[nodiscard]] inline std::error_code escrever_tudo(const arquivo& a,
+                                                   std::string_view bytes) noexcept {
+  return escrever_tudo(a.handle(), bytes);
+}
 
-// O arquivo regular aberto em `d` (aberto de `caminho`, que as falhas
-// nomeiam, com `tamanho` bytes ao ser aberto), lido do começo ao fim em
-// partes, e fechado com a leitura, também numa falha. Um arquivo que muda de
-// tamanho enquanto é lido é uma falha: a leitura nunca vai além de um byte
-// depois desse tamanho.
+// O arquivo regular `a` (aberto de `caminho`, que as falhas nomeiam, com
+// `tamanho` bytes ao ser aberto), lido do começo ao fim em partes, e fechado
+// com a leitura, também numa falha. Um arquivo que muda de tamanho enquanto é
+// lido é uma falha: a leitura nunca vai além de um byte depois desse
+// tamanho.
 class leitura {
  public:
-  leitura(std::filesystem::path caminho, descritor d, std::uint64_t tamanho)
-      : caminho_(std::move(caminho)), d_(d), tamanho_(tamanho) {}
-  leitura(const leitura&) = delete;
-  leitura& operator=(const leitura&) = delete;
-  ~leitura();
+  leitura(std::filesystem::path caminho, arquivo a, std::uint64_t tamanho)
+      : caminho_(std::move(caminho)), arquivo_(std::move(a)), tamanho_(tamanho) {}
 
   const std::filesystem::path& caminho() const { return caminho_; }
 
@@ -173,7 +210,7 @@ class leitura {
   [[noreturn]] void mudou();
 
   std::filesystem::path caminho_;
-  descritor d_;
+  arquivo arquivo_;
   std::uint64_t tamanho_;
   std::uint64_t lidos_ = 0;
   bool fim_ = false;

@@ -1,4 +1,4 @@
-// O bloco das linhas de progresso redirecionadas, comum aos dois sistemas.
+// O lote das linhas de progresso redirecionadas, comum aos dois sistemas.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -14,19 +14,19 @@ namespace console {
 
 namespace {
 
-char bloco[tamanhos::bloco_linhas];
-// Quantos bytes do começo do bloco são linhas completas, e quantos deles já
+char lote[tamanhos::lote_linhas];
+// Quantos bytes do começo do lote são linhas completas, e quantos deles já
 // foram escritos. `prontos` só cresce depois de a linha estar inteira no
-// bloco; `escritos`, depois de cada escrita, sob um adiamento da interrupção.
+// lote; `escritos`, depois de cada escrita, sob um adiamento da interrupção.
 // O tratador de uma interrupção escreve o que está entre os dois: as linhas
 // completas que ainda não saíram, nenhuma duas vezes, nenhuma cortada.
 std::atomic<std::size_t> prontos{0};
 std::atomic<std::size_t> escritos{0};
 static_assert(std::atomic<std::size_t>::is_always_lock_free);
-// Onde estão as linhas: o bloco, ou, enquanto sai sozinha, uma linha maior
+// Onde estão as linhas: o lote, ou, enquanto sai sozinha, uma linha maior
 // que ele.
-std::atomic<const char*> origem{bloco};
-std::atomic<std::size_t> limite{sizeof bloco};
+std::atomic<const char*> origem{lote};
+std::atomic<std::size_t> limite{sizeof lote};
 
 enum class destino { desconhecido, interativo, redirecionado };
 destino saida = destino::desconhecido;
@@ -42,7 +42,7 @@ bool interativa() {
   throw falha({}, erro_sistema{operacao::escrever_saida_padrao, ec});
 }
 
-// As linhas que faltam escrever. Nunca além do bloco, nem se outro estouro
+// As linhas que faltam escrever. Nunca além do lote, nem se outro estouro
 // tiver alcançado as contagens: o tratador de uma queda as lê, e não deve
 // escrever memória alheia.
 std::string_view pendentes() noexcept {
@@ -51,7 +51,7 @@ std::string_view pendentes() noexcept {
   return {origem.load() + e, p - e};
 }
 
-// Escreve as linhas completas que faltam, uma parte de cada vez; o bloco
+// Escreve as linhas completas que faltam, uma parte de cada vez; o lote
 // fica vazio, também numa falha (as linhas recusadas não voltam).
 std::error_code esvaziar() noexcept {
   for (;;) {
@@ -82,13 +82,13 @@ void escrever_linha_saida(std::string_view linha) {
   }
   const std::string_view fim = nativo::fim_de_linha;
   const std::size_t tamanho = linha.size() + fim.size();
-  std::size_t n = std::min(prontos.load(), sizeof bloco);
-  if (tamanho > sizeof bloco - n) {
+  std::size_t n = std::min(prontos.load(), sizeof lote);
+  if (tamanho > sizeof lote - n) {
     if (const auto ec = esvaziar()) falhar(ec);
     n = 0;
   }
-  if (tamanho > sizeof bloco) {
-    // Uma linha maior que o bloco sai sozinha, do mesmo modo.
+  if (tamanho > sizeof lote) {
+    // Uma linha maior que o lote sai sozinha, do mesmo modo.
     std::string inteira(linha);
     inteira += fim;
     {
@@ -100,14 +100,14 @@ void escrever_linha_saida(std::string_view linha) {
     const auto ec = esvaziar();
     {
       const interrupcao::adiamento troca;
-      origem.store(bloco);
-      limite.store(sizeof bloco);
+      origem.store(lote);
+      limite.store(sizeof lote);
     }
     if (ec) falhar(ec);
     return;
   }
-  std::memcpy(bloco + n, linha.data(), linha.size());
-  std::memcpy(bloco + n + linha.size(), fim.data(), fim.size());
+  std::memcpy(lote + n, linha.data(), linha.size());
+  std::memcpy(lote + n + linha.size(), fim.data(), fim.size());
   prontos.store(n + tamanho);
 }
 
@@ -123,7 +123,7 @@ void descarregar_na_interrupcao() noexcept {
 }
 
 void escrever_linha_erro(std::string_view linha) {
-  // Uma saída padrão que recusa o bloco não cala o diagnóstico.
+  // Uma saída padrão que recusa o lote não cala o diagnóstico.
   [[maybe_unused]] const auto recusa = esvaziar();
   [[maybe_unused]] const auto ec = nativo::escrever_linha_erro(linha);
 }

@@ -1,6 +1,6 @@
 // A saída padrão e a de erro. Num console ou terminal, cada linha sai inteira
 // e na hora. Redirecionadas para um arquivo ou pipe, as linhas da saída
-// padrão saem juntas, em blocos, como numa ferramenta de linha de comando
+// padrão saem juntas, em lotes, como numa ferramenta de linha de comando
 // qualquer, sem uma escrita por arquivo convertido; mas sempre antes de uma
 // linha da saída de erro (a linha de um arquivo convertido aparece antes do
 // diagnóstico de uma falha posterior), no fim da execução e numa
@@ -19,19 +19,19 @@ namespace console {
 void preparar();
 
 // Escreve a linha (texto UTF-8, sem o fim de linha) na saída padrão. Uma
-// saída que recusa a linha é uma falha (redirecionada, quando o bloco sai).
+// saída que recusa a linha é uma falha (redirecionada, quando o lote sai).
 void escrever_linha_saida(std::string_view linha);
 
-// Escreve o que ainda está no bloco das linhas; uma saída que o recusa é uma
+// Escreve o que ainda está no lote das linhas; uma saída que o recusa é uma
 // falha. `main` o chama depois da mensagem de fecho.
 void descarregar();
 
 // Numa interrupção, do tratador: escreve as linhas completas que estão no
-// bloco, sem alocar nem travar (pode ter interrompido uma escrita no meio).
+// lote, sem alocar nem travar (pode ter interrompido uma escrita no meio).
 void descarregar_na_interrupcao() noexcept;
 
 // Escreve a linha na saída de erro, depois das linhas que ainda estão no
-// bloco da saída padrão; se nem isso for possível, não há a quem avisar.
+// lote da saída padrão; se nem isso for possível, não há a quem avisar.
 void escrever_linha_erro(std::string_view linha);
 
 // Chamada ao fim da execução, depois da mensagem de fecho ou do diagnóstico.

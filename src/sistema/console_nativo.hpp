@@ -1,5 +1,5 @@
 // O que cada sistema faz para a saída padrão e a de erro (sistema/posix/console.cpp,
-// sistema/windows/console.cpp); o bloco das linhas redirecionadas é comum
+// sistema/windows/console.cpp); o lote das linhas redirecionadas é comum
 // (console.cpp).
 #pragma once
 

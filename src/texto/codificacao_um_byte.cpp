@@ -56,31 +56,31 @@ texto_conferido decodificar_e_procurar_com_tabela(const tabela& t, char* dados, 
 
 void codificar_com_tabela(const tabela& t, std::string_view texto,
                           const std::function<void(std::string_view)>& escrever) {
-  // Um só bloco para o processo todo: a memória é tocada uma vez, não a cada arquivo.
-  static unsigned char bloco[tamanhos::bloco_saida];
+  // Uma só área para o processo todo: a memória é tocada uma vez, não a cada arquivo.
+  static unsigned char area[tamanhos::area_saida];
   const auto& laco = implementacao::atual();
-  static_assert(tamanhos::bloco_saida >= 200, "o bloco de saída cabe a margem dos laços");
+  static_assert(tamanhos::area_saida >= 200, "a área de saída cabe a margem dos laços");
   const auto* inicio = reinterpret_cast<const unsigned char*>(texto.data());
   const std::size_t n = texto.size();
   std::size_t i = 0;
   std::size_t k = 0;
   const auto despejar = [&] {
-    escrever({reinterpret_cast<const char*>(bloco), k});
+    escrever({reinterpret_cast<const char*>(area), k});
     k = 0;
   };
   while (i < n) {
-    if (sizeof bloco - k < laco.margem_saida) despejar();
-    laco.codificar(t, inicio, n, &i, bloco, sizeof bloco, &k);
+    if (sizeof area - k < laco.margem_saida) despejar();
+    laco.codificar(t, inicio, n, &i, area, sizeof area, &k);
     if (i == n) break;
     // Um caractere que o laço deixou (um LF sai CR LF: dois bytes).
-    if (sizeof bloco - k < 2) despejar();
+    if (sizeof area - k < 2) despejar();
     if (inicio[i] == '\n') {
-      bloco[k++] = '\r';
-      bloco[k++] = '\n';
+      area[k++] = '\r';
+      area[k++] = '\n';
       ++i;
     } else {
       const auto* p = inicio + i;
-      bloco[k++] = static_cast<unsigned char>(byte_de(t, utf8::ler_ponto_codigo(p)));
+      area[k++] = static_cast<unsigned char>(byte_de(t, utf8::ler_ponto_codigo(p)));
       i = static_cast<std::size_t>(p - inicio);
     }
   }

@@ -40,7 +40,7 @@ std::string dobrar_caixa(std::string_view nome_utf8) {
   while (i < nome_utf8.size()) {
     const char c = nome_utf8[i];
     if (static_cast<unsigned char>(c) < 0x80) {
-      r += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+      r += minuscula_ascii(c);
       ++i;
       continue;
     }

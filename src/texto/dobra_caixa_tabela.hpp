@@ -1,6 +1,6 @@
 // A tabela da dobra de caixa simples do Unicode, gerada a partir do
 // CaseFolding.txt por ferramentas/gerar_dobra_caixa.py
-// (src/dobra_caixa_tabela.cpp).
+// (dobra_caixa_tabela.cpp, nesta pasta).
 #pragma once
 
 #include <cstdint>

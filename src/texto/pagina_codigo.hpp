@@ -40,7 +40,7 @@ struct texto_conferido {
 texto_conferido decodificar_e_procurar(char* dados, std::size_t n);
 
 // Codifica o texto inteiro, cada LF como CR LF, entregando os bytes a
-// `escrever` em blocos de tamanho limitado. Só vale para um texto em que
+// `escrever` em partes de tamanho limitado. Só vale para um texto em que
 // procurar_sem_equivalente não achou nada.
 void codificar(std::string_view texto, const std::function<void(std::string_view)>& escrever);
 

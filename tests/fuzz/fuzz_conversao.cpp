@@ -91,7 +91,7 @@ struct procura_e_codificacao {
 procura_e_codificacao procurar_e_codificar(std::string_view texto) {
   procura_e_codificacao r{pagina_codigo::procurar_sem_equivalente(texto), {}};
   const std::string_view conferido = r.faltante ? texto.substr(0, r.faltante->deslocamento) : texto;
-  pagina_codigo::codificar(conferido, [&](std::string_view bloco) { r.bytes += bloco; });
+  pagina_codigo::codificar(conferido, [&](std::string_view parte) { r.bytes += parte; });
   return r;
 }
 
@@ -149,8 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
     // compilação de fuzzing, os pedaços são pequenos e as fronteiras entre
     // duas leituras caem dentro das entradas.
     static area_leitura area;
-    const auto aberta = pastas::abrir_entrada(entrada, false);
-    texto_decodificado conteudo = ler_arquivo_utf8(entrada, *aberta, area);
+    auto aberta = pastas::abrir_entrada(entrada, false);
+    texto_decodificado conteudo =
+        ler_arquivo_utf8(entrada, std::move(aberta->arquivo), aberta->tamanho, area);
     gravar_arquivo_ansi(saida, conteudo, destino);
     exigir(!esperado.falha.has_value());
   } catch (const falha& f) {

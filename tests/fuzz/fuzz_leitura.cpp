@@ -30,7 +30,7 @@ void exigir_na_linha(bool condicao, int linha) {
 #define exigir(condicao) exigir_na_linha((condicao), __LINE__)
 
 struct decodificacao {
-  std::string bytes;  // o bloco inteiro depois da decodificação
+  std::string bytes;  // o pedaço inteiro depois da decodificação
   utf8::resultado_decodificacao r;
 };
 

@@ -173,21 +173,21 @@ int versao(const std::wstring& arquivo) {
   DWORD ignorado = 0;
   const DWORD tamanho = GetFileVersionInfoSizeW(arquivo.c_str(), &ignorado);
   if (tamanho == 0) falhar(L"GetFileVersionInfoSizeW");
-  std::vector<unsigned char> bloco(tamanho);
-  if (!GetFileVersionInfoW(arquivo.c_str(), 0, tamanho, bloco.data())) {
+  std::vector<unsigned char> dados(tamanho);
+  if (!GetFileVersionInfoW(arquivo.c_str(), 0, tamanho, dados.data())) {
     falhar(L"GetFileVersionInfoW");
   }
   void* valor = nullptr;
   UINT n = 0;
-  if (!VerQueryValueW(bloco.data(), L"\\", &valor, &n)) falhar(L"VerQueryValueW fixa");
+  if (!VerQueryValueW(dados.data(), L"\\", &valor, &n)) falhar(L"VerQueryValueW fixa");
   const auto* fixa = static_cast<const VS_FIXEDFILEINFO*>(valor);
   escrever(L"fixa " + std::to_wstring(HIWORD(fixa->dwFileVersionMS)) + L"." +
            std::to_wstring(LOWORD(fixa->dwFileVersionMS)) + L"." +
            std::to_wstring(HIWORD(fixa->dwFileVersionLS)) + L"." +
            std::to_wstring(LOWORD(fixa->dwFileVersionLS)));
-  // Os textos ficam no bloco do primeiro idioma que a tabela de traduções
+  // Os textos ficam na tabela do primeiro idioma que a tabela de traduções
   // anuncia, como o Explorer os procura.
-  if (!VerQueryValueW(bloco.data(), L"\\VarFileInfo\\Translation", &valor, &n) || n < 4) {
+  if (!VerQueryValueW(dados.data(), L"\\VarFileInfo\\Translation", &valor, &n) || n < 4) {
     falhar(L"VerQueryValueW Translation");
   }
   const auto* traducao = static_cast<const WORD*>(valor);
@@ -196,7 +196,7 @@ int versao(const std::wstring& arquivo) {
   escrever(L"traducao " + std::wstring(prefixo));
   for (const wchar_t* nome : {L"ProductName", L"FileDescription", L"ProductVersion", L"FileVersion",
                               L"OriginalFilename", L"LegalCopyright"}) {
-    if (VerQueryValueW(bloco.data(), (prefixo + std::wstring(nome)).c_str(), &valor, &n)) {
+    if (VerQueryValueW(dados.data(), (prefixo + std::wstring(nome)).c_str(), &valor, &n)) {
       escrever(std::wstring(nome) + L"=" + static_cast<const wchar_t*>(valor));
     }
   }

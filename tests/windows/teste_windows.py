@@ -23,7 +23,6 @@ acesso; os casos que precisam dele são pulados sem ele.
 """
 import argparse
 import fcntl
-import glob
 import os
 import shutil
 import signal
@@ -35,7 +34,9 @@ import time
 import unittest
 import zipfile
 
-FECHO = "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'."
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import garantias  # noqa: E402
+from garantias import FECHO  # noqa: E402
 
 IDIOMAS = {1252: "pt_BR.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8", 65001: "hi_IN.UTF-8"}
 
@@ -84,25 +85,16 @@ class wine:
         return {**cls.ambiente, "LANG": IDIOMAS[pagina]}
 
 
-class caso(unittest.TestCase):
-    """Uma pasta de trabalho nova por teste."""
+class caso(garantias.conferencias, unittest.TestCase):
+    """Uma pasta de trabalho nova por teste, vista pelo programa com os
+    separadores e os fins de linha do Windows."""
+
+    prefixo_da_pasta = "utf8_para_ansi_win_"
+    separador = "\\"
+    fim_de_linha = "\r\n"
 
     def setUp(self):
-        self.pasta = tempfile.mkdtemp(prefix="utf8_para_ansi_win_")
-        self.addCleanup(shutil.rmtree, self.pasta, True)
-
-    def caminho(self, *partes):
-        return os.path.join(self.pasta, *partes)
-
-    def escrever(self, relativo, dados):
-        caminho = self.caminho(relativo)
-        os.makedirs(os.path.dirname(caminho), exist_ok=True)
-        with open(caminho, "wb") as f:
-            f.write(dados)
-
-    def ler(self, relativo):
-        with open(self.caminho(relativo), "rb") as f:
-            return f.read()
+        self.criar_pasta_de_trabalho()
 
     def como_o_windows_ve(self, caminho):
         """O que o sistema diz do arquivo no caminho do Windows (relativo à
@@ -118,17 +110,15 @@ class caso(unittest.TestCase):
             return None
         return dict(l.split(" ", 1) for l in r.stdout.decode("utf-8").splitlines())
 
-    def rodar(self, pagina):
+    def rodar(self, pagina=1252):
         """Roda o .exe com a saída padrão e a de erro em pipes: ali elas são
         bytes UTF-8 com CR LF."""
-        r = subprocess.run(["wine", config.programa], cwd=self.pasta,
-                           env=wine.ambiente_em(pagina), stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
-        return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
+        return garantias.rodar(["wine", config.programa], self.pasta,
+                               ambiente=wine.ambiente_em(pagina), timeout=120, estrito=True)
 
 
 def progresso(nome):
-    return f"Convertido: {nome} → saida\\{nome}\r\n"
+    return garantias.linha_progresso(nome, caso.separador, caso.fim_de_linha)
 
 
 # (página, nome, entrada, saída esperada). Os primeiros de cada página trazem
@@ -145,15 +135,15 @@ CONVERSOES = [
     (932, "nihon", "日本\n".encode(), bytes.fromhex("93 fa 96 7b 0d 0a")),
     (932, "kana_e_kanji", "日本語のテキスト、カタカナ ｶﾀｶﾅ\nおわり\n".encode(),
      "日本語のテキスト、カタカナ ｶﾀｶﾅ\r\nおわり\r\n".encode("cp932")),
-    # Mais texto do que o programa entrega ao Windows de uma vez: os blocos
+    # Mais texto do que o programa entrega ao Windows de uma vez: os trechos
     # se emendam sem perder nem repetir nada.
-    (932, "varios_blocos", "日本語\n".encode() * 40000 + "終".encode(),
+    (932, "varios_trechos", "日本語\n".encode() * 40000 + "終".encode(),
      bytes.fromhex("93 fa 96 7b 8c ea 0d 0a") * 40000 + bytes.fromhex("8f 49")),
     (65001, "tudo_tem_equivalente", "\ufeffa → €\r\n😀\rМ日".encode(),
      bytes.fromhex("ef bb bf 61 20 e2 86 92 20 e2 82 ac 0d 0a f0 9f 98 80 0d 0a d0 9c e6 97 a5")),
-    # Pares substitutos de ponta a ponta: um par cortado entre dois blocos
+    # Pares substitutos de ponta a ponta: um par cortado entre dois trechos
     # sairia como U+FFFD.
-    (65001, "pares_em_varios_blocos", "😀\n".encode() * 40000,
+    (65001, "pares_em_varios_trechos", "😀\n".encode() * 40000,
      bytes.fromhex("f0 9f 98 80 0d 0a") * 40000),
 ]
 
@@ -167,7 +157,7 @@ RECUSAS = [
     (932, "euro", "価格: 5€".encode(), "U+20AC (€)", "linha 1, coluna 6"),
     (932, "iene", "¥100".encode(), "U+00A5 (¥)", "linha 1, coluna 1"),
     (932, "fora_do_plano_basico", "あ\nい😀".encode(), "U+1F600 (😀)", "linha 2, coluna 2"),
-    # Bem depois do primeiro bloco: a posição conta o texto todo.
+    # Bem depois do primeiro trecho: a posição conta o texto todo.
     (932, "euro_no_fim", "日本語\n".encode() * 40000 + "あ€".encode(), "U+20AC (€)",
      "linha 40001, coluna 2"),
 ]
@@ -291,63 +281,21 @@ class arquivos(caso):
 
 
 
-class saidas_inteiras(caso):
+class saidas_inteiras(garantias.links_em_qualquer_sistema, caso):
     """Cada saída substituída por inteiro ou não, sob o Wine: nomes de
     dispositivo, caminhos longos, links no caminho de saída, entradas que
     nenhuma saída pode mudar, a pasta que não distingue maiúsculas (como todo
     caminho sob o Wine) e o Ctrl-C no meio de uma gravação.
 
-    Cada cenário confere, depois da execução, que todo arquivo alcançável de
-    `entrada` mantém seus bytes, que a saída de cada linha de progresso tem
-    exatamente a conversão da sua entrada e que nada fora de `saida` mudou."""
-
-    def alcancaveis(self):
-        r = {}
-        for nome in os.listdir(self.caminho("entrada")):
-            c = self.caminho("entrada", nome)
-            if os.path.isfile(c):
-                with open(c, "rb") as f:
-                    r[nome] = f.read()
-        return r
-
-    def fora_da_saida(self):
-        r = {}
-        for raiz, pastas, arquivos in os.walk(self.pasta):
-            for nome in pastas + arquivos:
-                c = os.path.join(raiz, nome)
-                rel = os.path.relpath(c, self.pasta)
-                if rel == "saida" or rel.startswith("saida" + os.sep):
-                    continue
-                if os.path.islink(c):
-                    r[rel] = os.readlink(c)
-                elif os.path.isfile(c):
-                    with open(c, "rb") as f:
-                        r[rel] = f.read()
-        return r
-
-    def sobras(self):
-        return glob.glob(self.caminho("saida", ".utf8_para_ansi-*"))
-
-    def rodar_conferindo(self, rodar=None):
-        entradas, fora = self.alcancaveis(), self.fora_da_saida()
-        codigo, saida, erro = rodar() if rodar else self.rodar(1252)
-        self.assertEqual(self.alcancaveis(), entradas, "uma entrada mudou")
-        self.assertEqual(self.fora_da_saida(), fora, "algo fora de saida mudou")
-        for linha in saida.splitlines():
-            if linha.startswith("Convertido: "):
-                nome = linha[len("Convertido: "):].split(" → ")[0]
-                with self.subTest(nome):
-                    c = self.caminho("saida", nome)
-                    self.assertTrue(os.path.isfile(c) and not os.path.islink(c), c)
-                    with open(c, "rb") as f:
-                        self.assertEqual(f.read(), entradas[nome].replace(b"\n", b"\r\n"))
-        return codigo, saida, erro
+    Cada cenário confere, depois da execução, as garantias de toda execução
+    (garantias.conferencias); os cenários de links são os da suíte do Linux
+    (garantias.links_em_qualquer_sistema)."""
 
     def test_nomes_de_dispositivo_sao_arquivos_comuns(self):
         nomes = ["con.txt", "NUL.TXT", "aux.txt", "prn.txt", "com1.txt", "lpt1.txt", "nul.a.txt"]
         for nome in nomes:
             self.escrever("entrada/" + nome, b"texto de " + nome.encode() + b"\n")
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro, _ = self.rodar_conferindo()
         self.assertEqual((codigo, erro), (0, ""))
         self.assertEqual(sorted(saida.splitlines()[:-1]), sorted(progresso(n)[:-2] for n in nomes))
         self.assertEqual(sorted(os.listdir(self.caminho("saida"))), sorted(nomes))
@@ -361,7 +309,7 @@ class saidas_inteiras(caso):
             with self.subTest(nome):
                 self.setUp()
                 self.escrever("entrada/" + nome, b"texto\n")
-                codigo, saida, erro = self.rodar_conferindo()
+                codigo, saida, erro, _ = self.rodar_conferindo()
                 self.assertEqual(codigo, 1, (saida, erro))
                 self.assertNotIn(FECHO, saida)
                 self.assertIn("não foi possível examinar entrada\\", erro)
@@ -372,51 +320,15 @@ class saidas_inteiras(caso):
         self.escrever("entrada/" + nome, b"longo\n")
         self.escrever("saida/" + nome, b"antiga")
         self.assertGreater(len(self.caminho("saida", nome)), 260)
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro, _ = self.rodar_conferindo()
         self.assertEqual((codigo, erro), (0, ""))
         self.assertEqual(saida, progresso(nome) + FECHO + "\r\n")
-
-    def test_link_no_caminho_de_saida_e_substituido(self):
-        casos = [
-            ("simbolico_para_fora", lambda c: os.symlink("../fora/alvo.txt", c)),
-            ("fisico_para_fora", lambda c: os.link(self.caminho("fora/alvo.txt"), c)),
-            ("sem_destino_para_dentro_da_entrada", lambda c: os.symlink("../entrada/novo.txt", c)),
-        ]
-        for nome, montar in casos:
-            with self.subTest(nome):
-                self.setUp()
-                self.escrever("entrada/a.txt", b"novo texto\n")
-                self.escrever("fora/alvo.txt", b"de fora\n")
-                os.makedirs(self.caminho("saida"))
-                montar(self.caminho("saida/a.txt"))
-                codigo, saida, erro = self.rodar_conferindo()
-                self.assertEqual((codigo, saida, erro), (0, progresso("a.txt") + FECHO + "\r\n", ""))
-                self.assertFalse(os.path.lexists(self.caminho("entrada/novo.txt")))
-
-    def test_copia_de_seguranca_por_links_fisicos_sobrevive(self):
-        self.escrever("entrada/a.txt", b"primeira\n")
-        self.assertEqual(self.rodar(1252)[0], 0)
-        shutil.copytree(self.caminho("saida"), self.caminho("copia"), copy_function=os.link)
-        self.escrever("entrada/a.txt", b"segunda\n")
-        codigo, _, erro = self.rodar_conferindo()
-        self.assertEqual((codigo, erro), (0, ""))
-        self.assertEqual(self.ler("copia/a.txt"), b"primeira\r\n")
-
-    def test_entrada_que_e_link_para_a_saida(self):
-        self.escrever("entrada/a.txt", b"de a\n")
-        self.escrever("saida/a.txt", b"antiga de a\n")
-        os.symlink("../saida/a.txt", self.caminho("entrada/b.txt"))
-        codigo, saida, erro = self.rodar_conferindo()
-        self.assertEqual(codigo, 1)
-        self.assertIn("saida\\a.txt", erro)
-        self.assertIn("entrada\\b.txt", erro)
-        self.assertEqual(self.ler("saida/a.txt"), b"antiga de a\n")
 
     def test_saida_somente_leitura(self):
         self.escrever("entrada/a.txt", b"novo\n")
         self.escrever("saida/a.txt", b"antiga")
         os.chmod(self.caminho("saida/a.txt"), 0o444)
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro, _ = self.rodar_conferindo()
         self.assertEqual((codigo, saida), (1, ""))
         self.assertEqual(erro, "utf8_para_ansi: não foi possível gravar saida\\a.txt: "
                                "permissão negada\r\n")
@@ -429,7 +341,7 @@ class saidas_inteiras(caso):
         self.escrever("entrada/a.txt", b"minusculas\n")
         self.escrever("entrada/A.TXT", b"MAIUSCULAS\n")
         os.makedirs(self.caminho("saida"))
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro, _ = self.rodar_conferindo()
         self.assertEqual(codigo, 1)
         linhas = saida.splitlines()
         self.assertEqual(len(linhas), 1, saida)
@@ -473,7 +385,7 @@ class saidas_inteiras(caso):
         while time.monotonic() < limite and p.poll() is None:
             s = self.sobras()
             try:
-                if s and os.path.getsize(s[0]) > minimo:
+                if s and os.path.getsize(self.caminho("saida", s[0])) > minimo:
                     return
             except OSError:
                 pass  # um temporário pequeno que já recebeu o seu nome
@@ -500,7 +412,7 @@ class saidas_inteiras(caso):
             self.assertEqual(len(self.sobras()), 1, "o temporário não apareceu")
             self.assertEqual(self.ler("saida/a.txt"), b"antiga completa\r\n")
 
-        return self.rodar_conferindo(lambda: self.rodar_interrompendo(sinal, 0, no_meio))
+        return self.rodar_conferindo(lambda: self.rodar_interrompendo(sinal, 0, no_meio))[:3]
 
     def test_ctrl_c_no_meio_da_gravacao(self):
         # O Wine entrega o SIGINT ao tratador de console do programa como
@@ -512,13 +424,11 @@ class saidas_inteiras(caso):
         self.assertEqual(self.sobras(), [])
 
     def test_ctrl_c_escreve_as_linhas_dos_ja_convertidos(self):
-        # Com a saída padrão num pipe, as linhas esperam num bloco; o Ctrl-C
+        # Com a saída padrão num pipe, as linhas esperam num lote; o Ctrl-C
         # no meio de um arquivo grande as escreve antes de encerrar, do fluxo
         # do tratador: cada arquivo já convertido tem a sua linha, e nenhuma
         # linha fica sem a sua saída.
-        pequenos = {f"p{i:02}.txt": f"pequeno {i}\n".encode() for i in range(60)}
-        for nome, dados in pequenos.items():
-            self.escrever("entrada/" + nome, dados)
+        pequenos = self.escrever_pequenos()
         # Um nome que a listagem do Wine dá depois de vários dos pequenos: a
         # ordem das linhas de uma execução com ele vazio a mostra.
         candidatos = [f"{letra}_grande.txt" for letra in "zyxwq"] + [f"g{n}.txt" for n in range(9)]
@@ -532,7 +442,7 @@ class saidas_inteiras(caso):
         self.escrever("entrada/" + grande, self.TEXTO_GRANDE)
         os.makedirs(self.caminho("saida"))
 
-        codigo, saida, _ = self.rodar_conferindo(
+        codigo, saida, _, _ = self.rodar_conferindo(
             lambda: self.rodar_interrompendo(signal.SIGINT, minimo=1 << 20))
         self.assertEqual(codigo, 0xC000013A & 0xFF)
         convertidos = sorted(n for n in os.listdir(self.caminho("saida")) if n in pequenos)
@@ -540,7 +450,7 @@ class saidas_inteiras(caso):
         self.assertEqual(sorted(saida.splitlines(keepends=True)),
                          [progresso(n) for n in convertidos])
         for nome in convertidos:
-            self.assertEqual(self.ler("saida/" + nome), pequenos[nome].replace(b"\n", b"\r\n"))
+            self.assertEqual(self.ler("saida/" + nome), garantias.convertido(pequenos[nome]))
         self.assertEqual(self.sobras(), [])
 
     def test_morte_sem_aviso_e_a_execucao_seguinte_limpa(self):
@@ -550,7 +460,7 @@ class saidas_inteiras(caso):
         # O wineserver fecha os handles do processo morto; a execução
         # seguinte remove o temporário e converte.
         self.escrever("entrada/a.txt", b"curta\n")
-        codigo, _, erro = self.rodar_conferindo()
+        codigo, _, erro, _ = self.rodar_conferindo()
         self.assertEqual((codigo, erro), (0, ""))
         self.assertEqual(self.sobras(), [])
         self.assertEqual(self.ler("saida/a.txt"), b"curta\r\n")
@@ -572,7 +482,7 @@ class saidas_inteiras(caso):
             self.esperar_temporario(p)
             os.kill(p.pid, signal.SIGSTOP)
             try:
-                temporario = os.path.basename(self.sobras()[0])
+                temporario = self.sobras()[0]
                 r = subprocess.run(["wine", config.lancador, "remover", "saida\\" + temporario],
                                    cwd=self.pasta, env=wine.ambiente_em(1252),
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=120)
@@ -581,20 +491,20 @@ class saidas_inteiras(caso):
                                    env=wine.ambiente_em(1252), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
-                self.assertEqual(self.sobras(), [self.caminho("saida", temporario)])
+                self.assertEqual(self.sobras(), [temporario])
             finally:
                 os.kill(p.pid, signal.SIGCONT)
             saida, erro = p.communicate(timeout=120)
             return p.returncode, saida.decode(), erro.decode()
 
-        codigo, saida, erro = self.rodar_conferindo(vizinhos)
+        codigo, saida, erro, _ = self.rodar_conferindo(vizinhos, entrada_vizinha="vizinho/entrada")
         self.assertEqual((codigo, saida, erro), (0, progresso("a.txt") + FECHO + "\r\n", ""))
         self.assertEqual(self.sobras(), [])
         self.assertEqual(self.ler("saida/b.txt"), b"do vizinho\r\n")
 
     def test_ctrl_c_durante_a_escrita_das_linhas(self):
         # Mais linhas do que o pipe guarda: o programa para no meio da escrita
-        # de um bloco, à espera de quem lê, e o Ctrl-C chega ali. Com um
+        # de um lote, à espera de quem lê, e o Ctrl-C chega ali. Com um
         # leitor lento, mas vivo, saem todas as linhas das saídas gravadas,
         # inteiras e uma vez cada; com um que nunca lê, o programa acaba mesmo
         # assim, e o que saiu são linhas inteiras.
@@ -605,7 +515,7 @@ class saidas_inteiras(caso):
                 for nome in nomes:
                     self.escrever("entrada/" + nome, b"x\n")
                 os.makedirs(self.caminho("saida"))
-                codigo, saida, erro = self.rodar_conferindo(
+                codigo, saida, erro, _ = self.rodar_conferindo(
                     lambda: self.interromper_com_o_pipe_cheio(leitor == "lento"))
                 self.assertEqual((codigo, erro), (0xC000013A & 0xFF, ""))
                 linhas = saida.splitlines(keepends=True)
@@ -643,8 +553,8 @@ class saidas_inteiras(caso):
             # Ninguém lê: o programa não pode esperar para sempre.
             p.wait(timeout=15)
         saida = b""
-        while bloco := os.read(leitura, 1024):
-            saida += bloco
+        while parte := os.read(leitura, 1024):
+            saida += parte
             time.sleep(0.002)
         _, erro = p.communicate(timeout=120)
         return p.returncode, saida.decode(), erro.decode()
@@ -675,7 +585,7 @@ class saidas_inteiras(caso):
         if not antes["oculta.txt"][0]:
             self.skipTest("o Wine não guardou o atributo oculto (attrib +h)")
         self.assertNotEqual(antes["oculta.txt"][1], antes["comum.txt"][1])
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro, _ = self.rodar_conferindo()
         self.assertEqual((codigo, erro), (0, ""))
         self.assertEqual(vistos(), antes)
 
@@ -694,7 +604,7 @@ class saidas_inteiras(caso):
                 self.escrever("entrada/" + nome, b"de dentro\n")
                 self.escrever("fora/alvo.txt", b"de fora\n")
                 os.makedirs(self.caminho("saida"))
-                codigo, saida, erro = self.rodar_conferindo()
+                codigo, saida, erro, _ = self.rodar_conferindo()
                 self.assertEqual((codigo, saida, erro), (1, "", (
                     f"utf8_para_ansi: não foi possível ler entrada\\{nome}: o nome da entrada não "
                     "é válido como nome de um arquivo (tem um separador de caminho, como \\, / ou "
@@ -711,7 +621,7 @@ class saidas_inteiras(caso):
         if curto == longo:
             self.skipTest(f"o Wine não deu a {longo} um nome curto")
         self.escrever("entrada/" + curto, b"nova\n")
-        codigo, saida, erro = self.rodar_conferindo()
+        codigo, saida, erro, _ = self.rodar_conferindo()
         self.assertEqual((codigo, saida, erro), (1, "", (
             f"utf8_para_ansi: não foi possível gravar saida\\{curto}: esse caminho leva ao "
             f"arquivo saida\\{longo} (é um nome curto, 8.3, desse arquivo); nada foi gravado, e "
@@ -734,7 +644,7 @@ class saidas_inteiras(caso):
                 self.escrever("entrada/" + a, b"minusculas\n")
                 self.escrever("entrada/" + b, b"MAIUSCULAS\n")
                 os.makedirs(self.caminho("saida"))
-                codigo, saida, erro = self.rodar_conferindo()
+                codigo, saida, erro, _ = self.rodar_conferindo()
                 linhas = saida.splitlines()
                 self.assertEqual((codigo, len(linhas)), (1, 1), (saida, erro))
                 primeira = linhas[0][len("Convertido: "):].split(" → ")[0]

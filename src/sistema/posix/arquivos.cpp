@@ -37,16 +37,18 @@ void preencher(const struct stat& st, estado_arquivo& e) {
 
 }  // namespace
 
-std::error_code abrir_leitura(const std::filesystem::path& caminho, descritor& d) {
+std::error_code abrir_leitura(const std::filesystem::path& caminho, arquivo& a) {
   // O_NONBLOCK: se no lugar do arquivo regular examinado surgiu um FIFO, a
   // abertura não fica à espera de quem escreva nele.
-  d = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  return d < 0 ? erro_atual() : std::error_code{};
+  const int d = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (d < 0) return erro_atual();
+  a = arquivo(d);
+  return {};
 }
 
-std::error_code examinar(descritor d, estado_arquivo& e) {
+std::error_code examinar(const arquivo& a, estado_arquivo& e) {
   struct stat st {};
-  if (::fstat(d, &st) != 0) return erro_atual();
+  if (::fstat(a.handle(), &st) != 0) return erro_atual();
   preencher(st, e);
   return {};
 }
@@ -68,9 +70,9 @@ std::error_code examinar(const std::filesystem::path& caminho, bool seguir_links
   return {};
 }
 
-std::error_code ler(descritor d, char* dados, std::size_t n, std::size_t& lidos) {
+std::error_code ler(const arquivo& a, char* dados, std::size_t n, std::size_t& lidos) {
   for (;;) {
-    const ssize_t r = ::read(d, dados, n);
+    const ssize_t r = ::read(a.handle(), dados, n);
     if (r >= 0) {
       lidos = static_cast<std::size_t>(r);
       return {};
@@ -79,10 +81,10 @@ std::error_code ler(descritor d, char* dados, std::size_t n, std::size_t& lidos)
   }
 }
 
-std::error_code ler_em(descritor d, std::uint64_t deslocamento, char* dados, std::size_t n,
+std::error_code ler_em(const arquivo& a, std::uint64_t deslocamento, char* dados, std::size_t n,
                        std::size_t& lidos) {
   for (;;) {
-    const ssize_t r = ::pread(d, dados, n, static_cast<off_t>(deslocamento));
+    const ssize_t r = ::pread(a.handle(), dados, n, static_cast<off_t>(deslocamento));
     if (r >= 0) {
       lidos = static_cast<std::size_t>(r);
       return {};
@@ -91,7 +93,8 @@ std::error_code ler_em(descritor d, std::uint64_t deslocamento, char* dados, std
   }
 }
 
-std::error_code escrever(descritor d, const char* dados, std::size_t n, std::size_t& escritos) {
+std::error_code escrever(arquivo::nativo d, const char* dados, std::size_t n,
+                         std::size_t& escritos) {
   for (;;) {
     const ssize_t r = ::write(d, dados, n);
     if (r > 0) {
@@ -103,39 +106,44 @@ std::error_code escrever(descritor d, const char* dados, std::size_t n, std::siz
   }
 }
 
-std::error_code fechar(descritor d) {
+std::error_code fechar(arquivo::nativo d) noexcept {
   // Erros de escrita adiados (num disco de rede, por exemplo) aparecem aqui.
   if (::close(d) != 0 && errno != EINTR) return erro_atual();
   return {};
 }
 
-std::error_code criar_exclusivo(const std::filesystem::path& caminho, descritor& d) {
-  d = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+std::error_code criar_exclusivo(const std::filesystem::path& caminho, arquivo& a) {
+  const int d = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (d < 0) return erro_atual();
+  arquivo novo(d);
   // A trava diz a uma execução seguinte que o temporário ainda tem dono.
   // Quem a tomou antes de nós ia removê-lo como sobra: outro nome.
   struct stat st {};
   if (::flock(d, LOCK_EX | LOCK_NB) != 0 || ::fstat(d, &st) != 0 || st.st_nlink == 0) {
-    ::close(d);
     return std::make_error_code(std::errc::file_exists);
   }
+  a = std::move(novo);
   return {};
 }
 
-std::error_code criar_anonimo(const std::filesystem::path& pasta, descritor& d) {
-  d = ::open(pasta.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (d >= 0) return {};
+std::error_code criar_anonimo(const std::filesystem::path& pasta, arquivo& a) {
+  const int d = ::open(pasta.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (d >= 0) {
+    a = arquivo(d);
+    return {};
+  }
   if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) {
     return std::make_error_code(std::errc::not_supported);
   }
   return erro_atual();
 }
 
-std::error_code travar(descritor d) {
-  return ::flock(d, LOCK_EX | LOCK_NB) == 0 ? std::error_code{} : erro_atual();
+std::error_code travar(const arquivo& a) {
+  return ::flock(a.handle(), LOCK_EX | LOCK_NB) == 0 ? std::error_code{} : erro_atual();
 }
 
-std::error_code dar_nome(descritor d, const std::filesystem::path& para) {
+std::error_code dar_nome(const arquivo& a, const std::filesystem::path& para) {
+  const int d = a.handle();
   // Sem o privilégio de AT_EMPTY_PATH, pelo caminho do descritor no /proc;
   // visto uma vez, vale para a execução inteira.
   static bool pelo_proc = false;
@@ -152,13 +160,13 @@ std::error_code dar_nome(descritor d, const std::filesystem::path& para) {
   return {};
 }
 
-std::error_code confirmar_escrita(descritor& d) {
+std::error_code confirmar_escrita(arquivo& a) {
   // Nos sistemas de arquivos locais, uma escrita aceita não falha depois: o
   // fechamento não tem o que mostrar. (Todos os temporários de uma execução
   // estão na mesma pasta: visto uma vez, vale para todos.)
-  static const bool local = [d] {
+  static const bool local = [&a] {
     struct statfs fs {};
-    if (::fstatfs(d, &fs) != 0) return false;
+    if (::fstatfs(a.handle(), &fs) != 0) return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
       case 0xEF53:      // ext2, ext3, ext4
       case 0x58465342:  // xfs
@@ -175,16 +183,14 @@ std::error_code confirmar_escrita(descritor& d) {
   // enquanto o original é fechado: o fechamento é que mostra os erros
   // adiados (num disco de rede, num sistema de arquivos em espaço de
   // usuário), e o temporário continua travado até depois do rename.
-  const int copia = ::fcntl(d, F_DUPFD_CLOEXEC, 3);
+  const int copia = ::fcntl(a.handle(), F_DUPFD_CLOEXEC, 3);
   if (copia < 0) return erro_atual();
-  const int r = ::close(d);
-  const int erro = errno;
-  d = copia;
-  if (r != 0 && erro != EINTR) return {erro, std::generic_category()};
-  return {};
+  const std::error_code ec = a.fechar();
+  a = arquivo(copia);
+  return ec;
 }
 
-std::error_code renomear(descritor, const std::filesystem::path& de,
+std::error_code renomear(const arquivo&, const std::filesystem::path& de,
                          const std::filesystem::path& para, bool substituir) {
   if (substituir) return resultado(::rename(de.c_str(), para.c_str()));
   if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return {};
@@ -194,8 +200,9 @@ std::error_code renomear(descritor, const std::filesystem::path& de,
   return erro_atual();
 }
 
-std::error_code herdar_atributos(descritor d, const std::filesystem::path&,
+std::error_code herdar_atributos(const arquivo& a, const std::filesystem::path&,
                                  const estado_arquivo& e) {
+  const int d = a.handle();
   // O dono e o grupo só onde o processo pode (como root, ou o grupo de que
   // ele é membro); os bits de permissão sempre. Primeiro o dono: a troca de
   // dono apaga os bits set-user-ID e set-group-ID.

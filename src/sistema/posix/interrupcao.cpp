@@ -1,13 +1,12 @@
 #include <signal.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 
+#include "saidas/caminho_guardado.hpp"
 #include "saidas/interrupcao.hpp"
 #include "sistema/console.hpp"
-#include "tamanhos.hpp"
+#include "sistema/paginas.hpp"
 
 namespace interrupcao {
 
@@ -20,26 +19,13 @@ constexpr int sinais[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1
                           SIGXCPU, SIGVTALRM, SIGPROF, SIGSEGV, SIGBUS,  SIGFPE,   SIGILL,
                           SIGABRT, SIGTRAP,   SIGSYS,  SIGIO,   SIGPWR,  SIGSTKFLT};
 
-// O caminho fica numa página só dele, protegida contra escrita enquanto o
-// programa roda: um estouro de outro buffer não o alcança.
-char* caminho = nullptr;
-std::size_t tamanho_caminho = 0;
-// O fim do caminho do temporário vivo: o número ao acaso e a extensão
-// (16 + 4 caracteres).
-char cauda[21] = {};
+caminho_guardado guardado;
 volatile sig_atomic_t ativo = 0;
 
-// Remove o temporário vivo: o começo protegido e a cauda, juntos numa cópia
-// na pilha do tratador.
+// Remove o temporário vivo, pelo caminho copiado na pilha do tratador.
 void remover_temporario() {
   char completo[tamanhos::caminho_temporario];
-  const std::size_t n = tamanho_caminho < sizeof completo ? tamanho_caminho : 0;
-  if (n == 0) return;
-  std::memcpy(completo, caminho, n);
-  if (n >= sizeof cauda - 1)
-    std::memcpy(completo + n - (sizeof cauda - 1), cauda, sizeof cauda - 1);
-  completo[n] = '\0';
-  ::unlink(completo);
+  if (guardado.copiar(completo)) ::unlink(completo);
 }
 
 // As escritas das linhas de progresso em curso (adiamento) e o sinal que
@@ -95,10 +81,9 @@ void instalar() {
   // Uma pilha própria para o tratador: a queda por estouro da pilha também
   // remove o temporário.
   constexpr std::size_t tamanho_pilha = 64 * 1024;
-  void* pilha =
-      ::mmap(nullptr, tamanho_pilha, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* pilha = sistema::reservar_paginas(tamanho_pilha);
   int opcoes = 0;
-  if (pilha != MAP_FAILED) {
+  if (pilha != nullptr) {
     stack_t alternativa{};
     alternativa.ss_sp = pilha;
     alternativa.ss_size = tamanho_pilha;
@@ -118,47 +103,23 @@ void instalar() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-bool vigiar(const std::filesystem::path& temporario, sistema::descritor) {
+bool vigiar(const std::filesystem::path& temporario, const sistema::arquivo&) {
   const std::string nome = sistema::caminho_sistema(temporario);
-  if (nome.size() >= tamanhos::caminho_temporario) return false;
   // Sem vigiar enquanto o caminho muda: o tratador nunca lê um caminho pela
   // metade.
   ativo = 0;
-  // Os temporários de uma execução só diferem no fim (o número ao acaso e a
-  // extensão): o começo, guardado uma vez, fica protegido; o fim de cada um
-  // vai para a cauda, sem uma troca de proteção por arquivo.
-  if (caminho != nullptr && nome.size() == tamanho_caminho && nome.size() >= sizeof cauda - 1 &&
-      std::memcmp(caminho, nome.data(), nome.size() - (sizeof cauda - 1)) == 0) {
-    std::memcpy(cauda, nome.data() + nome.size() - (sizeof cauda - 1), sizeof cauda - 1);
-    ativo = 1;
-    return true;
-  }
-  const auto pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t tamanho = (tamanhos::caminho_temporario + pagina - 1) / pagina * pagina;
-  if (caminho == nullptr) {
-    void* m = ::mmap(nullptr, tamanho, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return false;
-    caminho = static_cast<char*>(m);
-  } else if (::mprotect(caminho, tamanho, PROT_READ | PROT_WRITE) != 0) {
-    return false;
-  }
-  std::memcpy(caminho, nome.c_str(), nome.size() + 1);
-  tamanho_caminho = nome.size();
-  if (::mprotect(caminho, tamanho, PROT_READ) != 0) return false;
-  if (nome.size() >= sizeof cauda - 1) {
-    std::memcpy(cauda, nome.data() + nome.size() - (sizeof cauda - 1), sizeof cauda - 1);
-  }
+  if (!guardado.guardar(nome)) return false;
   ativo = 1;
   return true;
 }
 
 void esquecer() { ativo = 0; }
 
-std::error_code renomear(sistema::descritor d, const std::filesystem::path& de,
+std::error_code renomear(const sistema::arquivo& a, const std::filesystem::path& de,
                          const std::filesystem::path& para, bool substituir) {
   // Uma interrupção logo depois do rename tenta remover um nome que já não
   // existe: cada temporário tem o seu nome, que nunca volta a ser usado.
-  const std::error_code r = sistema::renomear(d, de, para, substituir);
+  const std::error_code r = sistema::renomear(a, de, para, substituir);
   if (!r) ativo = 0;
   return r;
 }

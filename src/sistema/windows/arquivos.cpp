@@ -95,17 +95,19 @@ constexpr DWORD compartilhar_tudo = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SH
 
 }  // namespace
 
-std::error_code abrir_leitura(const std::filesystem::path& caminho, descritor& d) {
+std::error_code abrir_leitura(const std::filesystem::path& caminho, arquivo& a) {
   const texto c = estendido(caminho);
-  d = CreateFileW(c.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  return d == INVALID_HANDLE_VALUE ? erro_ao_abrir(c) : std::error_code{};
+  const HANDLE h = CreateFileW(c.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return erro_ao_abrir(c);
+  a = arquivo(h);
+  return {};
 }
 
-std::error_code examinar(descritor d, estado_arquivo& e) {
+std::error_code examinar(const arquivo& a, estado_arquivo& e) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(d, &info)) return erro_atual();
-  e.tipo = tipo(d, info.dwFileAttributes, true);
+  if (!GetFileInformationByHandle(a.handle(), &info)) return erro_atual();
+  e.tipo = tipo(a.handle(), info.dwFileAttributes, true);
   e.tamanho = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   e.identidade = identidade(info);
   return {};
@@ -133,18 +135,20 @@ std::error_code examinar(const std::filesystem::path& caminho, bool seguir_links
   return ec;
 }
 
-std::error_code ler(descritor d, char* dados, std::size_t n, std::size_t& lidos) {
+std::error_code ler(const arquivo& a, char* dados, std::size_t n, std::size_t& lidos) {
   DWORD r = 0;
-  if (!ReadFile(d, dados, static_cast<DWORD>(std::min(n, tamanhos::fatia_leitura)), &r, nullptr)) {
+  if (!ReadFile(a.handle(), dados, static_cast<DWORD>(std::min(n, tamanhos::fatia_leitura)), &r,
+                nullptr)) {
     return erro_atual();
   }
   lidos = r;
   return {};
 }
 
-std::error_code escrever(descritor d, const char* dados, std::size_t n, std::size_t& escritos) {
+std::error_code escrever(arquivo::nativo h, const char* dados, std::size_t n,
+                         std::size_t& escritos) {
   DWORD r = 0;
-  if (!WriteFile(d, dados, static_cast<DWORD>(std::min(n, tamanhos::fatia_leitura)), &r, nullptr)) {
+  if (!WriteFile(h, dados, static_cast<DWORD>(std::min(n, tamanhos::fatia_leitura)), &r, nullptr)) {
     return erro_atual();
   }
   if (r == 0) return std::make_error_code(std::errc::io_error);
@@ -152,7 +156,9 @@ std::error_code escrever(descritor d, const char* dados, std::size_t n, std::siz
   return {};
 }
 
-std::error_code fechar(descritor d) { return CloseHandle(d) ? std::error_code{} : erro_atual(); }
+std::error_code fechar(arquivo::nativo h) noexcept {
+  return CloseHandle(h) ? std::error_code{} : erro_atual();
+}
 
 // Os direitos do temporário, aberto uma vez só do começo ao fim: escrever,
 // ler os seus atributos (a identidade), removê-lo e renomeá-lo pelo próprio
@@ -163,29 +169,31 @@ std::error_code fechar(descritor d) { return CloseHandle(d) ? std::error_code{} 
 constexpr DWORD acesso_temporario =
     GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE | READ_CONTROL | WRITE_DAC;
 
-std::error_code criar_exclusivo(const std::filesystem::path& caminho, descritor& d) {
+std::error_code criar_exclusivo(const std::filesystem::path& caminho, arquivo& a) {
   // Sem FILE_SHARE_DELETE, do primeiro instante ao último: enquanto aberto,
   // nenhum outro processo o remove nem o renomeia, e nenhuma outra execução
   // o toma por sobra (ela o abriria sem compartilhar nada).
   const texto c = estendido(caminho);
-  d = CreateFileW(c.c_str(), acesso_temporario | WRITE_OWNER, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (d == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-    d = CreateFileW(c.c_str(), acesso_temporario, FILE_SHARE_READ, nullptr, CREATE_NEW,
+  HANDLE h = CreateFileW(c.c_str(), acesso_temporario | WRITE_OWNER, FILE_SHARE_READ, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+    h = CreateFileW(c.c_str(), acesso_temporario, FILE_SHARE_READ, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  return d == INVALID_HANDLE_VALUE ? erro_ao_abrir(c) : std::error_code{};
+  if (h == INVALID_HANDLE_VALUE) return erro_ao_abrir(c);
+  a = arquivo(h);
+  return {};
 }
 
 // O Windows não tem arquivos sem nome: o temporário tem nome desde a
 // criação, e já nasce travado (sem compartilhar a remoção).
-std::error_code criar_anonimo(const std::filesystem::path&, descritor&) {
+std::error_code criar_anonimo(const std::filesystem::path&, arquivo&) {
   return std::make_error_code(std::errc::not_supported);
 }
 
-std::error_code travar(descritor) { return std::make_error_code(std::errc::not_supported); }
+std::error_code travar(const arquivo&) { return std::make_error_code(std::errc::not_supported); }
 
-std::error_code dar_nome(descritor, const std::filesystem::path&) {
+std::error_code dar_nome(const arquivo&, const std::filesystem::path&) {
   return std::make_error_code(std::errc::not_supported);
 }
 
@@ -193,13 +201,15 @@ std::error_code dar_nome(descritor, const std::filesystem::path&) {
 // Num compartilhamento de rede, o cliente guarda a escrita e só a entrega
 // depois: os erros dela apareceriam ao fechar o arquivo, já com o nome da
 // saída. Ali, a escrita é entregue agora, antes do rename.
-std::error_code confirmar_escrita(descritor& d) {
+std::error_code confirmar_escrita(arquivo& a) {
   FILE_REMOTE_PROTOCOL_INFO remoto{};
-  if (!GetFileInformationByHandleEx(d, FileRemoteProtocolInfo, &remoto, sizeof remoto)) return {};
-  return FlushFileBuffers(d) ? std::error_code{} : erro_atual();
+  if (!GetFileInformationByHandleEx(a.handle(), FileRemoteProtocolInfo, &remoto, sizeof remoto)) {
+    return {};
+  }
+  return FlushFileBuffers(a.handle()) ? std::error_code{} : erro_atual();
 }
 
-std::error_code renomear(descritor d, const std::filesystem::path&,
+std::error_code renomear(const arquivo& a, const std::filesystem::path&,
                          const std::filesystem::path& para, bool substituir) {
   // Pelo próprio handle, que nenhum outro processo pode ter tirado do lugar:
   // o arquivo renomeado é sempre o que este processo escreveu. O destino vai
@@ -213,7 +223,8 @@ std::error_code renomear(descritor d, const std::filesystem::path&,
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(bytes);
   std::memcpy(info->FileName, destino.c_str(), bytes + sizeof(wchar_t));
-  if (SetFileInformationByHandle(d, FileRenameInfo, info, static_cast<DWORD>(pedido.size()))) {
+  if (SetFileInformationByHandle(a.handle(), FileRenameInfo, info,
+                                 static_cast<DWORD>(pedido.size()))) {
     return {};
   }
   const DWORD erro = GetLastError();
@@ -225,8 +236,9 @@ std::error_code renomear(descritor d, const std::filesystem::path&,
   return erro_windows(erro);
 }
 
-std::error_code herdar_atributos(descritor d, const std::filesystem::path& antigo,
+std::error_code herdar_atributos(const arquivo& a, const std::filesystem::path& antigo,
                                  const estado_arquivo&) {
+  const HANDLE d = a.handle();
   // O antigo, sem seguir um link que tenha tomado o seu lugar: um link ou
   // uma pasta não têm o que passar ao arquivo novo, nem um arquivo que já
   // sumiu.
@@ -323,16 +335,16 @@ std::error_code listar(const std::filesystem::path& pasta, std::vector<entrada_p
     return ec;
   }
   // A listagem traz o número de cada arquivo; o volume é o da pasta.
-  alignas(8) static char bloco[tamanhos::bloco_listagem];
+  alignas(8) static char area[tamanhos::area_listagem];
   std::error_code ec;
   for (;;) {
-    if (!GetFileInformationByHandleEx(h, FileIdBothDirectoryInfo, bloco, sizeof bloco)) {
+    if (!GetFileInformationByHandleEx(h, FileIdBothDirectoryInfo, area, sizeof area)) {
       const DWORD erro = GetLastError();
       if (erro != ERROR_NO_MORE_FILES) ec = erro_windows(erro);
       break;
     }
     for (std::size_t pos = 0;;) {
-      const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bloco + pos);
+      const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(area + pos);
       const std::wstring_view nome(e->FileName, e->FileNameLength / sizeof(wchar_t));
       if (nome != L"." && nome != L"..") {
         entrada_pasta entrada;
@@ -399,14 +411,15 @@ std::uint64_t numero_do_processo() { return GetCurrentProcessId(); }
 
 // Uma leitura com posição num handle síncrono: lê dali e deixa o ponteiro do
 // arquivo depois do que leu.
-std::error_code ler_em(descritor d, std::uint64_t deslocamento, char* dados, std::size_t n,
+std::error_code ler_em(const arquivo& a, std::uint64_t deslocamento, char* dados, std::size_t n,
                        std::size_t& lidos) {
   OVERLAPPED onde{};
   onde.Offset = static_cast<DWORD>(deslocamento);
   onde.OffsetHigh = static_cast<DWORD>(deslocamento >> 32);
   DWORD r = 0;
   lidos = 0;
-  if (!ReadFile(d, dados, static_cast<DWORD>(std::min(n, tamanhos::fatia_leitura)), &r, &onde)) {
+  if (!ReadFile(a.handle(), dados, static_cast<DWORD>(std::min(n, tamanhos::fatia_leitura)), &r,
+                &onde)) {
     return GetLastError() == ERROR_HANDLE_EOF ? std::error_code{} : erro_atual();
   }
   lidos = r;

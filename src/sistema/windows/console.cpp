@@ -126,7 +126,7 @@ bool estacao_visivel() {
 // Espera uma linha do console. Com a entrada em linhas (o modo de um console
 // novo, e o que se pede aqui), a leitura só volta depois do Enter, o que foi
 // digitado antes aparece na janela, e o Ctrl-C interrompe como sempre; o que
-// não cabe no bloco fica no console, que fecha com o programa.
+// não cabe na área fica no console, que fecha com o programa.
 void esperar_enter(HANDLE entrada) {
   DWORD modo = 0;
   if (!GetConsoleMode(entrada, &modo) ||

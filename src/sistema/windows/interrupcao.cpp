@@ -1,7 +1,7 @@
 // No Windows, Ctrl-C, Ctrl-Break e fechar a janela do console chegam ao
 // programa numa linha de execução própria, que roda ao mesmo tempo que a
 // conversão. O tratador remove o temporário vivo pelo próprio handle, escreve
-// as linhas de progresso que esperavam no bloco e encerra o processo com o
+// as linhas de progresso que esperavam no lote e encerra o processo com o
 // estado que o Windows dá a um programa de console interrompido.
 //
 // Duas travas o separam do programa. A do temporário cerca vigiar, esquecer e
@@ -11,7 +11,7 @@
 // recebe o nome, e o programa para na próxima vez que a pedir. A das linhas
 // é o adiamento, que o console segura em cada escrita e na conta do que já
 // saiu. O tratador espera o programa parar (a linha da última saída, que
-// pode estar esperando o fim de uma escrita, entra no bloco antes disso) e
+// pode estar esperando o fim de uma escrita, entra no lote antes disso) e
 // então toma a trava das linhas; as duas esperas têm limite, porque um leitor
 // que nunca lê prenderia a escrita em curso para sempre.
 #include <windows.h>
@@ -124,10 +124,10 @@ BOOL WINAPI ao_interromper(DWORD evento) {
 
 void instalar() { SetConsoleCtrlHandler(ao_interromper, TRUE); }
 
-bool vigiar(const std::filesystem::path&, sistema::descritor d) {
-  chegando.store(d);
+bool vigiar(const std::filesystem::path&, const sistema::arquivo& a) {
+  chegando.store(a.handle());
   const com_trava guarda;
-  vigiado = d;
+  vigiado = a.handle();
   chegando.store(INVALID_HANDLE_VALUE);
   return true;
 }
@@ -137,10 +137,10 @@ void esquecer() {
   vigiado = INVALID_HANDLE_VALUE;
 }
 
-std::error_code renomear(sistema::descritor d, const std::filesystem::path& de,
+std::error_code renomear(const sistema::arquivo& a, const std::filesystem::path& de,
                          const std::filesystem::path& para, bool substituir) {
   const com_trava guarda;
-  const std::error_code r = sistema::renomear(d, de, para, substituir);
+  const std::error_code r = sistema::renomear(a, de, para, substituir);
   if (!r) vigiado = INVALID_HANDLE_VALUE;
   return r;
 }

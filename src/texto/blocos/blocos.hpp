@@ -1,6 +1,6 @@
 // Os laços em blocos da conversão, escritos uma vez para qualquer largura de
-// bloco (16, 32 ou 64 bytes). Cada implementação (blocos_portatil.cpp,
-// blocos_sse2.cpp, blocos_avx2.cpp, blocos_avx512.cpp) inclui este arquivo e
+// bloco (16, 32 ou 64 bytes). Cada implementação (portatil.cpp, sse2.cpp,
+// avx2.cpp, avx512.cpp, nesta pasta) inclui este arquivo e
 // dá as operações de bloco `B`:
 //
 //   W                        bytes por bloco

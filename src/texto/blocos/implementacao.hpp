@@ -6,8 +6,9 @@
 //
 // Cada laço faz só o caso comum, blocos inteiros, e para onde não sabe seguir
 // (um erro, o fim do texto, um caso raro); o exame caractere a caractere de
-// utf8.cpp e pagina_codigo_tabela.cpp trata um caractere e chama o laço de
-// novo. Um laço nunca aceita o que o exame caractere a caractere recusaria.
+// texto/utf8.cpp e texto/codificacao_um_byte.cpp trata um caractere e chama
+// o laço de novo. Um laço nunca aceita o que o exame caractere a caractere
+// recusaria.
 #pragma once
 
 #include <cstddef>
