@@ -1,6 +1,7 @@
 #include "texto/codificacao_dois_bytes.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -28,6 +29,102 @@ bool oito_ascii(const unsigned char* p) {
 
 // Um só bloco de saída para o processo todo, como na codificação de um byte.
 unsigned char bloco[tamanhos::bloco_saida];
+
+// O texto em chinês, japonês e coreano é quase todo de caracteres de três
+// bytes em UTF-8 (U+0800..U+FFFF), que saem em dois. Eles passam de quatro
+// em quatro: as quatro consultas à tabela são independentes, e o processador
+// as faz juntas em vez de esperar cada caractere para achar o seguinte.
+
+// A palavra de 64 bits cujos bytes, na memória, são b[0..7].
+constexpr std::uint64_t na_memoria(const unsigned char (&b)[8]) {
+  std::uint64_t w = 0;
+  for (int k = 0; k < 8; ++k) {
+    const int deslocamento = std::endian::native == std::endian::little ? 8 * k : 8 * (7 - k);
+    w |= std::uint64_t{b[k]} << deslocamento;
+  }
+  return w;
+}
+
+// Quatro caracteres de três bytes a partir de p[0]: iniciais em 0, 3, 6 e 9,
+// continuações nos demais. A primeira palavra cobre p[0..7]; a segunda,
+// p[4..11].
+constexpr std::uint64_t filtro_0 = na_memoria({0xF0, 0xC0, 0xC0, 0xF0, 0xC0, 0xC0, 0xF0, 0xC0});
+constexpr std::uint64_t forma_0 = na_memoria({0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80});
+constexpr std::uint64_t filtro_4 = na_memoria({0xC0, 0xC0, 0xF0, 0xC0, 0xC0, 0xF0, 0xC0, 0xC0});
+constexpr std::uint64_t forma_4 = na_memoria({0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80});
+
+// Se p[0..11] (que existem) são quatro caracteres de três bytes válidos: as
+// formas de bytes certas, e o segundo byte na faixa estreita depois de E0
+// (A0..BF) e de ED (80..9F). A mesma regra de utf8::decodificar_um.
+inline bool quatro_de_tres_validos(const unsigned char* p) {
+  if ((palavra::carregar(p) & filtro_0) != forma_0) return false;
+  if ((palavra::carregar(p + 4) & filtro_4) != forma_4) return false;
+  bool invalido = false;
+  for (int k = 0; k < 12; k += 3) {
+    invalido |= (p[k] == 0xE0 && p[k + 1] < 0xA0) | (p[k] == 0xED && p[k + 1] >= 0xA0);
+  }
+  return !invalido;
+}
+
+// Num texto já validado: se os quatro caracteres a partir de p[0] (com ao
+// menos 12 bytes) são de três bytes.
+inline bool quatro_de_tres(const unsigned char* p) {
+  const unsigned a = p[0], b = p[3], c = p[6], d = p[9];
+  return ((a & b & c & d) & 0xE0) == 0xE0 && ((a | b | c | d) & 0x10) == 0;
+}
+
+inline unsigned de_tres(const unsigned char* p) {
+  return ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+}
+
+// Se os quatro caracteres de três bytes a partir de p têm equivalente.
+inline bool quatro_na_tabela(const tabela_dois_bytes& t, const unsigned char* p) {
+  return (t.bytes_de[de_tres(p)] != 0) & (t.bytes_de[de_tres(p + 3)] != 0) &
+         (t.bytes_de[de_tres(p + 6)] != 0) & (t.bytes_de[de_tres(p + 9)] != 0);
+}
+
+// A decodificação no lugar dos caracteres de três bytes válidos e com
+// equivalente, de quatro em quatro quando dá, e dos bytes ASCII entre eles
+// (menos CR), de d[*i] para d[*j]. Para antes de um caractere de outro tipo,
+// sem equivalente ou inválido, de um CR, de um trecho ASCII que os laços em
+// blocos atravessam melhor, e perto do fim do texto: ali, o exame um a um.
+void decodificar_tres(const tabela_dois_bytes& t, unsigned char* d, std::size_t n, std::size_t* pi,
+                      std::size_t* pj) {
+  std::size_t i = *pi;
+  std::size_t j = *pj;
+  while (n - i >= 12) {
+    unsigned char* p = d + i;
+    if (quatro_de_tres_validos(p) && quatro_na_tabela(t, p)) {
+      if (i != j) {
+        unsigned char doze[12];
+        std::memcpy(doze, p, sizeof doze);
+        std::memcpy(d + j, doze, sizeof doze);
+      }
+      i += 12;
+      j += 12;
+      continue;
+    }
+    if (p[0] < 0x80) {
+      if (p[0] == '\r' || oito_ascii(p)) break;
+      d[j++] = p[0];
+      ++i;
+      continue;
+    }
+    // Um caractere de três bytes sozinho, pela mesma regra.
+    if ((p[0] & 0xF0) != 0xE0 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 ||
+        (p[0] == 0xE0 && p[1] < 0xA0) || (p[0] == 0xED && p[1] >= 0xA0) ||
+        t.bytes_de[de_tres(p)] == 0) {
+      break;
+    }
+    d[j] = p[0];
+    d[j + 1] = p[1];
+    d[j + 2] = p[2];
+    i += 3;
+    j += 3;
+  }
+  *pi = i;
+  *pj = j;
+}
 
 }  // namespace
 
@@ -85,6 +182,10 @@ std::optional<sem_equivalente> procurar_com_tabela_dois_bytes(const tabela_dois_
         ++i;
         continue;
       }
+      if (n - i >= 12 && quatro_de_tres(p + i) && quatro_na_tabela(t, p + i)) {
+        i += 12;
+        continue;
+      }
       const auto* q = p + i;
       const char32_t cp = utf8::ler_ponto_codigo(q);
       if (cp > 0xFFFF || t.bytes_de[cp] == 0) return sem_equivalente{i, cp};
@@ -96,12 +197,29 @@ std::optional<sem_equivalente> procurar_com_tabela_dois_bytes(const tabela_dois_
 
 texto_conferido decodificar_e_procurar_com_tabela_dois_bytes(const tabela_dois_bytes& t,
                                                              char* dados, std::size_t n) {
-  // O pedaço decodificado ainda está no cache quando a procura passa por ele.
-  texto_conferido r{utf8::decodificar_no_lugar(dados, n), std::nullopt};
-  if (!r.decodificacao.erro) {
-    r.faltante = procurar_com_tabela_dois_bytes(t, {dados, r.decodificacao.tamanho});
-  }
-  return r;
+  const auto& laco = implementacao::atual();
+  std::optional<sem_equivalente> faltante;
+  // Até o primeiro caractere sem equivalente, os trechos ASCII passam pelos
+  // laços em blocos (que param antes de qualquer outro caractere, ausente da
+  // tabela so_ascii), e os caracteres de três bytes de quatro em quatro,
+  // validados e conferidos juntos; o resto, um a um. Depois dele, só a
+  // validação, em blocos.
+  const auto r = utf8::conduzir(
+      reinterpret_cast<unsigned char*>(dados), n,
+      [&](unsigned char* d, std::size_t tamanho, std::size_t* i, std::size_t* j) {
+        if (faltante) return laco.decodificar(d, tamanho, i, j);
+        while (true) {
+          laco.decodificar_e_procurar(so_ascii, d, tamanho, i, j);
+          const std::size_t antes = *i;
+          decodificar_tres(t, d, tamanho, i, j);
+          if (*i == antes) return;
+        }
+      },
+      [&](char32_t cp, std::size_t j) {
+        if (!faltante && (cp > 0xFFFF || t.bytes_de[cp] == 0)) faltante = sem_equivalente{j, cp};
+      });
+  if (r.erro) faltante.reset();
+  return {r, faltante};
 }
 
 void codificar_com_tabela_dois_bytes(const tabela_dois_bytes& t, std::string_view texto,
@@ -131,6 +249,24 @@ void codificar_com_tabela_dois_bytes(const tabela_dois_bytes& t, std::string_vie
         bloco[k++] = static_cast<unsigned char>(c);
         ++i;
         continue;
+      }
+      if (n - i >= 12 && quatro_de_tres(p + i)) {
+        const unsigned a = t.bytes_de[de_tres(p + i)];
+        const unsigned b = t.bytes_de[de_tres(p + i + 3)];
+        const unsigned c2 = t.bytes_de[de_tres(p + i + 6)];
+        const unsigned d = t.bytes_de[de_tres(p + i + 9)];
+        // Os quatro em dois bytes cada (quase sempre): oito de uma vez.
+        if ((a > 0xFF) & (b > 0xFF) & (c2 > 0xFF) & (d > 0xFF)) {
+          const unsigned char oito[8] = {
+              static_cast<unsigned char>(a),  static_cast<unsigned char>(a >> 8),
+              static_cast<unsigned char>(b),  static_cast<unsigned char>(b >> 8),
+              static_cast<unsigned char>(c2), static_cast<unsigned char>(c2 >> 8),
+              static_cast<unsigned char>(d),  static_cast<unsigned char>(d >> 8)};
+          std::memcpy(bloco + k, oito, sizeof oito);
+          i += 12;
+          k += 8;
+          continue;
+        }
       }
       unsigned cp;
       if (c < 0xE0) {
