@@ -31,12 +31,15 @@ inline const par decodificados[] = {
     {u'A', "\x81\x41"},       // um ASCII em dois bytes, que volta a 41: fica fora
     {u'ß', "\xAA"},           // decodifica, mas o codificador não a devolve: fora
     {u'\uFFFF', "\x82\x01"},  // o último do plano básico
+    {u'ก', "\xAB"},           // de inicial E0 em UTF-8
+    {u'한', "\x82\x42"},      // de inicial ED em UTF-8
 };
 
 // O que o codificador dá a cada caractere além do ASCII.
 inline const par codificados[] = {
-    {u'é', "\xA9"},     {u'｡', "\xA1"},      {u'一', "\x81\x40"},     {u'丁', "\x81\x5C"},
-    {u'А', "\x82\x0A"}, {u'あ', "\x82\xA0"}, {u'\uFFFF', "\x82\x01"},
+    {u'é', "\xA9"},          {u'｡', "\xA1"},     {u'一', "\x81\x40"},
+    {u'丁', "\x81\x5C"},     {u'А', "\x82\x0A"}, {u'あ', "\x82\xA0"},
+    {u'\uFFFF', "\x82\x01"}, {u'ก', "\xAB"},     {u'한', "\x82\x42"},
 };
 
 // Os caracteres que ficam na tabela, e os bytes deles.

@@ -144,6 +144,74 @@ TEST_P(dois_bytes_com, decodificacao_com_procura) {
   EXPECT_FALSE(r.faltante.has_value());
 }
 
+TEST_P(dois_bytes_com, decodificacao_com_procura_igual_a_das_duas_passagens) {
+  // Textos sorteados de pedaços válidos e inválidos, com caracteres de três
+  // bytes em sequência (o caminho de quatro em quatro) e fins de linha que
+  // fazem o texto andar no lugar: o resultado é o da decodificação seguida
+  // da procura. Entre os inválidos, os que só a faixa estreita do segundo
+  // byte recusa: E0 83 A9 seria é, e ED A0 80 um substituto.
+  const std::string pedacos[] = {"\xE3\x81\x82",
+                                 "\xE4\xB8\x80",
+                                 "\xE4\xB8\x81",
+                                 "\xEF\xBD\xA1",
+                                 "\xE0\xB8\x81",
+                                 "\xED\x95\x9C",
+                                 "\xEF\xBF\xBF",
+                                 "\xC3\xA9",
+                                 "\xD0\x90",
+                                 "a",
+                                 "\n",
+                                 "\r",
+                                 "\r\n",
+                                 "0123456789",
+                                 "\xE3\x81\x83",
+                                 "\xC3\xA8",
+                                 "\xF0\x9F\x98\x80",
+                                 "\xE0\x83\xA9",
+                                 "\xED\xA0\x80",
+                                 "\xE3\x81",
+                                 "\x80",
+                                 "\xFF"};
+  constexpr std::size_t validos_com_equivalente = 14;  // os primeiros
+  constexpr std::size_t validos = 17;
+  std::mt19937 sorteio(42);
+  for (int caso = 0; caso < 3000; ++caso) {
+    std::string texto;
+    const std::size_t quantos = sorteio() % 200;
+    // Quase sempre caracteres com equivalente; de vez em quando um sem, ou
+    // um inválido.
+    for (std::size_t k = 0; k < quantos; ++k) {
+      const unsigned dado = sorteio() % 1000;
+      const std::size_t qual = dado < 990   ? sorteio() % validos_com_equivalente
+                               : dado < 995 ? sorteio() % validos
+                                            : sorteio() % std::size(pedacos);
+      texto += pedacos[qual];
+    }
+    std::string esperado = texto;
+    const auto d = utf8::decodificar_no_lugar(esperado.data(), esperado.size());
+    std::optional<pagina_codigo::sem_equivalente> faltante;
+    if (!d.erro) {
+      faltante =
+          pagina_codigo::procurar_com_tabela_dois_bytes(sintetica(), {esperado.data(), d.tamanho});
+    }
+    std::string dados = texto;
+    const auto r = pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(
+        sintetica(), dados.data(), dados.size());
+    ASSERT_EQ(r.decodificacao.tamanho, d.tamanho) << caso;
+    ASSERT_EQ(dados.substr(0, d.tamanho), esperado.substr(0, d.tamanho)) << caso;
+    ASSERT_EQ(r.decodificacao.erro.has_value(), d.erro.has_value()) << caso;
+    if (d.erro) {
+      ASSERT_EQ(r.decodificacao.erro->deslocamento, d.erro->deslocamento) << caso;
+      ASSERT_EQ(r.decodificacao.erro->tipo, d.erro->tipo) << caso;
+    }
+    ASSERT_EQ(r.faltante.has_value(), faltante.has_value()) << caso;
+    if (faltante) {
+      ASSERT_EQ(r.faltante->deslocamento, faltante->deslocamento) << caso;
+      ASSERT_EQ(r.faltante->ponto_codigo, faltante->ponto_codigo) << caso;
+    }
+  }
+}
+
 TEST_P(dois_bytes_com, texto_aleatorio_longo) {
   // Os caracteres da página, LF e trechos ASCII de tamanhos variados, em
   // ordem sorteada, por mais de um bloco de saída: a saída é a sequência dos
