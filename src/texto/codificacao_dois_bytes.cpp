@@ -59,11 +59,11 @@ constexpr std::uint64_t forma_4 = na_memoria({0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0
 inline bool quatro_de_tres_validos(const unsigned char* p) {
   if ((palavra::carregar(p) & filtro_0) != forma_0) return false;
   if ((palavra::carregar(p + 4) & filtro_4) != forma_4) return false;
-  bool invalido = false;
+  int invalidos = 0;
   for (int k = 0; k < 12; k += 3) {
-    invalido |= (p[k] == 0xE0 && p[k + 1] < 0xA0) | (p[k] == 0xED && p[k + 1] >= 0xA0);
+    invalidos += (p[k] == 0xE0 && p[k + 1] < 0xA0) + (p[k] == 0xED && p[k + 1] >= 0xA0);
   }
-  return !invalido;
+  return invalidos == 0;
 }
 
 // Num texto já validado: se os quatro caracteres a partir de p[0] (com ao
@@ -79,8 +79,8 @@ inline unsigned de_tres(const unsigned char* p) {
 
 // Se os quatro caracteres de três bytes a partir de p têm equivalente.
 inline bool quatro_na_tabela(const tabela_dois_bytes& t, const unsigned char* p) {
-  return (t.bytes_de[de_tres(p)] != 0) & (t.bytes_de[de_tres(p + 3)] != 0) &
-         (t.bytes_de[de_tres(p + 6)] != 0) & (t.bytes_de[de_tres(p + 9)] != 0);
+  return std::min({t.bytes_de[de_tres(p)], t.bytes_de[de_tres(p + 3)], t.bytes_de[de_tres(p + 6)],
+                   t.bytes_de[de_tres(p + 9)]}) != 0;
 }
 
 // A decodificação no lugar dos caracteres de três bytes válidos e com
@@ -256,7 +256,7 @@ void codificar_com_tabela_dois_bytes(const tabela_dois_bytes& t, std::string_vie
         const unsigned c2 = t.bytes_de[de_tres(p + i + 6)];
         const unsigned d = t.bytes_de[de_tres(p + i + 9)];
         // Os quatro em dois bytes cada (quase sempre): oito de uma vez.
-        if ((a > 0xFF) & (b > 0xFF) & (c2 > 0xFF) & (d > 0xFF)) {
+        if (std::min({a, b, c2, d}) > 0xFF) {
           const unsigned char oito[8] = {
               static_cast<unsigned char>(a),  static_cast<unsigned char>(a >> 8),
               static_cast<unsigned char>(b),  static_cast<unsigned char>(b >> 8),
