@@ -86,10 +86,12 @@ inline bool quatro_na_tabela(const tabela_dois_bytes& t, const unsigned char* p)
 // A decodificação no lugar dos caracteres de três bytes válidos e com
 // equivalente, de quatro em quatro quando dá, e dos bytes ASCII entre eles
 // (menos CR), de d[*i] para d[*j]. Para antes de um caractere de outro tipo,
-// sem equivalente ou inválido, de um CR, de um trecho ASCII que os laços em
-// blocos atravessam melhor, e perto do fim do texto: ali, o exame um a um.
+// sem equivalente ou inválido, de um CR e perto do fim do texto (ali, o exame
+// um a um), e depois de um trecho ASCII longo (ali, os laços em blocos).
 void decodificar_tres(const tabela_dois_bytes& t, unsigned char* d, std::size_t n, std::size_t* pi,
                       std::size_t* pj) {
+  constexpr int palavras_ascii_no_maximo = 8;
+  int palavras_ascii = 0;
   std::size_t i = *pi;
   std::size_t j = *pj;
   while (n - i >= 12) {
@@ -105,7 +107,17 @@ void decodificar_tres(const tabela_dois_bytes& t, unsigned char* d, std::size_t 
       continue;
     }
     if (p[0] < 0x80) {
-      if (p[0] == '\r' || oito_ascii(p)) break;
+      if (p[0] == '\r') break;
+      // Oito bytes ASCII sem CR de uma vez; um trecho ASCII longo volta aos
+      // laços em blocos, que o atravessam melhor.
+      const std::uint64_t w = palavra::carregar(p);
+      if (palavra::nao_ascii_ou_igual(w, '\r') == 0) {
+        if (++palavras_ascii > palavras_ascii_no_maximo) break;
+        std::memcpy(d + j, &w, sizeof w);
+        i += 8;
+        j += 8;
+        continue;
+      }
       d[j++] = p[0];
       ++i;
       continue;
