@@ -73,6 +73,15 @@ inline bool quatro_de_tres(const unsigned char* p) {
   return ((a & b & c & d) & 0xE0) == 0xE0 && ((a | b | c | d) & 0x10) == 0;
 }
 
+// Grava em p os oito bytes de v, do mais baixo ao mais alto.
+inline void guardar_oito(unsigned char* p, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    for (int k = 0; k < 8; ++k) p[k] = static_cast<unsigned char>(v >> (8 * k));
+  }
+}
+
 inline unsigned de_tres(const unsigned char* p) {
   return ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
 }
@@ -262,24 +271,21 @@ void codificar_com_tabela_dois_bytes(const tabela_dois_bytes& t, std::string_vie
         ++i;
         continue;
       }
-      if (n - i >= 12 && quatro_de_tres(p + i)) {
-        const unsigned a = t.bytes_de[de_tres(p + i)];
-        const unsigned b = t.bytes_de[de_tres(p + i + 3)];
-        const unsigned c2 = t.bytes_de[de_tres(p + i + 6)];
-        const unsigned d = t.bytes_de[de_tres(p + i + 9)];
-        // Os quatro em dois bytes cada (quase sempre): oito de uma vez.
-        if (std::min({a, b, c2, d}) > 0xFF) {
-          const unsigned char oito[8] = {
-              static_cast<unsigned char>(a),  static_cast<unsigned char>(a >> 8),
-              static_cast<unsigned char>(b),  static_cast<unsigned char>(b >> 8),
-              static_cast<unsigned char>(c2), static_cast<unsigned char>(c2 >> 8),
-              static_cast<unsigned char>(d),  static_cast<unsigned char>(d >> 8)};
-          std::memcpy(bloco + k, oito, sizeof oito);
-          i += 12;
-          k += 8;
-          continue;
-        }
+      // Quatro caracteres de três bytes que saem em dois cada (quase sempre,
+      // em chinês, japonês e coreano): oito bytes de uma vez, num laço
+      // próprio enquanto vierem assim.
+      const std::size_t antes = i;
+      while (n - i >= 12 && sizeof bloco - k >= 8 && quatro_de_tres(p + i)) {
+        const std::uint64_t a = t.bytes_de[de_tres(p + i)];
+        const std::uint64_t b = t.bytes_de[de_tres(p + i + 3)];
+        const std::uint64_t c2 = t.bytes_de[de_tres(p + i + 6)];
+        const std::uint64_t d = t.bytes_de[de_tres(p + i + 9)];
+        if (std::min({a, b, c2, d}) <= 0xFF) break;
+        guardar_oito(bloco + k, a | (b << 16) | (c2 << 32) | (d << 48));
+        i += 12;
+        k += 8;
       }
+      if (i != antes) continue;
       unsigned cp;
       if (c < 0xE0) {
         cp = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F);
