@@ -7,7 +7,10 @@
 // mesmos bytes que o sistema dá ao mesmo texto em UTF-16 com CR LF.
 //
 // Páginas: 1252 (português e línguas da Europa ocidental), 1251 (cirílico) e
-// 1253 (grego, com bytes sem caractere).
+// 1253 (grego, com bytes sem caractere); e as de dois bytes, 932 (japonês),
+// 936 (chinês simplificado), 949 (coreano) e 950 (chinês tradicional), em que
+// o veredito do sistema é o mesmo WideCharToMultiByte com a sequência dada
+// decodificada de volta no mesmo caractere por MultiByteToWideChar.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +18,7 @@
 
 #include "sistema/windows/pagina_codigo.hpp"
 #include "texto/blocos/implementacao.hpp"
+#include "texto/codificacao_dois_bytes.hpp"
 #include "texto/codificacao_um_byte.hpp"
 
 namespace {
@@ -108,6 +112,84 @@ void conferir(unsigned pagina) {
               com_equivalente, falhas == 0 ? "" : " (COM FALHAS)");
 }
 
+// O veredito do sistema numa página de dois bytes: a sequência, ou vazio.
+// `aproximados` conta os caracteres que o sistema codifica sem o caractere
+// padrão mas cuja sequência volta como outro caractere.
+std::string bytes_do_sistema(unsigned pagina, wchar_t c, int& aproximados) {
+  char bytes[8];
+  BOOL usado = FALSE;
+  const int r = WideCharToMultiByte(pagina, WC_NO_BEST_FIT_CHARS, &c, 1, bytes, sizeof bytes,
+                                    nullptr, &usado);
+  if (r < 1 || r > 2 || usado) return {};
+  wchar_t volta[2];
+  if (MultiByteToWideChar(pagina, MB_ERR_INVALID_CHARS, bytes, r, volta, 2) != 1 || volta[0] != c) {
+    ++aproximados;
+    return {};
+  }
+  return std::string(bytes, static_cast<std::size_t>(r));
+}
+
+void conferir_dois_bytes(unsigned pagina) {
+  const auto t = pagina_codigo::tabela_dois_bytes_do_sistema(pagina);
+  if (!t) return falhou(pagina, "nenhuma tabela de dois bytes construída");
+
+  std::string texto;
+  std::wstring largo;
+  int com_equivalente = 0;
+  int aproximados = 0;
+  for (unsigned c = 0; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string sistema = bytes_do_sistema(pagina, static_cast<wchar_t>(c), aproximados);
+    std::string tabela;
+    if (c < 0x80) {
+      tabela = std::string(1, static_cast<char>(c));
+    } else if (const unsigned v = t->bytes_de[c]; v != 0) {
+      tabela += static_cast<char>(v & 0xFF);
+      if (v > 0xFF) tabela += static_cast<char>(v >> 8);
+    }
+    if (sistema != tabela) {
+      falhou(pagina, "U+" + hex(c) + ": o sistema dá " + std::to_string(sistema.size()) +
+                         " bytes, a tabela " + std::to_string(tabela.size()));
+    }
+    if (sistema.empty() || c == '\r') continue;
+    ++com_equivalente;
+    texto += em_utf8(c);
+    if (c == '\n') largo += L'\r';
+    largo += static_cast<wchar_t>(c);
+  }
+  std::string textos;
+  std::wstring largos;
+  for (int k = 0; k < 7; ++k) {
+    textos += std::string(k * 11, 'a') + texto + "\n";
+    largos += std::wstring(k * 11, L'a') + largo + L"\r\n";
+  }
+  std::string esperado(largos.size() * 2, '\0');
+  esperado.resize(WideCharToMultiByte(pagina, WC_NO_BEST_FIT_CHARS, largos.data(),
+                                      static_cast<int>(largos.size()), esperado.data(),
+                                      static_cast<int>(esperado.size()), nullptr, nullptr));
+
+  for (const implementacao::funcoes* f : implementacao::disponiveis()) {
+    implementacao::usar(*f);
+    const std::string quem = std::string(" (") + f->nome + ")";
+    if (pagina_codigo::procurar_com_tabela_dois_bytes(*t, textos)) {
+      falhou(pagina, "caractere sem equivalente num texto que só os tem" + quem);
+    }
+    std::string saida;
+    pagina_codigo::codificar_com_tabela_dois_bytes(*t, textos,
+                                                   [&](std::string_view b) { saida += b; });
+    if (saida != esperado) falhou(pagina, "bytes diferentes dos do sistema" + quem);
+    const auto r =
+        pagina_codigo::procurar_com_tabela_dois_bytes(*t, textos + "\xEF\xBF\xBF" + texto);
+    if (!r || r->deslocamento != textos.size() || r->ponto_codigo != 0xFFFF) {
+      falhou(pagina, "U+FFFF não achado depois do texto" + quem);
+    }
+  }
+  std::printf(
+      "página %u: %d caracteres com equivalente (%d codificados pelo sistema sem o "
+      "caractere padrão mas sem volta exata), tabela igual ao sistema%s\n",
+      pagina, com_equivalente, aproximados, falhas == 0 ? "" : " (COM FALHAS)");
+}
+
 }  // namespace
 
 int main() {
@@ -115,6 +197,7 @@ int main() {
   for (const implementacao::funcoes* f : implementacao::disponiveis()) std::printf(" %s", f->nome);
   std::printf("\n");
   for (const unsigned pagina : {1252u, 1251u, 1253u}) conferir(pagina);
+  for (const unsigned pagina : {932u, 936u, 949u, 950u}) conferir_dois_bytes(pagina);
   if (falhas != 0) std::printf("%d falhas\n", falhas);
   return falhas == 0 ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 
 A página de código ANSI é a do sistema, e o Wine a escolhe pelo idioma em que
 inicia: pt_BR.UTF-8 dá 1252, ru_RU.UTF-8 dá 1251 e ja_JP.UTF-8 dá 932 (de dois
-bytes). Para cada uma, textos que se convertem byte a byte e caracteres que não
+bytes), e, se o sistema tem esses idiomas, zh_CN.UTF-8 dá 936, ko_KR.UTF-8 dá
+949 e zh_TW.UTF-8 dá 950, as outras de dois bytes. Para cada uma, textos que se convertem byte a byte e caracteres que não
 têm equivalente exato e devem parar a execução. O hindi, idioma sem página
 ANSI, dá 65001 (UTF-8), onde todo caractere tem equivalente. Depois, o programa num console
 de verdade: um pseudoterminal do tmux, cuja tela o teste lê.
@@ -38,7 +39,21 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import garantias  # noqa: E402
 from garantias import FECHO  # noqa: E402
 
-IDIOMAS = {1252: "pt_BR.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8", 65001: "hi_IN.UTF-8"}
+IDIOMAS = {1252: "pt_BR.UTF-8", 1251: "ru_RU.UTF-8", 932: "ja_JP.UTF-8", 65001: "hi_IN.UTF-8",
+           936: "zh_CN.UTF-8", 949: "ko_KR.UTF-8", 950: "zh_TW.UTF-8"}
+
+# Os idiomas das outras páginas de dois bytes são opcionais: sem eles no
+# sistema, o Wine cairia em outra página, e os casos delas são pulados.
+OPCIONAIS = (936, 949, 950)
+
+
+def pular_sem_idioma(teste, pagina):
+    if pagina not in OPCIONAIS:
+        return
+    instalados = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, text=True).stdout
+    normal = {l.lower().replace("-", "") for l in instalados.split()}
+    if IDIOMAS[pagina].lower().replace("-", "") not in normal:
+        teste.skipTest(f"sem o idioma {IDIOMAS[pagina]} (página {pagina})")
 
 config = argparse.Namespace(programa=None, comum=None, sonda=None, lancador=None)
 
@@ -139,6 +154,15 @@ CONVERSOES = [
     # se emendam sem perder nem repetir nada.
     (932, "varios_trechos", "日本語\n".encode() * 40000 + "終".encode(),
      bytes.fromhex("93 fa 96 7b 8c ea 0d 0a") * 40000 + bytes.fromhex("8f 49")),
+    # As outras páginas de dois bytes, com segundos bytes na faixa do ASCII
+    # (c1 63, a1 41 em 950).
+    (936, "zhong_wen", "中文\n".encode(), bytes.fromhex("d6 d0 ce c4 0d 0a")),
+    (936, "jianti", "中文简体，测试。\n第二行".encode(), "中文简体，测试。\r\n第二行".encode("gbk")),
+    (949, "hanguk", "한국\n".encode(), bytes.fromhex("c7 d1 b1 b9 0d 0a")),
+    (949, "hangul", "한국어 텍스트입니다.\n둘째 줄 1234".encode(),
+     "한국어 텍스트입니다.\r\n둘째 줄 1234".encode("cp949")),
+    (950, "zhong_wen", "中文\n".encode(), bytes.fromhex("a4 a4 a4 e5 0d 0a")),
+    (950, "fanti", "中文繁體，測試。\n第二行".encode(), "中文繁體，測試。\r\n第二行".encode("cp950")),
     (65001, "tudo_tem_equivalente", "\ufeffa → €\r\n😀\rМ日".encode(),
      bytes.fromhex("ef bb bf 61 20 e2 86 92 20 e2 82 ac 0d 0a f0 9f 98 80 0d 0a d0 9c e6 97 a5")),
     # Pares substitutos de ponta a ponta: um par cortado entre dois trechos
@@ -160,6 +184,9 @@ RECUSAS = [
     # Bem depois do primeiro trecho: a posição conta o texto todo.
     (932, "euro_no_fim", "日本語\n".encode() * 40000 + "あ€".encode(), "U+20AC (€)",
      "linha 40001, coluna 2"),
+    (936, "tailandes", "中文\n文ก".encode(), "U+0E01 (ก)", "linha 2, coluna 2"),
+    (949, "tailandes", "한국어ก".encode(), "U+0E01 (ก)", "linha 1, coluna 4"),
+    (950, "fora_do_plano_basico", "中文\n😀".encode(), "U+1F600 (😀)", "linha 2, coluna 1"),
 ]
 
 
@@ -167,8 +194,9 @@ class paginas_de_codigo(caso):
     def test_numero_da_pagina_de_cada_idioma(self):
         # O número que o programa diz usar sai no diagnóstico de uma recusa;
         # em 65001 não há recusa.
-        for pagina in (1252, 1251, 932):
+        for pagina in (1252, 1251, 932, *OPCIONAIS):
             with self.subTest(pagina=pagina):
+                pular_sem_idioma(self, pagina)
                 self.escrever("entrada/x.txt", "\U0001F600".encode())
                 codigo, _, erro = self.rodar(pagina)
                 self.assertEqual(codigo, 1, erro)
@@ -178,6 +206,7 @@ class paginas_de_codigo(caso):
         for pagina in IDIOMAS:
             casos = [c for c in CONVERSOES if c[0] == pagina]
             with self.subTest(pagina=pagina):
+                pular_sem_idioma(self, pagina)
                 self.setUp()
                 for _, nome, entrada, _ in casos:
                     self.escrever(f"entrada/{nome}.txt", entrada)
@@ -194,6 +223,7 @@ class paginas_de_codigo(caso):
     def test_caracteres_sem_equivalente(self):
         for pagina, nome, entrada, caractere, posicao in RECUSAS:
             with self.subTest(nome, pagina=pagina):
+                pular_sem_idioma(self, pagina)
                 self.setUp()
                 self.escrever(f"entrada/{nome}.txt", entrada)
                 codigo, saida, erro = self.rodar(pagina)
@@ -813,6 +843,7 @@ class comum(unittest.TestCase):
             self.skipTest("sem --comum")
         for pagina in IDIOMAS:
             with self.subTest(pagina=pagina):
+                pular_sem_idioma(self, pagina)
                 r = subprocess.run([sys.executable, config.comum, "--programa", config.programa,
                                     "--executor", "wine", "--pagina", str(pagina)],
                                    env=wine.ambiente_em(pagina), stdin=subprocess.DEVNULL,

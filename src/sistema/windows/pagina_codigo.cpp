@@ -1,12 +1,13 @@
 // No Windows a página de código ANSI é a do sistema (GetACP), lida a cada
-// execução. Numa página de um byte, a tabela de codificação é tirada do
-// próprio Windows uma vez, na partida, e a procura e a codificação são as
-// mesmas, em blocos, do Linux: a mesma rigidez do sistema, sem passar cada
-// caractere por UTF-16. Nas páginas de dois bytes quem codifica é o próprio
-// Windows: WideCharToMultiByte com WC_NO_BEST_FIT_CHARS, que troca pelo
-// caractere padrão tudo o que não tem equivalente exato e avisa disso em
-// lpUsedDefaultChar. O programa nunca deixa esse caractere padrão chegar ao
-// arquivo: avisado, ele procura o caractere culpado e falha.
+// execução. Numa página de um ou de dois bytes (932, 936, 949, 950), a
+// tabela de codificação é tirada do próprio Windows uma vez, na partida, e a
+// procura e a codificação são as de texto/, as mesmas testadas no Linux: a
+// mesma rigidez do sistema, sem passar cada caractere por UTF-16. Em UTF-8
+// (65001) a codificação é uma cópia com CR LF. Numa outra página quem
+// codifica é o próprio Windows: WideCharToMultiByte com WC_NO_BEST_FIT_CHARS,
+// que troca pelo caractere padrão tudo o que não tem equivalente exato e
+// avisa disso em lpUsedDefaultChar. O programa nunca deixa esse caractere
+// padrão chegar ao arquivo: avisado, ele procura o caractere culpado e falha.
 #include "sistema/windows/pagina_codigo.hpp"
 
 #include <windows.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "tamanhos.hpp"
+#include "texto/codificacao_dois_bytes.hpp"
 #include "texto/codificacao_um_byte.hpp"
 #include "texto/pagina_codigo.hpp"
 #include "texto/palavra.hpp"
@@ -124,11 +126,25 @@ std::optional<sem_equivalente> primeiro_sem_equivalente(UINT pagina, std::string
   return std::nullopt;
 }
 
-// A tabela da página ANSI, construída na primeira vez; nada numa página de
-// dois bytes ou em UTF-8.
-const tabela* tabela_ansi() {
-  static const std::unique_ptr<tabela> t = tabela_do_sistema(GetACP());
-  return t.get();
+// Como a página ANSI se codifica, decidido na primeira vez: pela tabela de
+// um byte, pela de dois bytes, como cópia (UTF-8) ou, sem nenhum deles, pelo
+// próprio sistema.
+struct codificacao_ansi {
+  std::unique_ptr<tabela> um_byte;
+  std::unique_ptr<tabela_dois_bytes> dois_bytes;
+  bool copia = false;
+};
+
+const codificacao_ansi& ansi() {
+  static const codificacao_ansi c = [] {
+    codificacao_ansi r;
+    const UINT pagina = GetACP();
+    r.copia = pagina == CP_UTF8;
+    if (!r.copia) r.um_byte = tabela_do_sistema(pagina);
+    if (!r.copia && !r.um_byte) r.dois_bytes = tabela_dois_bytes_do_sistema(pagina);
+    return r;
+  }();
+  return c;
 }
 
 }  // namespace
@@ -156,10 +172,40 @@ std::unique_ptr<tabela> tabela_do_sistema(unsigned pagina) {
   return t;
 }
 
+std::unique_ptr<tabela_dois_bytes> tabela_dois_bytes_do_sistema(unsigned pagina) {
+  CPINFO info;
+  if (tem_todo_o_unicode(pagina) || !GetCPInfo(pagina, &info) || info.MaxCharSize != 2) {
+    return nullptr;
+  }
+  bool inicial[256] = {};
+  for (int k = 0; k + 1 < MAX_LEADBYTES && info.LeadByte[k] != 0; k += 2) {
+    for (unsigned b = info.LeadByte[k]; b <= info.LeadByte[k + 1]; ++b) inicial[b] = true;
+  }
+  return construir_tabela_dois_bytes(
+      inicial,
+      [pagina](const unsigned char* bytes, std::size_t n) -> std::optional<char16_t> {
+        wchar_t largo[2];
+        if (MultiByteToWideChar(pagina, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes),
+                                static_cast<int>(n), largo, 2) != 1) {
+          return std::nullopt;
+        }
+        return static_cast<char16_t>(largo[0]);
+      },
+      [pagina](char16_t c, unsigned char* bytes) -> std::size_t {
+        const wchar_t largo = static_cast<wchar_t>(c);
+        BOOL usado = FALSE;
+        const int r = WideCharToMultiByte(pagina, WC_NO_BEST_FIT_CHARS, &largo, 1,
+                                          reinterpret_cast<char*>(bytes), 4, nullptr, &usado);
+        return r > 0 && !usado ? static_cast<std::size_t>(r) : 0;
+      });
+}
+
 unsigned numero_ansi() { return GetACP(); }
 
 std::optional<sem_equivalente> procurar_sem_equivalente(std::string_view texto) {
-  if (const tabela* t = tabela_ansi()) return procurar_com_tabela(*t, texto);
+  const codificacao_ansi& a = ansi();
+  if (a.um_byte) return procurar_com_tabela(*a.um_byte, texto);
+  if (a.dois_bytes) return procurar_com_tabela_dois_bytes(*a.dois_bytes, texto);
   const UINT pagina = GetACP();
   if (tem_todo_o_unicode(pagina)) return std::nullopt;
   blocos& b = blocos_do_processo();
@@ -178,7 +224,9 @@ std::optional<sem_equivalente> procurar_sem_equivalente(std::string_view texto) 
 }
 
 texto_conferido decodificar_e_procurar(char* dados, std::size_t n) {
-  if (const tabela* t = tabela_ansi()) return decodificar_e_procurar_com_tabela(*t, dados, n);
+  const codificacao_ansi& a = ansi();
+  if (a.um_byte) return decodificar_e_procurar_com_tabela(*a.um_byte, dados, n);
+  if (a.dois_bytes) return decodificar_e_procurar_com_tabela_dois_bytes(*a.dois_bytes, dados, n);
   texto_conferido r{utf8::decodificar_no_lugar(dados, n), std::nullopt};
   if (!r.decodificacao.erro)
     r.faltante = procurar_sem_equivalente({dados, r.decodificacao.tamanho});
@@ -186,7 +234,10 @@ texto_conferido decodificar_e_procurar(char* dados, std::size_t n) {
 }
 
 void codificar(std::string_view texto, const std::function<void(std::string_view)>& escrever) {
-  if (const tabela* t = tabela_ansi()) return codificar_com_tabela(*t, texto, escrever);
+  const codificacao_ansi& a = ansi();
+  if (a.um_byte) return codificar_com_tabela(*a.um_byte, texto, escrever);
+  if (a.dois_bytes) return codificar_com_tabela_dois_bytes(*a.dois_bytes, texto, escrever);
+  if (a.copia) return copiar_com_crlf(texto, escrever);
   const UINT pagina = GetACP();
   blocos& b = blocos_do_processo();
   std::size_t feito = 0;

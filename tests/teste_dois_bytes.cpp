@@ -1,0 +1,374 @@
+// A codificação de dois bytes: a construção da tabela a partir de um
+// conversor, a procura, a decodificação com procura, a codificação (um ou
+// dois bytes por caractere, LF como CR LF) e a cópia de UTF-8 com CR LF.
+// Numa página pequena escrita à mão (dois_bytes_sintetica.hpp) e na cp932
+// inteira como os codecs do Python a dão (gerar_cp932.py).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dois_bytes_sintetica.hpp"
+#include "implementacoes.hpp"
+#include "texto/codificacao_dois_bytes.hpp"
+#include "texto/utf8.hpp"
+
+namespace {
+
+using pagina_codigo::tabela_dois_bytes;
+
+std::string em_utf8(char32_t cp) {
+  std::string r;
+  utf8::acrescentar(r, cp);
+  return r;
+}
+
+std::string codificar(const tabela_dois_bytes& t, std::string_view texto) {
+  std::string saida;
+  pagina_codigo::codificar_com_tabela_dois_bytes(t, texto, [&](std::string_view b) {
+    EXPECT_FALSE(b.empty());
+    saida += b;
+  });
+  return saida;
+}
+
+// A procura pelos dois caminhos, que têm de concordar num texto sem CR.
+std::optional<pagina_codigo::sem_equivalente> procurar(const tabela_dois_bytes& t,
+                                                       const std::string& texto) {
+  const auto r = pagina_codigo::procurar_com_tabela_dois_bytes(t, texto);
+  std::string dados = texto;
+  const auto junto =
+      pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(t, dados.data(), dados.size());
+  EXPECT_FALSE(junto.decodificacao.erro.has_value());
+  EXPECT_EQ(junto.faltante.has_value(), r.has_value());
+  if (r && junto.faltante) {
+    EXPECT_EQ(junto.faltante->deslocamento, r->deslocamento);
+    EXPECT_EQ(junto.faltante->ponto_codigo, r->ponto_codigo);
+  }
+  return r;
+}
+
+const tabela_dois_bytes& sintetica() {
+  static const auto t = sintetica::construir();
+  return *t;
+}
+
+TEST(tabela_dois_bytes, so_o_que_volta_exatamente_a_mesma_sequencia) {
+  const auto t = sintetica::construir();
+  ASSERT_NE(t, nullptr);
+  const std::map<char16_t, std::string> esperados = sintetica::esperados();
+  for (unsigned c = 0x80; c < 0x10000; ++c) {
+    const auto e = esperados.find(static_cast<char16_t>(c));
+    std::string na_tabela;
+    if (const unsigned v = t->bytes_de[c]; v != 0) {
+      na_tabela += static_cast<char>(v & 0xFF);
+      if (v > 0xFF) na_tabela += static_cast<char>(v >> 8);
+    }
+    ASSERT_EQ(na_tabela, e != esperados.end() ? e->second : "") << "U+" << std::hex << c;
+  }
+}
+
+TEST(tabela_dois_bytes, recusada_sem_o_ascii_como_ele_e) {
+  EXPECT_EQ(sintetica::construir(u'¥'), nullptr);
+  EXPECT_EQ(sintetica::construir(std::nullopt, '!'), nullptr);
+}
+
+// Os testes dos laços rodam com cada implementação dos laços em blocos.
+using dois_bytes_com = com_implementacao<>;
+INSTANTIATE_TEST_SUITE_P(laco, dois_bytes_com, cada_implementacao(), nome_implementacao());
+
+TEST_P(dois_bytes_com, codificacao_de_um_e_de_dois_bytes) {
+  const struct {
+    const char* texto;
+    std::string bytes;
+  } casos[] = {
+      {"", ""},
+      {"ol\xC3\xA9\n", "ol\xA9\r\n"},
+      {"\xE4\xB8\x80\xE4\xB8\x81", "\x81\x40\x81\x5C"},
+      {"\xD0\x90\n\xD0\x90", std::string("\x82\x0A\r\n\x82\x0A")},
+      {"\xEF\xBD\xA1\xE3\x81\x82x\xEF\xBF\xBF", std::string("\xA1\x82\xA0x\x82\x01", 6)},
+      {"\n\n", "\r\n\r\n"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_FALSE(procurar(sintetica(), c.texto).has_value()) << c.texto;
+    EXPECT_EQ(codificar(sintetica(), c.texto), c.bytes) << c.texto;
+  }
+}
+
+TEST_P(dois_bytes_com, primeiro_sem_equivalente) {
+  const std::string ascii(100, 'a');
+  const struct {
+    std::string texto;
+    std::size_t deslocamento;
+    char32_t ponto_codigo;
+  } casos[] = {
+      {"\xC3\xA8", 0, U'è'},
+      {"\xC3\xA9\xC3\x9F", 2, U'ß'},  // decodificado, mas sem volta
+      {"x\xF0\x9F\x98\x80", 1, U'😀'},
+      {ascii + "\xF0\x9F\x98\x80", 100, U'😀'},
+      {ascii + "\xE3\x81\x82" + ascii + "\xE3\x81\x83" + ascii, 203, U'ぃ'},
+      {"\xE4\xB8\x80" + ascii + "\xC3\xA8" + ascii + "\xC3\xA8", 103, U'è'},
+  };
+  for (const auto& c : casos) {
+    // Em cada posição de um bloco, com ASCII antes.
+    for (std::size_t antes = 0; antes < 67; antes += 11) {
+      const std::string texto = std::string(antes, 'b') + c.texto + ascii;
+      const auto r = procurar(sintetica(), texto);
+      ASSERT_TRUE(r.has_value()) << texto;
+      EXPECT_EQ(r->deslocamento, antes + c.deslocamento) << texto;
+      EXPECT_EQ(r->ponto_codigo, c.ponto_codigo) << texto;
+    }
+  }
+}
+
+TEST_P(dois_bytes_com, decodificacao_com_procura) {
+  // O deslocamento conta no texto normalizado; um erro de UTF-8 vale mais que
+  // um caractere sem equivalente antes dele.
+  std::string dados = "\xE3\x81\x82\r\n\xC3\xA9\r\xC3\xA8";
+  auto r = pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(sintetica(), dados.data(),
+                                                                       dados.size());
+  ASSERT_FALSE(r.decodificacao.erro.has_value());
+  EXPECT_EQ(dados.substr(0, r.decodificacao.tamanho), "\xE3\x81\x82\n\xC3\xA9\n\xC3\xA8");
+  ASSERT_TRUE(r.faltante.has_value());
+  EXPECT_EQ(r.faltante->deslocamento, 7u);
+
+  dados = "\xC3\xA8 \xFF";
+  r = pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(sintetica(), dados.data(),
+                                                                  dados.size());
+  ASSERT_TRUE(r.decodificacao.erro.has_value());
+  EXPECT_EQ(r.decodificacao.erro->deslocamento, 3u);
+  EXPECT_FALSE(r.faltante.has_value());
+}
+
+TEST_P(dois_bytes_com, decodificacao_com_procura_igual_a_das_duas_passagens) {
+  // Textos sorteados de pedaços válidos e inválidos, com caracteres de três
+  // bytes em sequência (o caminho de quatro em quatro) e fins de linha que
+  // fazem o texto andar no lugar: o resultado é o da decodificação seguida
+  // da procura. Entre os inválidos, os que só a faixa estreita do segundo
+  // byte recusa: E0 83 A9 seria é, e ED A0 80 um substituto.
+  const std::string pedacos[] = {"\xE3\x81\x82",
+                                 "\xE4\xB8\x80",
+                                 "\xE4\xB8\x81",
+                                 "\xEF\xBD\xA1",
+                                 "\xE0\xB8\x81",
+                                 "\xED\x95\x9C",
+                                 "\xEF\xBF\xBF",
+                                 "\xC3\xA9",
+                                 "\xD0\x90",
+                                 "a",
+                                 "\n",
+                                 "\r",
+                                 "\r\n",
+                                 "0123456789",
+                                 "\xE3\x81\x83",
+                                 "\xC3\xA8",
+                                 "\xF0\x9F\x98\x80",
+                                 "\xE0\x83\xA9",
+                                 "\xED\xA0\x80",
+                                 "\xE3\x81",
+                                 "\x80",
+                                 "\xFF"};
+  constexpr std::size_t validos_com_equivalente = 14;  // os primeiros
+  constexpr std::size_t validos = 17;
+  std::mt19937 sorteio(42);
+  for (int caso = 0; caso < 3000; ++caso) {
+    std::string texto;
+    const std::size_t quantos = sorteio() % 200;
+    // Quase sempre caracteres com equivalente; de vez em quando um sem, ou
+    // um inválido.
+    for (std::size_t k = 0; k < quantos; ++k) {
+      const unsigned dado = sorteio() % 1000;
+      const std::size_t qual = dado < 990   ? sorteio() % validos_com_equivalente
+                               : dado < 995 ? sorteio() % validos
+                                            : sorteio() % std::size(pedacos);
+      texto += pedacos[qual];
+    }
+    std::string esperado = texto;
+    const auto d = utf8::decodificar_no_lugar(esperado.data(), esperado.size());
+    std::optional<pagina_codigo::sem_equivalente> faltante;
+    if (!d.erro) {
+      faltante =
+          pagina_codigo::procurar_com_tabela_dois_bytes(sintetica(), {esperado.data(), d.tamanho});
+    }
+    std::string dados = texto;
+    const auto r = pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(
+        sintetica(), dados.data(), dados.size());
+    ASSERT_EQ(r.decodificacao.tamanho, d.tamanho) << caso;
+    ASSERT_EQ(dados.substr(0, d.tamanho), esperado.substr(0, d.tamanho)) << caso;
+    ASSERT_EQ(r.decodificacao.erro.has_value(), d.erro.has_value()) << caso;
+    if (d.erro) {
+      ASSERT_EQ(r.decodificacao.erro->deslocamento, d.erro->deslocamento) << caso;
+      ASSERT_EQ(r.decodificacao.erro->tipo, d.erro->tipo) << caso;
+    }
+    ASSERT_EQ(r.faltante.has_value(), faltante.has_value()) << caso;
+    if (faltante) {
+      ASSERT_EQ(r.faltante->deslocamento, faltante->deslocamento) << caso;
+      ASSERT_EQ(r.faltante->ponto_codigo, faltante->ponto_codigo) << caso;
+    }
+  }
+}
+
+TEST_P(dois_bytes_com, texto_aleatorio_longo) {
+  // Os caracteres da página, LF e trechos ASCII de tamanhos variados, em
+  // ordem sorteada, por mais de um bloco de saída: a saída é a sequência dos
+  // bytes de cada um.
+  const std::map<char16_t, std::string> esperados = sintetica::esperados();
+  std::vector<std::pair<std::string, std::string>> pecas;
+  for (const auto& [c, bytes] : esperados) pecas.emplace_back(em_utf8(c), bytes);
+  pecas.emplace_back("\n", "\r\n");
+  std::mt19937 sorteio(20261215);
+  std::uniform_int_distribution<std::size_t> qual(0, pecas.size());
+  std::uniform_int_distribution<std::size_t> ascii(1, 80);
+  std::string texto;
+  std::string esperado;
+  while (texto.size() < 600000) {
+    const std::size_t k = qual(sorteio);
+    if (k == pecas.size()) {
+      const std::string trecho(ascii(sorteio), static_cast<char>('a' + texto.size() % 26));
+      texto += trecho;
+      esperado += trecho;
+    } else {
+      texto += pecas[k].first;
+      esperado += pecas[k].second;
+    }
+  }
+  ASSERT_FALSE(procurar(sintetica(), texto).has_value());
+  ASSERT_EQ(codificar(sintetica(), texto), esperado);
+}
+
+TEST(copia_com_crlf, cada_lf_vira_cr_lf) {
+  std::string longo;
+  for (int i = 0; i < 3000; ++i) longo += i % 13 == 0 ? "\n" : i % 5 == 0 ? "\xE3\x81\x82" : "z";
+  std::string longo_crlf;
+  for (const char c : longo) longo_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::pair<std::string, std::string> casos[] = {
+      {"", ""},
+      {"sem fim de linha", "sem fim de linha"},
+      {"\n", "\r\n"},
+      {"\na\n\nb\n", "\r\na\r\n\r\nb\r\n"},
+      {"\xF0\x9F\x98\x80\n\xE2\x82\xAC", "\xF0\x9F\x98\x80\r\n\xE2\x82\xAC"},
+      {longo, longo_crlf},
+      {std::string(300000, 'x'), std::string(300000, 'x')},
+  };
+  for (const auto& [texto, esperado] : casos) {
+    std::string saida;
+    pagina_codigo::copiar_com_crlf(texto, [&](std::string_view b) {
+      EXPECT_FALSE(b.empty());
+      saida += b;
+    });
+    EXPECT_EQ(saida, esperado);
+  }
+}
+
+// A cp932 inteira, como os codecs do Python a dão.
+struct cp932 {
+  bool iniciais[256] = {};
+  std::map<std::string, char16_t> decodificados;
+  std::map<char16_t, std::string> codificados;
+  std::unique_ptr<tabela_dois_bytes> tabela;
+
+  cp932() {
+    std::ifstream f(UTF8_PARA_ANSI_CP932);
+    std::string tipo, a, b;
+    const auto bytes = [](const std::string& hex) {
+      std::string r;
+      for (std::size_t k = 0; k < hex.size(); k += 2) {
+        r += static_cast<char>(std::stoul(hex.substr(k, 2), nullptr, 16));
+      }
+      return r;
+    };
+    while (f >> tipo) {
+      if (tipo == "i") {
+        f >> a;
+        iniciais[std::stoul(a, nullptr, 16)] = true;
+      } else if (tipo == "d") {
+        f >> a >> b;
+        decodificados[bytes(a)] = static_cast<char16_t>(std::stoul(b, nullptr, 16));
+      } else {
+        f >> a >> b;
+        codificados[static_cast<char16_t>(std::stoul(a, nullptr, 16))] = bytes(b);
+      }
+    }
+    tabela = pagina_codigo::construir_tabela_dois_bytes(
+        iniciais,
+        [&](const unsigned char* s, std::size_t n) -> std::optional<char16_t> {
+          const auto e = decodificados.find(std::string(reinterpret_cast<const char*>(s), n));
+          if (e == decodificados.end()) return std::nullopt;
+          return e->second;
+        },
+        [&](char16_t c, unsigned char* s) -> std::size_t {
+          const auto e = codificados.find(c);
+          if (e == codificados.end()) return 0;
+          std::memcpy(s, e->second.data(), e->second.size());
+          return e->second.size();
+        });
+  }
+
+  // Os bytes do caractere se ele vai e volta exatamente pelos codecs; senão
+  // nada.
+  std::optional<std::string> exato(char16_t c) const {
+    const auto e = codificados.find(c);
+    if (e == codificados.end()) return std::nullopt;
+    const auto d = decodificados.find(e->second);
+    if (d == decodificados.end() || d->second != c) return std::nullopt;
+    return e->second;
+  }
+};
+
+const cp932& pagina_932() {
+  static const cp932 p;
+  return p;
+}
+
+TEST(cp932, tabela_igual_aos_codecs) {
+  const cp932& p = pagina_932();
+  ASSERT_NE(p.tabela, nullptr);
+  ASSERT_GT(p.codificados.size(), 7000u);
+  for (unsigned c = 0x80; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string na_tabela;
+    if (const unsigned v = p.tabela->bytes_de[c]; v != 0) {
+      na_tabela += static_cast<char>(v & 0xFF);
+      if (v > 0xFF) na_tabela += static_cast<char>(v >> 8);
+    }
+    ASSERT_EQ(na_tabela, p.exato(static_cast<char16_t>(c)).value_or("")) << "U+" << std::hex << c;
+  }
+}
+
+using cp932_com = com_implementacao<>;
+INSTANTIATE_TEST_SUITE_P(laco, cp932_com, cada_implementacao(), nome_implementacao());
+
+TEST_P(cp932_com, todos_os_caracteres_como_os_codecs) {
+  // Cada caractere com equivalente exato, em linhas deslocadas para que caia
+  // em posições diferentes dos blocos; e um sem equivalente no fim.
+  const cp932& p = pagina_932();
+  std::string linha;
+  std::string linha_bytes;
+  for (unsigned c = 0; c < 0x10000; ++c) {
+    if (c == '\n' || c == '\r' || (c >= 0xD800 && c <= 0xDFFF)) continue;
+    if (const auto b = c < 0x80 ? std::optional<std::string>(std::string(1, static_cast<char>(c)))
+                                : p.exato(static_cast<char16_t>(c))) {
+      linha += em_utf8(c);
+      linha_bytes += *b;
+    }
+  }
+  std::string texto;
+  std::string esperado;
+  for (std::size_t k = 0; k < 5; ++k) {
+    texto += std::string(k * 13, 'a') + linha + "\n";
+    esperado += std::string(k * 13, 'a') + linha_bytes + "\r\n";
+  }
+  ASSERT_FALSE(procurar(*p.tabela, texto).has_value());
+  EXPECT_EQ(codificar(*p.tabela, texto), esperado);
+  // U+2016 os codecs codificam como 81 61, que volta como U+2225.
+  const auto r = procurar(*p.tabela, texto + "\xE2\x80\x96" + linha);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->deslocamento, texto.size());
+  EXPECT_EQ(r->ponto_codigo, U'\u2016');
+}
+
+}  // namespace
