@@ -27,8 +27,8 @@ bool oito_ascii(const unsigned char* p) {
   return (palavra::carregar(p) & palavra::repetir(0x80)) == 0;
 }
 
-// Um só bloco de saída para o processo todo, como na codificação de um byte.
-unsigned char bloco[tamanhos::bloco_saida];
+// Uma só área de saída para o processo todo, como na codificação de um byte.
+unsigned char area[tamanhos::area_saida];
 
 // O texto em chinês, japonês e coreano é quase todo de caracteres de três
 // bytes em UTF-8 (U+0800..U+FFFF), que saem em dois. Eles passam de quatro
@@ -247,27 +247,27 @@ void codificar_com_tabela_dois_bytes(const tabela_dois_bytes& t, std::string_vie
                                      const std::function<void(std::string_view)>& escrever) {
   // Cada volta do laço grava no máximo oito bytes.
   constexpr std::size_t margem = 8;
-  static_assert(sizeof bloco > margem, "o bloco de saída cabe uma volta do laço");
+  static_assert(sizeof area > margem, "a área de saída cabe uma volta do laço");
   const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
   const std::size_t n = texto.size();
   std::size_t i = 0;
   while (i < n) {
     std::size_t k = 0;
-    while (i < n && sizeof bloco - k >= margem) {
+    while (i < n && sizeof area - k >= margem) {
       const unsigned c = p[i];
       if (c < 0x80) {
         // Oito bytes ASCII sem LF de uma vez; senão um.
         if (n - i >= 8) {
           const std::uint64_t w = palavra::carregar(p + i);
           if (palavra::nao_ascii_ou_igual(w, '\n') == 0) {
-            std::memcpy(bloco + k, &w, sizeof w);
+            std::memcpy(area + k, &w, sizeof w);
             i += 8;
             k += 8;
             continue;
           }
         }
-        if (c == '\n') bloco[k++] = '\r';
-        bloco[k++] = static_cast<unsigned char>(c);
+        if (c == '\n') area[k++] = '\r';
+        area[k++] = static_cast<unsigned char>(c);
         ++i;
         continue;
       }
@@ -275,13 +275,13 @@ void codificar_com_tabela_dois_bytes(const tabela_dois_bytes& t, std::string_vie
       // em chinês, japonês e coreano): oito bytes de uma vez, num laço
       // próprio enquanto vierem assim.
       const std::size_t antes = i;
-      while (n - i >= 12 && sizeof bloco - k >= 8 && quatro_de_tres(p + i)) {
+      while (n - i >= 12 && sizeof area - k >= 8 && quatro_de_tres(p + i)) {
         const std::uint64_t a = t.bytes_de[de_tres(p + i)];
         const std::uint64_t b = t.bytes_de[de_tres(p + i + 3)];
         const std::uint64_t c2 = t.bytes_de[de_tres(p + i + 6)];
         const std::uint64_t d = t.bytes_de[de_tres(p + i + 9)];
         if (std::min({a, b, c2, d}) <= 0xFF) break;
-        guardar_oito(bloco + k, a | (b << 16) | (c2 << 32) | (d << 48));
+        guardar_oito(area + k, a | (b << 16) | (c2 << 32) | (d << 48));
         i += 12;
         k += 8;
       }
@@ -303,11 +303,11 @@ void codificar_com_tabela_dois_bytes(const tabela_dois_bytes& t, std::string_vie
             "caractere sem equivalente na página de dois bytes depois de "
             "conferido o texto");
       }
-      bloco[k] = static_cast<unsigned char>(bytes);
-      bloco[k + 1] = static_cast<unsigned char>(bytes >> 8);
+      area[k] = static_cast<unsigned char>(bytes);
+      area[k + 1] = static_cast<unsigned char>(bytes >> 8);
       k += 1 + (bytes > 0xFF);
     }
-    escrever({reinterpret_cast<const char*>(bloco), k});
+    escrever({reinterpret_cast<const char*>(area), k});
   }
 }
 
@@ -318,23 +318,23 @@ void copiar_com_crlf(std::string_view texto,
   std::size_t i = 0;
   std::size_t k = 0;
   const auto despejar = [&] {
-    escrever({reinterpret_cast<const char*>(bloco), k});
+    escrever({reinterpret_cast<const char*>(area), k});
     k = 0;
   };
   while (i < n) {
     const auto* lf = static_cast<const char*>(std::memchr(p + i, '\n', n - i));
     const std::size_t fim = lf != nullptr ? static_cast<std::size_t>(lf - p) : n;
     while (i < fim) {
-      if (k == sizeof bloco) despejar();
-      const std::size_t q = std::min(fim - i, sizeof bloco - k);
-      std::memcpy(bloco + k, p + i, q);
+      if (k == sizeof area) despejar();
+      const std::size_t q = std::min(fim - i, sizeof area - k);
+      std::memcpy(area + k, p + i, q);
       i += q;
       k += q;
     }
     if (lf != nullptr) {
-      if (sizeof bloco - k < 2) despejar();
-      bloco[k++] = '\r';
-      bloco[k++] = '\n';
+      if (sizeof area - k < 2) despejar();
+      area[k++] = '\r';
+      area[k++] = '\n';
       ++i;
     }
   }
