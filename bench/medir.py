@@ -374,13 +374,32 @@ def tabela_micro(vazoes: dict[str, dict[str, float]], base: dict[str, dict[str, 
               f"Escolhida na partida nesta máquina: {NOMES_IMPLEMENTACOES[implementacoes[-1]]}.", "",
               f"| passo/corpus | {cabecalho}{extra} |",
               "|---|" + "---:|" * (len(implementacoes) + (2 if base is not None else 0))]
+    estimadas = []
     for chave, v in vazoes.items():
         celulas = " | ".join(f"{v[i]:.2f}" if i in v else "" for i in implementacoes)
         if base is not None:
-            b = base.get(chave, {})
+            b = base.get(chave) or conversao_estimada(base, chave)
+            if chave not in base and b:
+                estimadas.append(chave)
             celulas += " | " + " | ".join(f"{b[i]:.2f}" if i in b else "—" for i in ("sse2", "avx512"))
         linhas.append(f"| {chave} | {celulas} |")
+    if estimadas:
+        linhas += ["", f"Em {curto} não há {', '.join(estimadas)}: o valor dado é o dos três passos "
+                   "em sequência, 1 ÷ (1/decodificar + 1/procurar + 1/codificar), cada um sobre o "
+                   "mesmo corpus."]
     return linhas + [""]
+
+
+def conversao_estimada(vazoes: dict[str, dict[str, float]], chave: str) -> dict[str, float]:
+    """A conversão inteira de uma versão sem essa micromedição: os três passos
+    um depois do outro sobre o mesmo texto."""
+    passos = {"conversao/portugues_crlf": ("decodificar/portugues_crlf", "procurar/portugues",
+                                           "codificar/portugues"),
+              "conversao/denso": ("decodificar/denso", "procurar/denso", "codificar/denso")}
+    if chave not in passos or any(p not in vazoes for p in passos[chave]):
+        return {}
+    comuns = set.intersection(*(set(vazoes[p]) for p in passos[chave]))
+    return {i: 1 / sum(1 / vazoes[p][i] for p in passos[chave]) for i in comuns}
 
 
 def metas_micro(vazoes: dict[str, dict[str, float]]) -> list[str]:
