@@ -453,6 +453,8 @@ def medir_atual(opcoes, inicio, maquina) -> str:
     if windows is not None:
         linhas += ["### O .exe do Windows sob o Wine, página 1252, quente", ""]
         linhas += tabela_tempos(TITULOS["grande"], "grande", windows)
+        igual = windows["conversor"].resumo == quente["grande"]["conversor"].resumo
+        linhas += [f"Saída do .exe igual à do conversor do Linux: {'sim' if igual else 'NÃO'}.", ""]
 
     nomes = list(dict.fromkeys(n for m in quente.values() for n in m))
     linhas += ["### Memória: pico de cada comando, o maior de todas as execuções medidas (MiB)", "",
