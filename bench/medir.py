@@ -1,31 +1,45 @@
 #!/usr/bin/env python3
-"""Mede o conversor lado a lado com um piso e com as ferramentas que um usuário
-usaria no lugar dele, e imprime a tabela de razões, memória e vazão.
+"""Mede o conversor lado a lado com um piso (uma cópia em pedaços) e com cat,
+quente e frio, e imprime as tabelas de tempo, memória e vazão em memória.
 
 Um só comando, de um clone novo: compila em Release (build/bench/compilacao),
-gera o corpus (build/bench/corpus, sempre o mesmo) e mede processos inteiros
-com hyperfine, em rodadas: cada rodada roda uma vez cada comando de um caso,
-um depois do outro, e a razão conversor ÷ outro de cada meta é a mediana das
-razões das rodadas. Assim um pico de carga da máquina pesa sobre uma rodada, e
-não sobre um comando inteiro. Antes de cada execução a pasta "saida" do caso é
-apagada e o disco sincronizado: todos criam os seus arquivos do zero, sem
-herdar a gravação em disco da execução anterior.
+gera o corpus (build/bench/corpus, sempre o mesmo) e mede processos inteiros,
+em rodadas alternadas: cada rodada roda uma vez cada comando de um caso, um
+depois do outro, começando a cada rodada por um comando diferente. De cada
+comparação saem duas razões: a das execuções mais rápidas de cada comando e a
+mediana das razões de cada rodada (os dois comandos da mesma rodada formam um
+par). Um pico de carga da máquina, que é dividida com outros trabalhos, pesa
+sobre uma rodada, e não sobre um comando inteiro.
 
-O pico de memória vem de /usr/bin/time (o maior conjunto residente do processo
-ou, num pipe, do maior processo dele), numa execução à parte de cada comando,
-que também confere que todos gravaram os mesmos bytes que o conversor.
+- quente: antes de cada execução medida, o mesmo comando roda uma vez sem ser
+  medido; a execução medida acha a entrada no cache de páginas e a memória
+  que a anterior acabou de liberar;
+- frio: antes de cada execução medida, a máquina fica parada alguns segundos
+  (--repouso, 5 por padrão) sem nenhum comando da medição; a entrada continua
+  no cache de páginas (o cache não é esvaziado: a máquina é dividida), mas a
+  memória que o processo recebe está livre há segundos.
+
+Antes de cada execução, a pasta "saida" do caso é apagada (ou, no caso das
+saídas existentes, mantida) e o disco sincronizado. Cada execução medida
+roda sob /usr/bin/time, que dá o pico de memória (o maior conjunto residente
+do processo ou, num pipe, do maior processo dele) de toda execução; o tempo é
+o de relógio, medido aqui em volta de /usr/bin/time (o mesmo acréscimo de
+um ou dois milissegundos para todos os comandos).
+
+Com --base <commit>, aquele commit é compilado numa árvore de trabalho
+temporária do git (em build/bench/, removida no fim) e o programa dele é
+medido lado a lado com o atual, alternados, dando a razão atual ÷ base.
 
 As micromedições (bench/micromedicoes.cpp) dão a vazão em memória de cada
-passo com cada implementação dos laços em blocos que o processador tem
-(portátil, SSE2, AVX2, AVX-512), e a escolhida na partida. Com o compilador
-cruzado e o Wine, o .exe do Windows é medido sob o Wine, com a página 1252,
-contra uma cópia Win32 do arquivo inteiro (copia_win32.cpp), também sob o
-Wine.
+passo e da conversão inteira com cada implementação dos laços em blocos que o
+processador tem (portátil, SSE2, AVX2, AVX-512).
 
-A tabela sai na saída padrão e em build/bench/tabela.md.
+A tabela sai na saída padrão e em build/bench/tabela.md (ou
+build/bench/tabela-base-<commit>.md).
 """
 
 import argparse
+import dataclasses
 import datetime
 import hashlib
 import json
@@ -38,44 +52,79 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 RAIZ = pathlib.Path(__file__).resolve().parent.parent
 OBRA = RAIZ / "build" / "bench"
 CORPUS = OBRA / "corpus"
 MIB = 1 << 20
+LIMITE_MEMORIA_MIB = 16.0
 
 
 def rodar(comando: list[str], **opcoes) -> subprocess.CompletedProcess:
     return subprocess.run(comando, check=True, **opcoes)
 
 
+def configurar(fonte: pathlib.Path, pasta: pathlib.Path, medicao: bool) -> None:
+    rodar(["cmake", "-S", str(fonte), "-B", str(pasta), "-DCMAKE_BUILD_TYPE=Release",
+           "-DBUILD_TESTING=OFF", f"-DUTF8_PARA_ANSI_MEDICAO={'ON' if medicao else 'OFF'}"],
+          stdout=subprocess.DEVNULL)
+
+
 def compilar() -> tuple[pathlib.Path, pathlib.Path]:
     pasta = OBRA / "compilacao"
     print("== compilando (Release)", file=sys.stderr)
-    rodar(
-        ["cmake", "-S", str(RAIZ), "-B", str(pasta), "-DCMAKE_BUILD_TYPE=Release",
-         "-DBUILD_TESTING=OFF", "-DUTF8_PARA_ANSI_MEDICAO=ON"],
-        stdout=subprocess.DEVNULL,
-    )
+    configurar(RAIZ, pasta, True)
     rodar(["cmake", "--build", str(pasta), "-j", "2", "--target", "utf8_para_ansi", "piso"],
           stdout=subprocess.DEVNULL)
     return pasta / "utf8_para_ansi", pasta / "bench" / "piso"
 
 
+def compilar_base(commit: str) -> tuple[str, pathlib.Path, pathlib.Path | None]:
+    """Compila o programa (e, se der, as micromedições) de `commit` numa árvore
+    de trabalho temporária, removida no fim; devolve o commit curto e cópias
+    dos executáveis, fora dela."""
+    curto = rodar(["git", "-C", str(RAIZ), "rev-parse", "--short", f"{commit}^{{commit}}"],
+                  capture_output=True, text=True).stdout.strip()
+    arvore = OBRA / f"arvore-base-{curto}"
+    destino = OBRA / f"base-{curto}"
+    destino.mkdir(parents=True, exist_ok=True)
+    print(f"== compilando a base {curto} (Release, árvore de trabalho temporária)", file=sys.stderr)
+    if arvore.exists():
+        subprocess.run(["git", "-C", str(RAIZ), "worktree", "remove", "--force", str(arvore)],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(arvore, ignore_errors=True)
+        rodar(["git", "-C", str(RAIZ), "worktree", "prune"])
+    rodar(["git", "-C", str(RAIZ), "worktree", "add", "--detach", str(arvore), curto],
+          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        pasta = arvore / "build" / "bench"
+        configurar(arvore, pasta, True)
+        rodar(["cmake", "--build", str(pasta), "-j", "2", "--target", "utf8_para_ansi"],
+              stdout=subprocess.DEVNULL)
+        programa = destino / "utf8_para_ansi"
+        shutil.copy2(pasta / "utf8_para_ansi", programa)
+        micro = None
+        r = subprocess.run(["cmake", "--build", str(pasta), "-j", "2", "--target", "micromedicoes"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if r.returncode == 0 and (pasta / "bench" / "micromedicoes").exists():
+            micro = destino / "micromedicoes"
+            shutil.copy2(pasta / "bench" / "micromedicoes", micro)
+        return curto, programa, micro
+    finally:
+        rodar(["git", "-C", str(RAIZ), "worktree", "remove", "--force", str(arvore)])
+
+
 NOMES_IMPLEMENTACOES = {"portatil": "portátil", "sse2": "SSE2", "avx2": "AVX2", "avx512": "AVX-512"}
 
 
-def micromedir() -> dict[str, dict[str, float]] | None:
+def micromedir(programa: pathlib.Path, filtro: str = "") -> dict[str, dict[str, float]]:
     """GB/s de entrada de cada passo/corpus com cada implementação (a melhor de 3)."""
-    pasta = OBRA / "compilacao"
-    r = subprocess.run(["cmake", "--build", str(pasta), "-j", "2", "--target", "micromedicoes"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if r.returncode != 0:
-        print("   micromedições não compiladas (falta libbenchmark-dev?)", file=sys.stderr)
-        return None
-    saida = subprocess.run([str(pasta / "bench" / "micromedicoes"), "--benchmark_format=json",
-                            "--benchmark_repetitions=3", "--benchmark_min_time=0.2"],
-                           check=True, capture_output=True, text=True).stdout
+    argumentos = [str(programa), "--benchmark_format=json", "--benchmark_repetitions=3",
+                  "--benchmark_min_time=0.2"]
+    if filtro:
+        argumentos.append(f"--benchmark_filter={filtro}")
+    saida = rodar(argumentos, capture_output=True, text=True).stdout
     vazoes: dict[str, dict[str, float]] = {}
     for b in json.loads(saida)["benchmarks"]:
         if b.get("run_type") != "iteration" or b["run_name"].count("/") != 2:
@@ -86,6 +135,16 @@ def micromedir() -> dict[str, dict[str, float]] | None:
         vazoes.setdefault(chave, {})
         vazoes[chave][implementacao] = max(gbs, vazoes[chave].get(implementacao, 0.0))
     return vazoes
+
+
+def compilar_micromedicoes() -> pathlib.Path | None:
+    pasta = OBRA / "compilacao"
+    r = subprocess.run(["cmake", "--build", str(pasta), "-j", "2", "--target", "micromedicoes"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if r.returncode != 0:
+        print("   micromedições não compiladas (falta libbenchmark-dev?)", file=sys.stderr)
+        return None
+    return pasta / "bench" / "micromedicoes"
 
 
 def compilar_windows() -> tuple[pathlib.Path, pathlib.Path] | None:
@@ -119,98 +178,51 @@ def ambiente_wine() -> dict[str, str]:
 def sob_wine(ambiente: dict[str, str], programa: pathlib.Path) -> str:
     variaveis = " ".join(f"{k}={shlex.quote(ambiente[k])}" for k in
                          ("WINEPREFIX", "WINEDEBUG", "LANG", "WINEDLLOVERRIDES"))
-    return f"env -u DISPLAY {variaveis} wine {shlex.quote(str(programa))} > /dev/null"
+    return f"env -u DISPLAY {variaveis} wine {shlex.quote(str(programa))}"
 
 
+@dataclasses.dataclass
 class comando:
-    def __init__(self, nome: str, caso: str, linha: str, manter_saida: bool = False):
-        self.nome = nome
-        self.caso = caso  # a pasta de trabalho, dentro do corpus
-        self.linha = linha  # roda no sh, com a pasta do caso como diretório atual
-        # Roda sobre as saídas da execução anterior, em vez de numa pasta
-        # `saida` nova.
-        self.manter_saida = manter_saida
+    nome: str
+    caso: str  # a pasta de trabalho, dentro do corpus
+    argv: list[str]  # roda com a pasta do caso como diretório atual
+    # Roda sobre as saídas da execução anterior, em vez de numa pasta `saida`
+    # nova.
+    manter_saida: bool = False
 
     @property
     def pasta(self) -> pathlib.Path:
         return CORPUS / self.caso
 
-    def no_sh(self) -> str:
-        return f"cd {shlex.quote(str(self.pasta))} && {self.linha}"
-
-    def preparo(self) -> str:
+    def preparar(self) -> None:
+        saida = self.pasta / "saida"
         if self.manter_saida:
-            return (f"cd {shlex.quote(str(self.pasta))} && "
-                    f"{{ test -d saida || {self.linha} > /dev/null; }} && sync")
-        return f"rm -rf {shlex.quote(str(self.pasta / 'saida'))} && sync"
+            if not saida.is_dir():
+                rodar(self.argv, cwd=self.pasta, stdout=subprocess.DEVNULL)
+        else:
+            shutil.rmtree(saida, ignore_errors=True)
+        os.sync()
+
+    def executar(self) -> tuple[float, float]:
+        """Uma execução: o tempo de relógio em segundos e o pico de memória em MiB."""
+        with tempfile.NamedTemporaryFile(mode="r", suffix=".txt") as relato:
+            inicio = time.perf_counter()
+            rodar(["/usr/bin/time", "-o", relato.name, "-f", "%M", *self.argv], cwd=self.pasta,
+                  stdout=subprocess.DEVNULL)
+            fim = time.perf_counter()
+            kib = int(relato.read().split()[-1])
+        return fim - inicio, kib / 1024
 
 
-def comandos(conversor: pathlib.Path, piso: pathlib.Path) -> dict[str, list[comando]]:
-    python = shlex.quote(sys.executable)
-    script = shlex.quote(str(RAIZ / "bench" / "conversor_python.py"))
-    conv = shlex.quote(str(conversor))
-    pis = shlex.quote(str(piso))
-    iconv = "iconv -f UTF-8 -t CP1252 entrada/{0} > saida/{0}"
-    uconv = "uconv --callback stop -f utf-8 -t windows-1252 entrada/{0} | unix2dos > saida/{0}"
-    prepara_saida = "mkdir -p saida && "
-    return {
-        "grande": [
-            comando("conversor", "grande", conv),
-            comando("piso", "grande", pis),
-            comando("iconv", "grande", prepara_saida + iconv.format("grande.txt")),
-            comando("uconv | unix2dos", "grande", prepara_saida + uconv.format("grande.txt")),
-        ],
-        "pequenos": [
-            comando("conversor", "pequenos", conv),
-            comando("piso", "pequenos", pis),
-            comando("Python", "pequenos", f"{python} {script}"),
-        ],
-        # Os mesmos 20 000 arquivos de novo, cada saída já na pasta: o
-        # conversor substitui cada uma por inteiro, o piso a trunca e regrava.
-        "existentes": [
-            comando("conversor", "pequenos", conv, manter_saida=True),
-            comando("piso", "pequenos", pis, manter_saida=True),
-        ],
-        "denso": [
-            comando("conversor", "denso", conv),
-            comando("piso", "denso", pis),
-            comando("iconv", "denso", prepara_saida + iconv.format("denso.txt")),
-        ],
-    }
+def no_sh(linha: str) -> list[str]:
+    return ["sh", "-c", linha]
 
 
-def cronometrar(lista: list[comando], rodadas: int) -> dict[str, list[float]]:
-    """Os tempos de cada comando, um por rodada."""
-    tempos: dict[str, list[float]] = {c.nome: [] for c in lista}
-    for rodada in range(rodadas):
-        with tempfile.NamedTemporaryFile(suffix=".json") as arquivo:
-            argumentos = ["hyperfine", "--runs", "1", "--style", "none", "--export-json", arquivo.name]
-            for c in lista:
-                argumentos += ["--prepare", c.preparo()]
-            argumentos += [c.no_sh() for c in lista]
-            rodar(argumentos, stdout=subprocess.DEVNULL)
-            resultados = json.load(open(arquivo.name))["results"]
-        for c, r in zip(lista, resultados):
-            tempos[c.nome].append(r["times"][0])
-        resumo = ", ".join(f"{c.nome} {tempos[c.nome][-1]:.3f} s" for c in lista)
-        print(f"   rodada {rodada + 1}/{rodadas}: {resumo}", file=sys.stderr)
-    return tempos
-
-
-def cronometrar_seguidos(lista: list[comando], execucoes: int) -> dict[str, list[float]]:
-    """Os tempos de cada comando, rodado `execucoes` vezes seguidas."""
-    with tempfile.NamedTemporaryFile(suffix=".json") as arquivo:
-        argumentos = ["hyperfine", "--warmup", "1", "--runs", str(execucoes), "--style", "none",
-                      "--export-json", arquivo.name]
-        for c in lista:
-            argumentos += ["--prepare", c.preparo()]
-        argumentos += [c.no_sh() for c in lista]
-        rodar(argumentos, stdout=subprocess.DEVNULL)
-        resultados = json.load(open(arquivo.name))["results"]
-    tempos = {c.nome: r["times"] for c, r in zip(lista, resultados)}
-    resumo = ", ".join(f"{nome} {statistics.median(t):.3f} s" for nome, t in tempos.items())
-    print(f"   {resumo}", file=sys.stderr)
-    return tempos
+@dataclasses.dataclass
+class medidas:
+    tempos: list[float] = dataclasses.field(default_factory=list)
+    picos: list[float] = dataclasses.field(default_factory=list)
+    resumo: str = ""  # dos bytes gravados, na última rodada
 
 
 def resumo_saida(pasta: pathlib.Path) -> str:
@@ -223,18 +235,29 @@ def resumo_saida(pasta: pathlib.Path) -> str:
     return h.hexdigest()
 
 
-def pico_memoria(c: comando) -> tuple[float, str]:
-    """O pico de memória em MiB e o resumo dos bytes gravados."""
-    rodar(["sh", "-c", c.preparo()])
-    with tempfile.NamedTemporaryFile(mode="r", suffix=".txt") as relato:
-        rodar(["/usr/bin/time", "-o", relato.name, "-f", "%M", "sh", "-c", c.no_sh()],
-              stdout=subprocess.DEVNULL)
-        kib = int(relato.read().split()[-1])
-    return kib / 1024, resumo_saida(c.pasta / "saida")
-
-
-def maior_arquivo(caso: str) -> int:
-    return max(f.stat().st_size for f in (CORPUS / caso / "entrada").iterdir())
+def cronometrar(lista: list[comando], rodadas: int, repouso: float | None,
+                rotulo: str) -> dict[str, medidas]:
+    """Rodadas alternadas. Quente (repouso None): cada execução medida logo
+    depois de uma igual, não medida. Frio: `repouso` segundos parados antes de
+    cada execução medida."""
+    resultado = {c.nome: medidas() for c in lista}
+    for rodada in range(rodadas):
+        ordem = lista[rodada % len(lista):] + lista[:rodada % len(lista)]
+        for c in ordem:
+            c.preparar()
+            if repouso is None:
+                rodar(c.argv, cwd=c.pasta, stdout=subprocess.DEVNULL)
+                c.preparar()
+            else:
+                time.sleep(repouso)
+            segundos, pico = c.executar()
+            resultado[c.nome].tempos.append(segundos)
+            resultado[c.nome].picos.append(pico)
+            if rodada == rodadas - 1:
+                resultado[c.nome].resumo = resumo_saida(c.pasta / "saida")
+        resumo = ", ".join(f"{c.nome} {resultado[c.nome].tempos[-1]:.3f} s" for c in lista)
+        print(f"   {rotulo} {rodada + 1}/{rodadas}: {resumo}", file=sys.stderr)
+    return resultado
 
 
 def total_entrada(caso: str) -> int:
@@ -247,191 +270,301 @@ def linha_maquina() -> str:
         if linha.startswith("model name"):
             modelo = linha.split(":", 1)[1].strip()
             break
+    avx512 = sorted({b for linha in open("/proc/cpuinfo") if linha.startswith("flags")
+                     for b in linha.split() if b.startswith("avx512")})
     memoria = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / (1 << 30)
-    thp = pathlib.Path("/sys/kernel/mm/transparent_hugepage/enabled").read_text().strip()
     carga = os.getloadavg()[0]
-    return (f"{modelo}, {os.cpu_count()} núcleos, {memoria:.1f} GiB, Linux {platform.release()} "
-            f"{platform.machine()}, páginas enormes: {thp}; carga média ao começar: {carga:.2f}")
+    return (f"{modelo} ({' '.join(avx512) or 'sem AVX-512'}), {os.cpu_count()} núcleos, "
+            f"{memoria:.1f} GiB, Linux {platform.release()} {platform.machine()}; "
+            f"carga média ao começar: {carga:.2f}")
 
 
 def celula(texto: str) -> str:
     return texto.replace("|", "\\|")
 
 
-def mediana_razoes(a: list[float], b: list[float]) -> float:
-    return statistics.median(x / y for x, y in zip(a, b))
+def razao_mais_rapidas(a: medidas, b: medidas) -> float:
+    return min(a.tempos) / min(b.tempos)
+
+
+def mediana_razoes(a: medidas, b: medidas) -> float:
+    return statistics.median(x / y for x, y in zip(a.tempos, b.tempos))
+
+
+TITULOS = {
+    "grande": "Um arquivo de 256 MiB em português, CR LF",
+    "pequenos": "20 000 arquivos de 200 B a 4 KiB, LF ou CR LF, `saida` nova",
+    "existentes": "Os mesmos 20 000 arquivos, com as saídas da execução anterior na pasta",
+    "denso": "Um arquivo de 64 MiB denso em caracteres de dois e três bytes",
+}
+
+
+def comandos(conversor: pathlib.Path, piso: pathlib.Path) -> dict[str, list[comando]]:
+    python = [sys.executable, str(RAIZ / "bench" / "conversor_python.py")]
+    conv = [str(conversor)]
+    pis = [str(piso)]
+    cat = "mkdir -p saida && cat entrada/{0} > saida/{0}"
+    iconv = "mkdir -p saida && iconv -f UTF-8 -t CP1252 entrada/{0} > saida/{0}"
+    uconv = ("mkdir -p saida && uconv --callback stop -f utf-8 -t windows-1252 entrada/{0}"
+             " | unix2dos > saida/{0}")
+    return {
+        "grande": [
+            comando("conversor", "grande", conv),
+            comando("piso", "grande", pis),
+            comando("cat", "grande", no_sh(cat.format("grande.txt"))),
+            comando("iconv", "grande", no_sh(iconv.format("grande.txt"))),
+            comando("uconv | unix2dos", "grande", no_sh(uconv.format("grande.txt"))),
+        ],
+        "pequenos": [
+            comando("conversor", "pequenos", conv),
+            comando("piso", "pequenos", pis),
+            comando("Python", "pequenos", python),
+        ],
+        # Os mesmos 20 000 arquivos de novo, cada saída já na pasta: o
+        # conversor substitui cada uma por inteiro, o piso a trunca e regrava.
+        "existentes": [
+            comando("conversor", "pequenos", conv, manter_saida=True),
+            comando("piso", "pequenos", pis, manter_saida=True),
+        ],
+        "denso": [
+            comando("conversor", "denso", conv),
+            comando("piso", "denso", pis),
+            comando("cat", "denso", no_sh(cat.format("denso.txt"))),
+            comando("iconv", "denso", no_sh(iconv.format("denso.txt"))),
+        ],
+    }
+
+
+# Os que gravam os mesmos bytes que o conversor (iconv não troca os fins de
+# linha; piso e cat só copiam).
+MESMOS_BYTES = {"uconv | unix2dos", "Python"}
+
+
+def tabela_tempos(titulo: str, caso: str, m: dict[str, medidas]) -> list[str]:
+    volume = total_entrada("pequenos" if caso == "existentes" else caso) / MIB
+    linhas = [f"#### {titulo}", "",
+              "| comando | mais rápida (s) | mediana (s) | MiB/s (mais rápida) | conversor ÷ comando: "
+              "mais rápidas | mediana das razões | pico de memória (MiB) | mesmos bytes |",
+              "|---|---:|---:|---:|---:|---:|---:|:---:|"]
+    conv = m["conversor"]
+    for nome, x in m.items():
+        if nome == "conversor":
+            razoes = "— | —"
+            igual = "—"
+        else:
+            razoes = f"{razao_mais_rapidas(conv, x):.2f} | {mediana_razoes(conv, x):.2f}"
+            igual = ("sim" if x.resumo == conv.resumo else "NÃO") if nome in MESMOS_BYTES else "—"
+        linhas.append(f"| {celula(nome)} | {min(x.tempos):.3f} | {statistics.median(x.tempos):.3f} | "
+                      f"{volume / min(x.tempos):.0f} | {razoes} | {max(x.picos):.1f} | {igual} |")
+    return linhas + [""]
+
+
+def linha_meta(descricao: str, a: medidas, b: medidas, limite: float) -> str:
+    rapidas, mediana = razao_mais_rapidas(a, b), mediana_razoes(a, b)
+    cumprida = "cumprida" if max(rapidas, mediana) <= limite else "**não cumprida**"
+    return f"| {celula(descricao)} | {rapidas:.2f} | {mediana:.2f} | ≤ {limite:.2f} | {cumprida} |"
+
+
+def tabela_micro(vazoes: dict[str, dict[str, float]], base: dict[str, dict[str, float]] | None,
+                 curto: str = "") -> list[str]:
+    implementacoes = list(next(iter(vazoes.values())))
+    cabecalho = " | ".join(NOMES_IMPLEMENTACOES[i] for i in implementacoes)
+    extra = f" | SSE2 em {curto} | AVX-512 em {curto}" if base is not None else ""
+    linhas = ["### Micromedições: GB/s de entrada em memória (a melhor de 3)", "",
+              f"Escolhida na partida nesta máquina: {NOMES_IMPLEMENTACOES[implementacoes[-1]]}.", "",
+              f"| passo/corpus | {cabecalho}{extra} |",
+              "|---|" + "---:|" * (len(implementacoes) + (2 if base is not None else 0))]
+    estimadas = []
+    for chave, v in vazoes.items():
+        celulas = " | ".join(f"{v[i]:.2f}" if i in v else "" for i in implementacoes)
+        if base is not None:
+            b = base.get(chave) or conversao_estimada(base, chave)
+            if chave not in base and b:
+                estimadas.append(chave)
+            celulas += " | " + " | ".join(f"{b[i]:.2f}" if i in b else "—" for i in ("sse2", "avx512"))
+        linhas.append(f"| {chave} | {celulas} |")
+    if estimadas:
+        linhas += ["", f"Em {curto} não há {', '.join(estimadas)}: o valor dado é o dos três passos "
+                   "em sequência, 1 ÷ (1/decodificar + 1/procurar + 1/codificar), cada um sobre o "
+                   "mesmo corpus."]
+    return linhas + [""]
+
+
+def conversao_estimada(vazoes: dict[str, dict[str, float]], chave: str) -> dict[str, float]:
+    """A conversão inteira de uma versão sem essa micromedição: os três passos
+    um depois do outro sobre o mesmo texto."""
+    passos = {"conversao/portugues_crlf": ("decodificar/portugues_crlf", "procurar/portugues",
+                                           "codificar/portugues"),
+              "conversao/denso": ("decodificar/denso", "procurar/denso", "codificar/denso")}
+    if chave not in passos or any(p not in vazoes for p in passos[chave]):
+        return {}
+    comuns = set.intersection(*(set(vazoes[p]) for p in passos[chave]))
+    return {i: 1 / sum(1 / vazoes[p][i] for p in passos[chave]) for i in comuns}
+
+
+def metas_micro(vazoes: dict[str, dict[str, float]]) -> list[str]:
+    metas = [("conversao/portugues_crlf", "avx512", 10.0), ("conversao/denso", "avx512", 8.0),
+             ("conversao/denso", "avx2", 2.5)]
+    linhas = []
+    for chave, implementacao, minimo in metas:
+        gbs = vazoes.get(chave, {}).get(implementacao)
+        if gbs is None:
+            continue
+        cumprida = "cumprida" if gbs >= minimo else "**não cumprida**"
+        linhas.append(f"| em memória, {chave} ({NOMES_IMPLEMENTACOES[implementacao]}) | "
+                      f"{gbs:.2f} GB/s | | ≥ {minimo:.1f} GB/s | {cumprida} |")
+    return linhas
+
+
+def medir_atual(opcoes, inicio, maquina) -> str:
+    conversor, piso = compilar()
+    micro = compilar_micromedicoes()
+    print("== micromedições", file=sys.stderr)
+    vazoes = micromedir(micro) if micro else None
+
+    casos = comandos(conversor, piso)
+    quente: dict[str, dict[str, medidas]] = {}
+    for caso, lista in casos.items():
+        print(f"== {caso}, quente: {opcoes.rodadas} rodadas", file=sys.stderr)
+        quente[caso] = cronometrar(lista, opcoes.rodadas, None, "rodada")
+    print(f"== grande, frio ({opcoes.repouso:g} s parado antes de cada execução): "
+          f"{opcoes.rodadas} rodadas", file=sys.stderr)
+    frio = cronometrar(casos["grande"][:3], opcoes.rodadas, opcoes.repouso, "rodada")
+
+    windows = None
+    if opcoes.wine:
+        print("== Windows sob o Wine, página 1252", file=sys.stderr)
+        compilados = compilar_windows()
+        if compilados is not None:
+            ambiente = ambiente_wine()
+            exe, copia = compilados
+            lista = [comando("conversor", "grande", no_sh(sob_wine(ambiente, exe))),
+                     comando("cópia Win32", "grande", no_sh(sob_wine(ambiente, copia)))]
+            windows = cronometrar(lista, opcoes.rodadas, None, "rodada")
+            rodar(["wineserver", "-k"], env=ambiente)
+
+    linhas = [f"Medição de {inicio:%Y-%m-%d %H:%M} UTC, {opcoes.rodadas} rodadas alternadas.", "",
+              f"Máquina: {maquina}.", "",
+              "### Quente (cada execução medida logo depois de uma igual, não medida)", ""]
+    for caso in casos:
+        linhas += tabela_tempos(TITULOS[caso], caso, quente[caso])
+    linhas += [f"### Frio ({opcoes.repouso:g} s parado antes de cada execução medida)", ""]
+    linhas += tabela_tempos(TITULOS["grande"], "grande", frio)
+    if windows is not None:
+        linhas += ["### O .exe do Windows sob o Wine, página 1252, quente", ""]
+        linhas += tabela_tempos(TITULOS["grande"], "grande", windows)
+        igual = windows["conversor"].resumo == quente["grande"]["conversor"].resumo
+        linhas += [f"Saída do .exe igual à do conversor do Linux: {'sim' if igual else 'NÃO'}.", ""]
+
+    nomes = list(dict.fromkeys(n for m in quente.values() for n in m))
+    linhas += ["### Memória: pico de cada comando, o maior de todas as execuções medidas (MiB)", "",
+               "| caso | " + " | ".join(celula(n) for n in nomes) + " |",
+               "|---|" + "---:|" * len(nomes)]
+    conjuntos = [(f"{caso}, quente", quente[caso]) for caso in casos] + [("grande, frio", frio)]
+    for rotulo, m in conjuntos:
+        linhas.append(f"| {rotulo} | " + " | ".join(
+            f"{max(m[n].picos):.1f}" if n in m else "" for n in nomes) + " |")
+    linhas.append("")
+
+    g, f_, p, e, d = quente["grande"], frio, quente["pequenos"], quente["existentes"], quente["denso"]
+    linhas += ["### Metas", "",
+               "| meta | mais rápidas | mediana das razões | limite | |", "|---|---:|---:|---:|---|",
+               linha_meta("256 MiB, quente: conversor ÷ piso", g["conversor"], g["piso"], 1.3),
+               linha_meta("256 MiB, frio: conversor ÷ piso", f_["conversor"], f_["piso"], 1.5),
+               linha_meta("64 MiB denso, quente: conversor ÷ piso", d["conversor"], d["piso"], 1.5),
+               linha_meta("20 000 arquivos, `saida` nova: conversor ÷ piso", p["conversor"], p["piso"],
+                          1.15),
+               linha_meta("20 000 arquivos, saídas existentes: conversor ÷ piso", e["conversor"],
+                          e["piso"], 1.2)]
+    for rotulo, m in conjuntos:
+        pico = max(m["conversor"].picos)
+        cumprida = "cumprida" if pico <= LIMITE_MEMORIA_MIB else "**não cumprida**"
+        linhas.append(f"| pico de memória do conversor, {rotulo} | {pico:.1f} MiB | | "
+                      f"≤ {LIMITE_MEMORIA_MIB:.0f} MiB | {cumprida} |")
+    if vazoes:
+        linhas += metas_micro(vazoes)
+    linhas.append("")
+    if vazoes:
+        linhas += tabela_micro(vazoes, None)
+    return "\n".join(linhas)
+
+
+def medir_base(opcoes, inicio, maquina) -> tuple[str, str]:
+    conversor, _ = compilar()
+    curto, base, micro_base = compilar_base(opcoes.base)
+    atual_nome, base_nome = "atual", f"base {curto}"
+    conv, anterior = [str(conversor)], [str(base)]
+    definicoes = {
+        "pequenos": ("pequenos", False, None),
+        "existentes": ("pequenos", True, None),
+        "grande": ("grande", False, None),
+        "grande_frio": ("grande", False, opcoes.repouso),
+        "denso": ("denso", False, None),
+    }
+    rotulos = {"pequenos": TITULOS["pequenos"], "existentes": TITULOS["existentes"],
+               "grande": f"{TITULOS['grande']}, quente",
+               "grande_frio": f"{TITULOS['grande']}, frio ({opcoes.repouso:g} s parado)",
+               "denso": f"{TITULOS['denso']}, quente"}
+    resultados: dict[str, dict[str, medidas]] = {}
+    for caso in opcoes.casos.split(","):
+        pasta, manter, repouso = definicoes[caso]
+        lista = [comando(atual_nome, pasta, conv, manter_saida=manter),
+                 comando(base_nome, pasta, anterior, manter_saida=manter)]
+        print(f"== {caso}: {opcoes.rodadas} rodadas, atual e {base_nome} alternados", file=sys.stderr)
+        resultados[caso] = cronometrar(lista, opcoes.rodadas, repouso, "rodada")
+
+    cabeca = rodar(["git", "-C", str(RAIZ), "rev-parse", "--short", "HEAD"], capture_output=True,
+                   text=True).stdout.strip()
+    linhas = [f"Medição de {inicio:%Y-%m-%d %H:%M} UTC, {opcoes.rodadas} rodadas alternadas: "
+              f"o programa atual ({cabeca} e a árvore de trabalho) lado a lado com o de {curto}.", "",
+              f"Máquina: {maquina}.", "",
+              f"| caso | atual, mais rápida (s) | {curto}, mais rápida (s) | atual ÷ {curto}: "
+              "mais rápidas | mediana das razões | pico atual (MiB) | pico "
+              f"{curto} (MiB) | mesmos bytes |",
+              "|---|---:|---:|---:|---:|---:|---:|:---:|"]
+    for caso, m in resultados.items():
+        a, b = m[atual_nome], m[base_nome]
+        linhas.append(f"| {rotulos[caso]} | {min(a.tempos):.3f} | {min(b.tempos):.3f} | "
+                      f"{razao_mais_rapidas(a, b):.2f} | {mediana_razoes(a, b):.2f} | "
+                      f"{max(a.picos):.1f} | {max(b.picos):.1f} | "
+                      f"{'sim' if a.resumo == b.resumo else 'NÃO'} |")
+    linhas.append("")
+    if opcoes.micro:
+        micro = compilar_micromedicoes()
+        if micro is not None and micro_base is not None:
+            print("== micromedições, atual e base", file=sys.stderr)
+            linhas += tabela_micro(micromedir(micro), micromedir(micro_base), curto)
+    return curto, "\n".join(linhas)
 
 
 def main() -> None:
     argumentos = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    argumentos.add_argument("--rodadas", type=int, default=7, help="rodadas de cada caso (7)")
+    argumentos.add_argument("--rodadas", type=int, default=5, help="rodadas de cada caso (5)")
+    argumentos.add_argument("--repouso", type=float, default=5.0,
+                            help="segundos parados antes de cada execução fria (5)")
+    argumentos.add_argument("--base", help="commit cujo programa é medido lado a lado com o atual")
+    argumentos.add_argument("--casos", default="pequenos,existentes,grande,grande_frio,denso",
+                            help="com --base: os casos, separados por vírgulas "
+                                 "(pequenos,existentes,grande,grande_frio,denso)")
+    argumentos.add_argument("--micro", action="store_true",
+                            help="com --base: também as micromedições das duas versões")
+    argumentos.add_argument("--wine", action="store_true",
+                            help="também o .exe do Windows sob o Wine contra a cópia Win32")
     opcoes = argumentos.parse_args()
 
     inicio = datetime.datetime.now(datetime.timezone.utc)
     maquina = linha_maquina()
-    conversor, piso = compilar()
     print("== gerando o corpus", file=sys.stderr)
     rodar([sys.executable, str(RAIZ / "bench" / "gerar_corpus.py"), str(CORPUS)],
           stdout=subprocess.DEVNULL)
-
-    print("== micromedições", file=sys.stderr)
-    vazoes = micromedir()
-
-    casos = comandos(conversor, piso)
-    tempos: dict[str, dict[str, list[float]]] = {}
-    for caso, lista in casos.items():
-        print(f"== {caso}: {opcoes.rodadas} rodadas", file=sys.stderr)
-        tempos[caso] = cronometrar(lista, opcoes.rodadas)
-
-    print("== Windows sob o Wine, página 1252", file=sys.stderr)
-    windows = compilar_windows()
-    ambiente = None
-    if windows is not None:
-        ambiente = ambiente_wine()
-        exe, copia = windows
-        casos_windows = [comando("conversor (Windows, Wine)", "grande", sob_wine(ambiente, exe)),
-                         comando("cópia Win32 (Wine)", "grande", sob_wine(ambiente, copia))]
-        tempos["windows"] = cronometrar(casos_windows, opcoes.rodadas)
-
-    print(f"== custo linear: {opcoes.rodadas} execuções seguidas de cada tamanho", file=sys.stderr)
-    conv = casos["grande"][0].linha
-    linear = [comando("conversor, 256 MiB", "grande", conv), comando("conversor, 512 MiB", "dobro", conv)]
-    tempos["linear"] = cronometrar_seguidos(linear, opcoes.rodadas)
-    casos_memoria = dict(casos)
-    casos_memoria["linear"] = linear[1:]
-
-    print("== pico de memória e conferência das saídas", file=sys.stderr)
-    memoria: dict[tuple[str, str], float] = {}
-    iguais: dict[tuple[str, str], str] = {}
-    extras = {"grande": [comando("Python", "grande", casos["pequenos"][2].linha)],
-              "denso": [comando("Python", "denso", casos["pequenos"][2].linha)]}
-    for caso, lista in casos_memoria.items():
-        referencia = None
-        for c in lista + extras.get(caso, []):
-            pico, resumo = pico_memoria(c)
-            memoria[(caso, c.nome)] = pico
-            if c.nome == "conversor":
-                referencia = resumo
-                iguais[(caso, c.nome)] = "—"
-            elif caso == "linear" or c.caso != caso or c.nome == "piso" or (
-                    caso == "denso" and c.nome == "iconv"):
-                iguais[(caso, c.nome)] = "—"  # outra entrada, só cópia, ou sem CR LF
-            else:
-                iguais[(caso, c.nome)] = "sim" if resumo == referencia else "NÃO"
-    memoria[("dobro", "conversor")] = memoria[("linear", "conversor, 512 MiB")]
-    if windows is not None:
-        _, resumo = pico_memoria(casos_windows[0])
-        _, linux = pico_memoria(casos["grande"][0])
-        iguais[("windows", "conversor")] = "sim" if resumo == linux else "NÃO"
-        rodar(["wineserver", "-k"], env=ambiente)
-
-    tabela = montar_tabela(inicio, maquina, opcoes.rodadas, casos, tempos, memoria, iguais, vazoes)
-    (OBRA / "tabela.md").write_text(tabela)
+    if opcoes.base:
+        curto, tabela = medir_base(opcoes, inicio, maquina)
+        arquivo = OBRA / f"tabela-base-{curto}.md"
+    else:
+        tabela = medir_atual(opcoes, inicio, maquina)
+        arquivo = OBRA / "tabela.md"
+    arquivo.write_text(tabela + "\n")
     print(tabela)
-
-
-def montar_tabela(inicio, maquina, rodadas, casos, tempos, memoria, iguais, vazoes) -> str:
-    linhas = [
-        f"Medição de {inicio:%Y-%m-%d %H:%M} UTC, {rodadas} rodadas.",
-        "",
-        f"Máquina: {maquina}.",
-        "",
-    ]
-    titulos = {
-        "grande": "Um arquivo de 256 MiB, CR LF",
-        "pequenos": "20 000 arquivos de 200 B a 4 KiB, LF ou CR LF",
-        "existentes": "Os mesmos 20 000 arquivos, com as saídas da execução anterior na pasta",
-        "denso": "Um arquivo de 64 MiB denso em caracteres de dois e três bytes",
-    }
-    for caso, lista in casos.items():
-        conv = tempos[caso]["conversor"]
-        linhas += [f"### {titulos[caso]}", "",
-                   "| comando | mediana (s) | MiB/s | conversor ÷ comando | pico de memória (MiB) | mesmos bytes |",
-                   "|---|---:|---:|---:|---:|:---:|"]
-        for c in lista:
-            t = statistics.median(tempos[caso][c.nome])
-            volume = total_entrada(c.caso) / MIB
-            razao = "—" if c.nome.startswith("conversor") else f"{mediana_razoes(conv, tempos[caso][c.nome]):.2f}"
-            linhas.append(f"| {celula(c.nome)} | {t:.3f} | {volume / t:.0f} | {razao} | "
-                          f"{memoria[(caso, c.nome)]:.1f} | {iguais[(caso, c.nome)]} |")
-        if caso == "grande":
-            t512 = statistics.median(tempos["linear"]["conversor, 512 MiB"])
-            linhas.append(f"| conversor, 512 MiB (execuções seguidas) | {t512:.3f} | "
-                          f"{total_entrada('dobro') / MIB / t512:.0f} | — | "
-                          f"{memoria[('linear', 'conversor, 512 MiB')]:.1f} | — |")
-        if (caso, "Python") in memoria and all(c.nome != "Python" for c in lista):
-            linhas.append(f"| Python (uma execução, só memória) | | | | "
-                          f"{memoria[(caso, 'Python')]:.1f} | {iguais[(caso, 'Python')]} |")
-        linhas.append("")
-
-    def meta(descricao: str, medido: float, limite: float, formato: str = "{:.2f}") -> str:
-        cumprida = "cumprida" if medido <= limite else "**não cumprida**"
-        return f"| {celula(descricao)} | {formato.format(medido)} | ≤ {formato.format(limite)} | {cumprida} |"
-
-    g, p = tempos["grande"], tempos["pequenos"]
-    linhas += ["### Metas", "", "| meta | medido | limite | |", "|---|---:|---:|---|",
-               meta("256 MiB: conversor ÷ piso", mediana_razoes(g["conversor"], g["piso"]), 1.0),
-               meta("256 MiB: conversor ÷ iconv", mediana_razoes(g["conversor"], g["iconv"]), 1.0),
-               meta("256 MiB: conversor ÷ uconv | unix2dos",
-                    mediana_razoes(g["conversor"], g["uconv | unix2dos"]), 0.5),
-               meta("20 000 arquivos: conversor ÷ piso", mediana_razoes(p["conversor"], p["piso"]), 1.2),
-               meta("20 000 arquivos, saídas existentes: conversor ÷ piso",
-                    mediana_razoes(tempos["existentes"]["conversor"], tempos["existentes"]["piso"]),
-                    1.2),
-               meta("20 000 arquivos: conversor ÷ Python", mediana_razoes(p["conversor"], p["Python"]), 0.35)]
-    for caso in ("grande", "dobro", "denso", "pequenos"):
-        maior = maior_arquivo(caso) / MIB
-        linhas.append(meta(f"pico de memória, {caso} (maior arquivo {maior:.3g} MiB)",
-                           memoria[(caso, "conversor")], 1.1 * maior + 16, "{:.1f} MiB"))
-    lin = tempos["linear"]
-    dobro = statistics.median(lin["conversor, 512 MiB"]) / statistics.median(lin["conversor, 256 MiB"])
-    linhas.append(f"| custo linear: 512 MiB ÷ 256 MiB | {dobro:.2f} | ≈ 2 | "
-                  f"{'cumprida' if 1.8 <= dobro <= 2.2 else '**não cumprida**'} |")
-    d = statistics.median(tempos["denso"]["conversor"])
-    linhas.append(f"| vazão no texto denso de 64 MiB | {total_entrada('denso') / MIB / d:.0f} MiB/s | "
-                  f"(só relatada) | |")
-
-    # As metas da conversão a velocidade de memória: a mais rápida de cada
-    # comando nas rodadas alternadas, e a vazão em memória do caminho escolhido.
-    d, e = tempos["denso"], tempos["existentes"]
-    linhas += ["", "| meta (as mais rápidas das rodadas) | medido | limite | |", "|---|---:|---:|---|",
-               meta("20 000 arquivos, saida nova: conversor ÷ piso",
-                    min(p["conversor"]) / min(p["piso"]), 1.15),
-               meta("20 000 arquivos, saídas existentes: conversor ÷ piso",
-                    min(e["conversor"]) / min(e["piso"]), 1.2),
-               meta("256 MiB: conversor ÷ piso", min(g["conversor"]) / min(g["piso"]), 1.5),
-               meta("64 MiB denso: conversor ÷ iconv", min(d["conversor"]) / min(d["iconv"]), 0.5)]
-    if "windows" in tempos:
-        w = tempos["windows"]
-        linhas.append(meta("Windows sob o Wine, 256 MiB, 1252: conversor ÷ cópia Win32",
-                           min(w["conversor (Windows, Wine)"]) / min(w["cópia Win32 (Wine)"]), 1.15))
-    if vazoes:
-        escolhida = list(next(iter(vazoes.values())))[-1]
-        for chave, v in vazoes.items():
-            minimo = 1.5 if chave.endswith("denso") else 4.0
-            gbs = v[escolhida]
-            linhas.append(f"| em memória, {chave} ({NOMES_IMPLEMENTACOES[escolhida]}) | {gbs:.2f} GB/s | "
-                          f"≥ {minimo:.1f} GB/s | {'cumprida' if gbs >= minimo else '**não cumprida**'} |")
-
-    if "windows" in tempos:
-        w = tempos["windows"]
-        linhas += ["", "### O .exe do Windows sob o Wine, página 1252, 256 MiB", "",
-                   "| comando | mais rápida (s) | mediana (s) | MiB/s | mesmos bytes do Linux |",
-                   "|---|---:|---:|---:|:---:|"]
-        for nome, t in w.items():
-            igual = iguais.get(("windows", "conversor"), "—") if nome.startswith("conversor") else "—"
-            linhas.append(f"| {celula(nome)} | {min(t):.3f} | {statistics.median(t):.3f} | "
-                          f"{total_entrada('grande') / MIB / min(t):.0f} | {igual} |")
-
-    if vazoes:
-        implementacoes = list(next(iter(vazoes.values())))
-        linhas += ["", "### Micromedições: GB/s de entrada em memória (a melhor de 3)", "",
-                   f"Escolhida na partida nesta máquina: {NOMES_IMPLEMENTACOES[implementacoes[-1]]}.", "",
-                   "| passo/corpus | " + " | ".join(NOMES_IMPLEMENTACOES[i] for i in implementacoes) + " |",
-                   "|---|" + "---:|" * len(implementacoes)]
-        for chave, v in vazoes.items():
-            linhas.append(f"| {chave} | " + " | ".join(f"{v[i]:.2f}" for i in implementacoes) + " |")
-    return "\n".join(linhas) + "\n"
 
 
 if __name__ == "__main__":
