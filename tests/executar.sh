@@ -19,7 +19,7 @@ implementacoes_do_processador() {
   echo sse2
   tem avx2 bmi1 bmi2 popcnt || return 0
   echo avx2
-  tem avx512f avx512bw avx512vbmi avx512vbmi2 && echo avx512
+  tem avx512f avx512bw avx512vbmi avx512_vbmi2 && echo avx512
   return 0
 }
 mapfile -t implementacoes < <(implementacoes_do_processador)
