@@ -126,49 +126,74 @@ inline void por_pagina(const pagina_codigo::tabela& t, const unsigned char* p, s
   }
 }
 
-// As páginas da tabela (até oito) prontas para os blocos: de cada uma, o
-// byte antes do último de um caractere dela (a inicial, nos de dois bytes),
-// o dois antes (a inicial, nos de três), e os 64 bytes da tabela. Nos de dois
-// bytes, o dois antes é apagado por `filtro` e comparado com 0: qualquer um
-// serve.
+// As páginas da tabela (até oito) prontas para os blocos, consultadas todas
+// de uma vez por índice. O byte antes do último de um caractere (a inicial,
+// nos de dois bytes; o segundo byte, nos de três) dá, numa tabela de 128
+// entradas pelos seus sete bits baixos, a marca da página: 0x80 se há página,
+// o número dela (0..7) nos bits baixos e o bit baixo dele repetido no bit 6.
+// Nos de três bytes, a inicial que a página pede é conferida à parte. Os
+// bytes saem de quatro permutações de duas páginas, escolhidas pelos bits 1
+// e 2 do número. Uma tabela em que duas páginas de três bytes têm o mesmo
+// segundo byte não cabe nisso (quantas fica 0: o bloco vai de página em
+// página).
 struct paginas_fixas {
   unsigned quantas = 0;
-  __m512i antes1[pagina_codigo::tabela::max_paginas];
-  __m512i antes2[pagina_codigo::tabela::max_paginas];
-  __m512i filtro[pagina_codigo::tabela::max_paginas];
+  __m512i marca_baixa;  // pelo segundo byte de um caractere de três bytes (80..BF)
+  __m512i marca_alta;   // pela inicial de um de dois bytes (C0..FF)
+  __m512i inicial;      // pelo número da página: a inicial de três bytes que ela pede
   __m512i bytes[pagina_codigo::tabela::max_paginas];
 };
 
 inline void preparar_paginas(const pagina_codigo::tabela& t, paginas_fixas& r) {
+  alignas(64) unsigned char marcas[128] = {};
+  alignas(64) unsigned char iniciais[64] = {};
   r.quantas = t.quantas_paginas;
+  for (unsigned k = 0; k < pagina_codigo::tabela::max_paginas; ++k) {
+    r.bytes[k] = _mm512_setzero_si512();
+  }
   for (unsigned k = 0; k < r.quantas; ++k) {
     const unsigned pagina = t.paginas[k];
     const bool de_dois = pagina < 0x20;
-    r.antes1[k] =
-        _mm512_set1_epi8(static_cast<char>(de_dois ? 0xC0 | pagina : 0x80 | (pagina & 0x3F)));
-    r.antes2[k] = _mm512_set1_epi8(static_cast<char>(de_dois ? 0 : 0xE0 | (pagina >> 6)));
-    r.filtro[k] = _mm512_set1_epi8(static_cast<char>(de_dois ? 0 : 0xFF));
+    const unsigned lugar = de_dois ? 0x40 | pagina : pagina & 0x3F;
+    if (marcas[lugar] != 0) {
+      r.quantas = 0;
+      return;
+    }
+    marcas[lugar] = static_cast<unsigned char>(0x80 | ((k & 1) << 6) | k);
+    iniciais[k] = static_cast<unsigned char>(de_dois ? 0 : 0xE0 | (pagina >> 6));
     r.bytes[k] = _mm512_loadu_si512(t.byte_de + 64 * pagina);
   }
+  r.marca_baixa = _mm512_load_si512(marcas);
+  r.marca_alta = _mm512_load_si512(marcas + 64);
+  r.inicial = _mm512_load_si512(iniciais);
 }
 
 // Dos fins de caractere marcados em `fins` (o último byte de caracteres de
 // dois ou três bytes), os que têm equivalente; o byte de cada um vai para a
-// sua posição em `bytes`. As páginas não dependem umas das outras: o
-// processador as confere ao mesmo tempo, nos registradores de máscara.
+// sua posição em `bytes`. Um de quatro bytes não acha página: o byte dois
+// antes do fim dele é uma continuação, nunca a inicial pedida.
 inline __mmask64 nas_paginas(const paginas_fixas& pg, __m512i v, __m512i antes1, __m512i antes2,
                              __mmask64 fins, __m512i& bytes) {
-  __mmask64 com_equivalente = 0;
-  for (unsigned k = 0; k < pg.quantas; ++k) {
-    const __mmask64 grupo =
-        _mm512_mask_cmpeq_epi8_mask(_mm512_mask_cmpeq_epi8_mask(fins, antes1, pg.antes1[k]),
-                                    _mm512_and_si512(antes2, pg.filtro[k]), pg.antes2[k]);
-    const __m512i da_pagina = permutar(v, pg.bytes[k]);
-    com_equivalente =
-        _kor_mask64(com_equivalente, _mm512_mask_test_epi8_mask(grupo, da_pagina, da_pagina));
-    bytes = _mm512_mask_mov_epi8(bytes, grupo, da_pagina);
-  }
-  return com_equivalente;
+  const __m512i marca = _mm512_permutex2var_epi8(pg.marca_baixa, antes1, pg.marca_alta);
+  const __mmask64 de_dois =
+      _mm512_cmpge_epu8_mask(antes1, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const __mmask64 na_pagina =
+      fins & _mm512_movepi8_mask(marca) &
+      (de_dois | _mm512_cmpeq_epi8_mask(antes2, permutar(marca, pg.inicial)));
+  // A posição nas duas páginas do par: os seis bits baixos do último byte e
+  // o bit 6 da marca.
+  const __m512i posicao = _mm512_ternarylogic_epi32(v, marca, _mm512_set1_epi8(0x40), 0xD8);
+  const __m512i par0 = _mm512_permutex2var_epi8(pg.bytes[0], posicao, pg.bytes[1]);
+  const __m512i par1 = _mm512_permutex2var_epi8(pg.bytes[2], posicao, pg.bytes[3]);
+  const __m512i par2 = _mm512_permutex2var_epi8(pg.bytes[4], posicao, pg.bytes[5]);
+  const __m512i par3 = _mm512_permutex2var_epi8(pg.bytes[6], posicao, pg.bytes[7]);
+  const __mmask64 bit1 = _mm512_test_epi8_mask(marca, _mm512_set1_epi8(2));
+  const __mmask64 bit2 = _mm512_test_epi8_mask(marca, _mm512_set1_epi8(4));
+  const __m512i baixos = _mm512_mask_mov_epi8(par0, bit1, par1);
+  const __m512i altos = _mm512_mask_mov_epi8(par2, bit1, par3);
+  const __m512i da_tabela = _mm512_mask_mov_epi8(baixos, bit2, altos);
+  bytes = _mm512_mask_mov_epi8(bytes, na_pagina, da_tabela);
+  return _mm512_mask_test_epi8_mask(na_pagina, da_tabela, da_tabela);
 }
 
 // A validação por consulta: cada par (byte anterior, byte) tem os seus erros
