@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "texto/blocos/blocos.hpp"
+#include "texto/blocos/pares_utf8.hpp"
 
 namespace {
 
@@ -30,6 +31,215 @@ struct ops_avx2 {
 };
 
 using B = ops_avx2;
+
+__m256i carregar_tabela(const indices& x) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(x.b));
+}
+
+// Os bytes de `v` recuados de `recuo` posições (1 a 15), com os últimos do
+// bloco anterior nas primeiras.
+template <int recuo>
+inline __m256i antes(__m256i v, __m256i anterior) {
+  return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(anterior, v, 0x21), 16 - recuo);
+}
+
+// Se algum dos caracteres que começam nas iniciais `suspeitos` do bloco que
+// começa em i não tem equivalente na tabela (ou não cabe no texto), sem
+// desvio entre os de dois e os de três bytes, que o processador erraria no
+// texto que mistura os dois. Os bytes depois de cada inicial ainda não foram
+// tocados pela escrita no lugar; os que ainda não foram validados, se
+// inválidos, fazem o laço parar, e o exame um a um acha o erro.
+inline bool algum_sem_equivalente_avx2(const pagina_codigo::tabela& t, const unsigned char* d,
+                                       std::size_t n, std::size_t i, mascara suspeitos) {
+  bool falta = false;
+  for (; suspeitos != 0; suspeitos &= suspeitos - 1) {
+    const std::size_t q = i + static_cast<std::size_t>(__builtin_ctzll(suspeitos));
+    const unsigned b0 = d[q];
+    const unsigned b1 = n - q > 1 ? d[q + 1] : 0;
+    const unsigned b2 = n - q > 2 ? d[q + 2] : 0;
+    const bool de_tres = b0 >= 0xE0;
+    const unsigned indice = de_tres ? ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu)
+                                    : ((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu);
+    falta |= (n - q < 2u + de_tres) | (b0 >= 0xF0) | (t.byte_de[indice] == 0);
+  }
+  return falta;
+}
+
+// As páginas da tabela (até oito) prontas para a procura nos blocos: de cada
+// uma, o byte antes do último de um caractere dela (a inicial, nos de dois
+// bytes), o dois antes (a inicial, nos de três; nos de dois, apagado por
+// `filtro` e comparado com 0) e, em oito bytes, um bit por caractere: se tem
+// equivalente. Uma página em que todos têm (C3 em windows-1252) fica de fora:
+// os seus caracteres nem são examinados.
+struct paginas_bits {
+  unsigned quantas = 0;
+  struct pagina {
+    __m256i antes1;
+    __m256i antes2;
+    __m256i filtro;
+    __m256i bits;
+  } p[pagina_codigo::tabela::max_paginas];
+};
+
+inline void preparar_bits(const pagina_codigo::tabela& t, paginas_bits& r) {
+  r.quantas = 0;
+  for (unsigned k = 0; k < t.quantas_paginas; ++k) {
+    const unsigned pagina = t.paginas[k];
+    const bool de_dois = pagina < 0x20;
+    if (de_dois &&
+        (0xC0 + pagina == t.iniciais_completas[0] || 0xC0 + pagina == t.iniciais_completas[1])) {
+      continue;
+    }
+    alignas(32) unsigned char bits[32] = {};
+    for (unsigned c = 0; c < 64; ++c) {
+      if (t.byte_de[64 * pagina + c] != 0) {
+        bits[c >> 3] |= static_cast<unsigned char>(1u << (c & 7));
+        bits[16 + (c >> 3)] |= static_cast<unsigned char>(1u << (c & 7));
+      }
+    }
+    auto& d = r.p[r.quantas++];
+    d.antes1 =
+        _mm256_set1_epi8(static_cast<char>(de_dois ? 0xC0 | pagina : 0x80 | (pagina & 0x3F)));
+    d.antes2 = _mm256_set1_epi8(static_cast<char>(de_dois ? 0 : 0xE0 | (pagina >> 6)));
+    d.filtro = _mm256_set1_epi8(static_cast<char>(de_dois ? 0 : 0xFF));
+    d.bits = _mm256_load_si256(reinterpret_cast<const __m256i*>(bits));
+  }
+}
+
+// Dos fins de caractere de um bloco, os que têm equivalente: o byte de cada
+// posição diferente de 0. Sem desvio: todas as páginas, cada uma em poucas
+// instruções que não dependem das outras.
+inline __m256i com_equivalente(const paginas_bits& pg, __m256i v, __m256i antes1, __m256i antes2) {
+  const __m256i sete = _mm256_set1_epi8(7);
+  const __m256i byte = _mm256_and_si256(_mm256_srli_epi16(v, 3), sete);
+  const __m256i bit =
+      _mm256_shuffle_epi8(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1,
+                                           2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0),
+                          _mm256_and_si256(v, sete));
+  __m256i tem = _mm256_setzero_si256();
+  for (unsigned k = 0; k < pg.quantas; ++k) {
+    const auto& d = pg.p[k];
+    const __m256i nela =
+        _mm256_and_si256(_mm256_cmpeq_epi8(antes1, d.antes1),
+                         _mm256_cmpeq_epi8(_mm256_and_si256(antes2, d.filtro), d.antes2));
+    tem = _mm256_or_si256(tem, _mm256_and_si256(nela, _mm256_shuffle_epi8(d.bits, byte)));
+  }
+  return _mm256_and_si256(tem, bit);
+}
+
+// A decodificação (e, com a procura, a conferência na tabela) de blocos de
+// 32 bytes, com o contrato dos laços de blocos.hpp: cada bloco validado pela
+// consulta de pares, com um teste só no fim; o bloco sem CR sai inteiro.
+template <bool com_procura>
+void decodificar_avx2(const pagina_codigo::tabela* t, unsigned char* d, std::size_t n,
+                      std::size_t* pi, std::size_t* pj) {
+  constexpr std::size_t W = B::W;
+  std::size_t i = *pi;
+  std::size_t j = *pj;
+  const std::size_t j_inicio = j;
+  const __m256i alto_anterior = carregar_tabela(por_alto_anterior);
+  const __m256i baixo_anterior = carregar_tabela(por_baixo_anterior);
+  const __m256i alto = carregar_tabela(por_alto);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i terceiro = _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80));
+  const __m256i quarto = _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80));
+  const __m256i bit_alto = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xC0));
+  const __m256i completa0 =
+      _mm256_set1_epi8(static_cast<char>(com_procura ? t->iniciais_completas[0] : 0));
+  const __m256i completa1 =
+      _mm256_set1_epi8(static_cast<char>(com_procura ? t->iniciais_completas[1] : 0));
+  paginas_bits paginas;
+  if (com_procura) preparar_bits(*t, paginas);
+  __m256i anterior = _mm256_setzero_si256();  // começo de caractere: nada pendente
+  while (n - i >= W) {
+    const __m256i v = B::carregar(d + i);
+    const __m256i antes1 = antes<1>(v, anterior);
+    const __m256i antes2 = antes<2>(v, anterior);
+    const __m256i antes3 = antes<3>(v, anterior);
+    const __m256i por_par = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(
+                             alto_anterior, _mm256_and_si256(_mm256_srli_epi16(antes1, 4), nibble)),
+                         _mm256_shuffle_epi8(baixo_anterior, _mm256_and_si256(antes1, nibble))),
+        _mm256_shuffle_epi8(alto, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+    // A terceira ou a quarta continuação, no bit alto, que desfaz ali o erro
+    // de duas continuações seguidas (e só ele).
+    const __m256i tres_ou_quatro = _mm256_and_si256(
+        _mm256_or_si256(_mm256_subs_epu8(antes2, terceiro), _mm256_subs_epu8(antes3, quarto)),
+        bit_alto);
+    const __m256i erros = _mm256_xor_si256(tres_ou_quatro, por_par);
+    if (!_mm256_testz_si256(erros, erros)) break;
+    if constexpr (com_procura) {
+      const __m256i cont = _mm256_cmpeq_epi8(_mm256_and_si256(v, c0), bit_alto);
+      const mascara iniciais = B::altos(_mm256_cmpeq_epi8(_mm256_and_si256(v, c0), c0));
+      if (iniciais != 0 || (B::altos(cont) & 1) != 0) {
+        if (t->quantas_paginas != 0) {
+          // Cada caractere pelo seu último byte, nas páginas; um que começou
+          // no bloco anterior também (antes1 e antes2 vêm dele). Um de
+          // quatro bytes não está em página alguma.
+          const mascara ha_seguinte = n - i > W;
+          const __m256i seguinte =
+              ha_seguinte ? B::carregar(d + i + 1)
+                          : _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, 1);
+          const __m256i fins = _mm256_andnot_si256(
+              _mm256_cmpeq_epi8(_mm256_and_si256(seguinte, c0), bit_alto), cont);
+          const __m256i pendentes =
+              _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi8(antes1, completa0),
+                                                  _mm256_cmpeq_epi8(antes1, completa1)),
+                                  fins);
+          if (!_mm256_testz_si256(pendentes, pendentes)) {
+            const __m256i tem = com_equivalente(paginas, v, antes1, antes2);
+            const __m256i sem = _mm256_andnot_si256(_mm256_cmpeq_epi8(tem, _mm256_setzero_si256()),
+                                                    _mm256_set1_epi8(-1));
+            if (!_mm256_testc_si256(sem, pendentes)) break;
+          }
+        } else {
+          const mascara suspeitos =
+              iniciais & ~B::altos(_mm256_or_si256(_mm256_cmpeq_epi8(v, completa0),
+                                                   _mm256_cmpeq_epi8(v, completa1)));
+          if (suspeitos != 0 && algum_sem_equivalente_avx2(*t, d, n, i, suspeitos)) break;
+        }
+      }
+    }
+    anterior = v;
+    const mascara cr = B::iguais(v, '\r');
+    if (cr == 0) {
+      if (i != j) B::guardar(d + j, v);
+      j += W;
+    } else {
+      // Os trechos entre os CRs, cada um no seu lugar; o byte depois do
+      // bloco decide o CR do último byte.
+      const mascara lf_seguinte =
+          (B::iguais(v, '\n') >> 1) | (n - i > W && d[i + W] == '\n' ? ultimo<B> : 0);
+      std::size_t de = 0;
+      for (mascara resto = cr; resto != 0; resto &= resto - 1) {
+        const std::size_t q = primeiro<B>(resto);
+        mover<B>(d, n, i + de, j, q - de);
+        j += q - de;
+        if (((lf_seguinte >> q) & 1) == 0) d[j++] = '\n';
+        de = q + 1;
+      }
+      mover<B>(d, n, i + de, j, W - de);
+      j += W - de;
+    }
+    i += W;
+  }
+  // O começo do caractere incompleto no fim do último bloco aceito volta ao
+  // lugar de onde saiu, para o exame caractere a caractere.
+  const std::size_t comecados = comecados_no_fim(d, j_inicio, j);
+  std::memmove(d + i - comecados, d + j - comecados, comecados);
+  *pi = i - comecados;
+  *pj = j - comecados;
+}
+
+void decodificar_sozinho(unsigned char* d, std::size_t n, std::size_t* pi, std::size_t* pj) {
+  decodificar_avx2<false>(nullptr, d, n, pi, pj);
+}
+
+void decodificar_com_procura(const pagina_codigo::tabela& t, unsigned char* d, std::size_t n,
+                             std::size_t* pi, std::size_t* pj) {
+  decodificar_avx2<true>(&t, d, n, pi, pj);
+}
 
 // Para a codificação, em grupos de oito bytes. `juntar[m]`: as posições dos
 // bytes marcados em m, juntas no começo (0x80 no resto, que dá 0 no
@@ -164,8 +374,8 @@ namespace implementacao {
 extern const funcoes avx2 = {
     "AVX2",
     "avx2",
-    decodificar<ops_avx2>,
-    decodificar_e_procurar<ops_avx2>,
+    decodificar_sozinho,
+    decodificar_com_procura,
     procurar<ops_avx2>,
     codificar_avx2,
     3 * ops_avx2::W,
