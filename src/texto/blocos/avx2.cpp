@@ -151,6 +151,7 @@ void decodificar_avx2(const pagina_codigo::tabela* t, unsigned char* d, std::siz
       _mm256_set1_epi8(static_cast<char>(com_procura ? t->iniciais_completas[1] : 0));
   paginas_bits paginas;
   if (com_procura) preparar_bits(*t, paginas);
+  bool suspeito_no_fim = false;  // uma inicial de fora das completas nos três últimos bytes
   __m256i anterior = _mm256_setzero_si256();  // começo de caractere: nada pendente
   while (n - i >= W) {
     const __m256i v = B::carregar(d + i);
@@ -170,9 +171,16 @@ void decodificar_avx2(const pagina_codigo::tabela* t, unsigned char* d, std::siz
     const __m256i erros = _mm256_xor_si256(tres_ou_quatro, por_par);
     if (!_mm256_testz_si256(erros, erros)) break;
     if constexpr (com_procura) {
-      const __m256i cont = _mm256_cmpeq_epi8(_mm256_and_si256(v, c0), bit_alto);
+      // Só um bloco em que começa um caractere de fora das iniciais
+      // completas, ou em que acaba um que começou assim no fim do anterior,
+      // passa pela tabela (quase nenhum no português).
       const mascara iniciais = B::altos(_mm256_cmpeq_epi8(_mm256_and_si256(v, c0), c0));
-      if (iniciais != 0 || (B::altos(cont) & 1) != 0) {
+      const mascara suspeitos =
+          iniciais & ~B::altos(_mm256_or_si256(_mm256_cmpeq_epi8(v, completa0),
+                                               _mm256_cmpeq_epi8(v, completa1)));
+      const bool vindo_do_anterior = suspeito_no_fim;
+      suspeito_no_fim = (suspeitos >> (W - 3)) != 0;
+      if (suspeitos != 0 || vindo_do_anterior) {
         if (t->quantas_paginas != 0) {
           // Cada caractere pelo seu último byte, nas páginas; um que começou
           // no bloco anterior também (antes1 e antes2 vêm dele). Um de
@@ -181,6 +189,7 @@ void decodificar_avx2(const pagina_codigo::tabela* t, unsigned char* d, std::siz
           const __m256i seguinte =
               ha_seguinte ? B::carregar(d + i + 1)
                           : _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, 1);
+          const __m256i cont = _mm256_cmpeq_epi8(_mm256_and_si256(v, c0), bit_alto);
           const __m256i fins = _mm256_andnot_si256(
               _mm256_cmpeq_epi8(_mm256_and_si256(seguinte, c0), bit_alto), cont);
           const __m256i pendentes =
@@ -194,9 +203,6 @@ void decodificar_avx2(const pagina_codigo::tabela* t, unsigned char* d, std::siz
             if (!_mm256_testc_si256(sem, pendentes)) break;
           }
         } else {
-          const mascara suspeitos =
-              iniciais & ~B::altos(_mm256_or_si256(_mm256_cmpeq_epi8(v, completa0),
-                                                   _mm256_cmpeq_epi8(v, completa1)));
           if (suspeitos != 0 && algum_sem_equivalente_avx2(*t, d, n, i, suspeitos)) break;
         }
       }
