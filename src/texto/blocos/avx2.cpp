@@ -9,7 +9,6 @@ namespace {
 
 struct ops_avx2 {
   static constexpr std::size_t W = 32;
-  static constexpr bool vetorial = true;
 
   static __m256i carregar(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
