@@ -89,19 +89,13 @@ inline void preparar_bits(const pagina_codigo::tabela& t, paginas_bits& r) {
         (0xC0 + pagina == t.iniciais_completas[0] || 0xC0 + pagina == t.iniciais_completas[1])) {
       continue;
     }
-    alignas(32) unsigned char bits[32] = {};
-    for (unsigned c = 0; c < 64; ++c) {
-      if (t.byte_de[64 * pagina + c] != 0) {
-        bits[c >> 3] |= static_cast<unsigned char>(1u << (c & 7));
-        bits[16 + (c >> 3)] |= static_cast<unsigned char>(1u << (c & 7));
-      }
-    }
     auto& d = r.p[r.quantas++];
     d.antes1 =
         _mm256_set1_epi8(static_cast<char>(de_dois ? 0xC0 | pagina : 0x80 | (pagina & 0x3F)));
     d.antes2 = _mm256_set1_epi8(static_cast<char>(de_dois ? 0 : 0xE0 | (pagina >> 6)));
     d.filtro = _mm256_set1_epi8(static_cast<char>(de_dois ? 0 : 0xFF));
-    d.bits = _mm256_load_si256(reinterpret_cast<const __m256i*>(bits));
+    d.bits = _mm256_broadcastq_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.tem_equivalente + 8 * k)));
   }
 }
 

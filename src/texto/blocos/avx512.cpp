@@ -114,46 +114,33 @@ inline void por_pagina(const pagina_codigo::tabela& t, const unsigned char* p, s
   }
 }
 
-// As páginas da tabela (até oito) prontas para os blocos, consultadas todas
-// de uma vez por índice. O byte antes do último de um caractere (a inicial,
-// nos de dois bytes; o segundo byte, nos de três) dá, numa tabela de 128
-// entradas pelos seus sete bits baixos, a marca da página: 0x80 se há página,
-// o número dela (0..7) nos bits baixos e o bit baixo dele repetido no bit 6.
-// Nos de três bytes, a inicial que a página pede é conferida à parte. Os
-// bytes saem de quatro permutações de duas páginas, escolhidas pelos bits 1
-// e 2 do número. Uma tabela em que duas páginas de três bytes têm o mesmo
-// segundo byte não cabe nisso (quantas fica 0: o bloco vai de página em
-// página).
+// As páginas da tabela (até oito) nos registradores, consultadas todas de
+// uma vez pela marca de cada uma (tabela_um_byte.hpp), que o byte antes do
+// último de um caractere dá numa permutação de 128 entradas. Nos de três
+// bytes, a inicial que a página pede é conferida à parte. Os bytes saem de
+// quatro permutações de duas páginas, escolhidas pelos bits 1 e 2 do
+// número; a procura só precisa dos bits de `tem`. Uma tabela em que a marca
+// não distingue as páginas fica com quantas 0: o bloco vai de página em
+// página.
 struct paginas_fixas {
   unsigned quantas = 0;
   __m512i marca_baixa;  // pelo segundo byte de um caractere de três bytes (80..BF)
   __m512i marca_alta;   // pela inicial de um de dois bytes (C0..FF)
   __m512i inicial;      // pelo número da página: a inicial de três bytes que ela pede
+  __m512i tem;          // um bit por caractere, oito bytes por página: se tem equivalente
   __m512i bytes[pagina_codigo::tabela::max_paginas];
 };
 
 inline void preparar_paginas(const pagina_codigo::tabela& t, paginas_fixas& r) {
-  alignas(64) unsigned char marcas[128] = {};
-  alignas(64) unsigned char iniciais[64] = {};
-  r.quantas = t.quantas_paginas;
+  r.quantas = t.paginas_por_marca ? t.quantas_paginas : 0;
   for (unsigned k = 0; k < pagina_codigo::tabela::max_paginas; ++k) {
-    r.bytes[k] = _mm512_setzero_si512();
+    r.bytes[k] =
+        k < r.quantas ? _mm512_loadu_si512(t.byte_de + 64 * t.paginas[k]) : _mm512_setzero_si512();
   }
-  for (unsigned k = 0; k < r.quantas; ++k) {
-    const unsigned pagina = t.paginas[k];
-    const bool de_dois = pagina < 0x20;
-    const unsigned lugar = de_dois ? 0x40 | pagina : pagina & 0x3F;
-    if (marcas[lugar] != 0) {
-      r.quantas = 0;
-      return;
-    }
-    marcas[lugar] = static_cast<unsigned char>(0x80 | ((k & 1) << 6) | k);
-    iniciais[k] = static_cast<unsigned char>(de_dois ? 0 : 0xE0 | (pagina >> 6));
-    r.bytes[k] = _mm512_loadu_si512(t.byte_de + 64 * pagina);
-  }
-  r.marca_baixa = _mm512_load_si512(marcas);
-  r.marca_alta = _mm512_load_si512(marcas + 64);
-  r.inicial = _mm512_load_si512(iniciais);
+  r.marca_baixa = _mm512_load_si512(t.marca_pagina);
+  r.marca_alta = _mm512_load_si512(t.marca_pagina + 64);
+  r.inicial = _mm512_load_si512(t.inicial_pagina);
+  r.tem = _mm512_load_si512(t.tem_equivalente);
 }
 
 // Dos fins de caractere marcados em `fins` (o último byte de caracteres de
@@ -184,6 +171,26 @@ inline __mmask64 nas_paginas(const paginas_fixas& pg, __m512i v, __m512i antes1,
   return _mm512_mask_test_epi8_mask(na_pagina, da_tabela, da_tabela);
 }
 
+// O bit de cada posição no seu byte: 1 << (k % 8), pelos seis bits baixos.
+constexpr indices bit_do_byte = montar([](int k) { return 1 << (k % 8); });
+
+// Dos fins de caractere marcados em `fins`, os que têm equivalente, só pelos
+// bits das páginas, sem os bytes: a procura não precisa deles, e cada
+// consulta é uma permutação só. `de_dois`: os fins de caracteres de dois
+// bytes.
+inline __mmask64 com_equivalente(const paginas_fixas& pg, __m512i v, __m512i antes1, __m512i antes2,
+                                 __mmask64 fins, __mmask64 de_dois) {
+  const __m512i marca = _mm512_permutex2var_epi8(pg.marca_baixa, antes1, pg.marca_alta);
+  const __mmask64 na_pagina =
+      fins & _mm512_movepi8_mask(marca) &
+      (de_dois | _mm512_cmpeq_epi8_mask(antes2, permutar(marca, pg.inicial)));
+  // O byte do bit: oito por página, pelos bits 3 a 5 do último byte.
+  const __m512i qual_byte = _mm512_ternarylogic_epi32(
+      _mm512_slli_epi16(marca, 3), _mm512_srli_epi16(v, 3), _mm512_set1_epi8(0x38), 0xE4);
+  const __m512i byte = permutar(qual_byte, pg.tem);
+  return _mm512_mask_test_epi8_mask(na_pagina, byte, permutar(v, carregar_indices(bit_do_byte)));
+}
+
 // A decodificação (e, com a procura, a conferência na tabela) de blocos de
 // 64 bytes. O mesmo contrato dos laços de blocos.hpp; aqui cada bloco é
 // validado só com operações de vetor e um teste no fim, e os fins de linha
@@ -209,6 +216,15 @@ void decodificar_avx512(const pagina_codigo::tabela* t, unsigned char* d, std::s
       _mm512_set1_epi8(static_cast<char>(com_procura ? t->iniciais_completas[1] : 0));
   paginas_fixas paginas;
   if (com_procura) preparar_paginas(*t, paginas);
+  // As iniciais de fora das completas: com a completa c, (v ^ c) - 1 <= 3E
+  // (C0..FF ^ c dá 00..3F, e só c dá 0); sem completa, v ^ C0 <= 3F. A
+  // segunda completa, se há, numa comparação a mais.
+  const unsigned char c0_ = com_procura ? t->iniciais_completas[0] : 0;
+  const __m512i chave_xor = _mm512_set1_epi8(static_cast<char>(c0_ != 0 ? c0_ : 0xC0));
+  const __m512i chave_menos = _mm512_set1_epi8(c0_ != 0 ? 1 : 0);
+  const __m512i chave_limite = _mm512_set1_epi8(c0_ != 0 ? 0x3E : 0x3F);
+  const bool segunda_completa = com_procura && t->iniciais_completas[1] != 0;
+  mascara suspeitos_antes = 0;  // as do bloco anterior: as dos três últimos bytes contam
   __m512i anterior = _mm512_setzero_si512();  // começo de caractere: nada pendente
   while (n - i >= 64) {
     const __m512i v = B::carregar(d + i);
@@ -232,21 +248,33 @@ void decodificar_avx512(const pagina_codigo::tabela* t, unsigned char* d, std::s
     const __m512i seguinte = _mm512_maskz_loadu_epi8(ha_seguinte, d + i + 1);
     if constexpr (com_procura) {
       if (paginas.quantas != 0) {
-        // Cada caractere pelo seu último byte, nas páginas da tabela; um
-        // que começou no bloco anterior também (antes1 e antes2 vêm dele).
-        // Um de quatro bytes não está em página alguma.
-        const __m512i c0 = _mm512_set1_epi8(static_cast<char>(0xC0));
-        const __m512i c80 = _mm512_set1_epi8(static_cast<char>(0x80));
-        const __mmask64 cont = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, c0), c80);
-        const __mmask64 fins =
-            _mm512_mask_cmpneq_epi8_mask(cont, _mm512_and_si512(seguinte, c0), c80);
-        const __mmask64 pendentes = _mm512_mask_cmpneq_epi8_mask(
-            _mm512_mask_cmpneq_epi8_mask(fins, antes1, completa0), antes1, completa1);
-        __m512i bytes = v;
-        if (pendentes != 0 &&
-            _kandn_mask64(nas_paginas(paginas, v, antes1, antes2, pendentes, bytes), pendentes) !=
-                0) {
-          break;
+        // Só um bloco em que começa um caractere de fora das iniciais
+        // completas, ou em que acaba um que começou assim no fim do
+        // anterior, passa pelas páginas (quase nenhum no português): as
+        // iniciais de fora das completas numa comparação só (ver
+        // `chave_xor`), pois as comparações disputam com as permutações a
+        // mesma porta do processador.
+        mascara suspeitos = _mm512_cmple_epu8_mask(
+            _mm512_sub_epi8(_mm512_xor_si512(v, chave_xor), chave_menos), chave_limite);
+        if (segunda_completa) suspeitos = _mm512_mask_cmpneq_epi8_mask(suspeitos, v, completa1);
+        const mascara vindo = suspeitos_antes >> 61;
+        suspeitos_antes = suspeitos;
+        if ((suspeitos | vindo) != 0) {
+          // Cada caractere pelo seu último byte, nas páginas; um que começou
+          // no bloco anterior também (antes1 e antes2 vêm dele). Um de
+          // quatro bytes não está em página alguma.
+          const mascara altos = _mm512_movepi8_mask(v);
+          const mascara cont = altos & ~_mm512_movepi8_mask(_mm512_add_epi8(v, v));
+          const mascara cont_seguinte = n - i > 64 && continuacao(d[i + 64]);
+          const mascara fins = cont & ~((cont >> 1) | (cont_seguinte << 63));
+          const mascara pendentes = _mm512_mask_cmpneq_epi8_mask(
+              _mm512_mask_cmpneq_epi8_mask(fins, antes1, completa0), antes1, completa1);
+          const mascara de_dois =
+              _mm512_cmpge_epu8_mask(antes1, _mm512_set1_epi8(static_cast<char>(0xC0)));
+          if (pendentes != 0 &&
+              (pendentes & ~com_equivalente(paginas, v, antes1, antes2, pendentes, de_dois)) != 0) {
+            break;
+          }
         }
       } else {
         const mascara suspeitos = B::entre(v, 0xC0, 0xFF) & ~_mm512_cmpeq_epi8_mask(v, completa0) &
