@@ -334,22 +334,7 @@ void codificar_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
       pela_tabela &= ~static_cast<mascara>(static_cast<std::uint32_t>(
           _mm256_movemask_epi8(_mm256_or_si256(depois_de_c3, _mm256_cmpeq_epi8(antes1, c2)))));
     }
-    if (pela_tabela != 0) {
-      alignas(32) unsigned char da_tabela[W];
-      B::guardar(da_tabela, bytes);
-      for (; pela_tabela != 0; pela_tabela &= pela_tabela - 1) {
-        const std::size_t q = static_cast<std::size_t>(__builtin_ctzll(pela_tabela));
-        const unsigned char* c = p + i + q;
-        // O byte dois antes só conta num caractere de três bytes, que começa
-        // no máximo ali.
-        const unsigned b2 = i + q >= inicio + 2 ? c[-2] : 0;
-        const unsigned indice =
-            c[-1] >= 0xC0 ? ((c[-1] & 0x1Fu) << 6) | (c[0] & 0x3Fu)
-                          : ((b2 & 0x0Fu) << 12) | ((c[-1] & 0x3Fu) << 6) | (c[0] & 0x3Fu);
-        da_tabela[q] = t.byte_de[indice];
-      }
-      bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(da_tabela));
-    }
+    const std::size_t k_bloco = k;
     const __m128i baixa = _mm256_castsi256_si128(bytes);
     const __m128i alta = _mm256_extracti128_si256(bytes, 1);
     const auto s32 = static_cast<std::uint32_t>(saem);
@@ -358,6 +343,26 @@ void codificar_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
     k += guardar_grupo(s + k, baixa, 1, (s32 >> 8) & 0xFF, (l32 >> 8) & 0xFF);
     k += guardar_grupo(s + k, alta, 0, (s32 >> 16) & 0xFF, (l32 >> 16) & 0xFF);
     k += guardar_grupo(s + k, alta, 1, s32 >> 24, l32 >> 24);
+    // Os caracteres que saem da tabela, um a um, gravados por cima do byte
+    // que o bloco pôs na posição de cada um: gravar por cima não espera
+    // pelo bloco, e um vetor remontado de bytes gravados um a um esperaria.
+    // Sem desvio entre dois e três bytes, que o processador erraria no texto
+    // que mistura os dois.
+    for (; pela_tabela != 0; pela_tabela &= pela_tabela - 1) {
+      const std::size_t q = static_cast<std::size_t>(__builtin_ctzll(pela_tabela));
+      const unsigned char* c = p + i + q;
+      const unsigned b1 = c[-1];
+      const unsigned b0 = c[0];
+      // O byte dois antes só conta num caractere de três bytes, que começa
+      // no máximo ali; antes do começo do texto, lê-se outro qualquer.
+      const unsigned b2 = c[(i + q >= inicio + 2) ? -2 : -1];
+      const unsigned dois = ((b1 & 0x1Fu) << 6) | (b0 & 0x3Fu);
+      const unsigned tres = ((b2 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b0 & 0x3Fu);
+      const unsigned de_dois = 0u - static_cast<unsigned>(b1 >= 0xC0);
+      const mascara antes = (mascara{1} << q) - 1;
+      s[k_bloco + contar(saem & antes) + contar(lf & antes)] =
+          t.byte_de[tres ^ ((tres ^ dois) & de_dois)];
+    }
     anterior = v;
     i += W;
   }
