@@ -66,22 +66,28 @@ inline bool algum_sem_equivalente_avx2(const pagina_codigo::tabela& t, const uns
 
 // As páginas da tabela (até oito) prontas para a procura nos blocos: de cada
 // uma, o byte antes do último de um caractere dela (a inicial, nos de dois
-// bytes), o dois antes (a inicial, nos de três; nos de dois, apagado por
-// `filtro` e comparado com 0) e, em oito bytes, um bit por caractere: se tem
-// equivalente. Uma página em que todos têm (C3 em windows-1252) fica de fora:
-// os seus caracteres nem são examinados.
+// bytes; o segundo byte, nos de três), a inicial dos de três e, em oito
+// bytes, um bit por caractere: se tem equivalente. As de dois bytes vêm
+// primeiro, e as de três em ordem de inicial: cada inicial é comparada uma
+// vez só. Uma página em que todos têm (C3 em windows-1252) fica de fora: os
+// seus caracteres nem são examinados.
 struct paginas_bits {
+  unsigned de_dois = 0;
   unsigned quantas = 0;
   struct pagina {
     __m256i antes1;
-    __m256i antes2;
-    __m256i filtro;
+    __m256i inicial;
     __m256i bits;
+    bool nova_inicial;  // a inicial difere da página anterior
   } p[pagina_codigo::tabela::max_paginas];
 };
 
 inline void preparar_bits(const pagina_codigo::tabela& t, paginas_bits& r) {
+  r.de_dois = 0;
   r.quantas = 0;
+  unsigned inicial_anterior = 0;
+  // As páginas da tabela estão em ordem: as de dois bytes (abaixo de 0x20)
+  // antes, e as de três por inicial.
   for (unsigned k = 0; k < t.quantas_paginas; ++k) {
     const unsigned pagina = t.paginas[k];
     const bool de_dois = pagina < 0x20;
@@ -90,18 +96,21 @@ inline void preparar_bits(const pagina_codigo::tabela& t, paginas_bits& r) {
       continue;
     }
     auto& d = r.p[r.quantas++];
+    if (de_dois) r.de_dois = r.quantas;
+    const unsigned inicial = de_dois ? 0 : 0xE0 | (pagina >> 6);
     d.antes1 =
         _mm256_set1_epi8(static_cast<char>(de_dois ? 0xC0 | pagina : 0x80 | (pagina & 0x3F)));
-    d.antes2 = _mm256_set1_epi8(static_cast<char>(de_dois ? 0 : 0xE0 | (pagina >> 6)));
-    d.filtro = _mm256_set1_epi8(static_cast<char>(de_dois ? 0 : 0xFF));
+    d.inicial = _mm256_set1_epi8(static_cast<char>(inicial));
+    d.nova_inicial = inicial != inicial_anterior;
+    inicial_anterior = inicial;
     d.bits = _mm256_broadcastq_epi64(
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.tem_equivalente + 8 * k)));
   }
 }
 
 // Dos fins de caractere de um bloco, os que têm equivalente: o byte de cada
-// posição diferente de 0. Sem desvio: todas as páginas, cada uma em poucas
-// instruções que não dependem das outras.
+// posição diferente de 0. Sem desvio que dependa do texto: todas as páginas,
+// cada uma em poucas instruções que não dependem das outras.
 inline __m256i com_equivalente(const paginas_bits& pg, __m256i v, __m256i antes1, __m256i antes2) {
   const __m256i sete = _mm256_set1_epi8(7);
   const __m256i byte = _mm256_and_si256(_mm256_srli_epi16(v, 3), sete);
@@ -110,11 +119,17 @@ inline __m256i com_equivalente(const paginas_bits& pg, __m256i v, __m256i antes1
                                            2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0),
                           _mm256_and_si256(v, sete));
   __m256i tem = _mm256_setzero_si256();
-  for (unsigned k = 0; k < pg.quantas; ++k) {
+  unsigned k = 0;
+  for (; k < pg.de_dois; ++k) {
     const auto& d = pg.p[k];
-    const __m256i nela =
-        _mm256_and_si256(_mm256_cmpeq_epi8(antes1, d.antes1),
-                         _mm256_cmpeq_epi8(_mm256_and_si256(antes2, d.filtro), d.antes2));
+    tem = _mm256_or_si256(tem, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, d.antes1),
+                                                _mm256_shuffle_epi8(d.bits, byte)));
+  }
+  __m256i na_inicial = _mm256_setzero_si256();
+  for (; k < pg.quantas; ++k) {
+    const auto& d = pg.p[k];
+    if (d.nova_inicial) na_inicial = _mm256_cmpeq_epi8(antes2, d.inicial);
+    const __m256i nela = _mm256_and_si256(_mm256_cmpeq_epi8(antes1, d.antes1), na_inicial);
     tem = _mm256_or_si256(tem, _mm256_and_si256(nela, _mm256_shuffle_epi8(d.bits, byte)));
   }
   return _mm256_and_si256(tem, bit);
