@@ -57,9 +57,13 @@ struct fins_de_caractere {
   __m512i antes2;  // o byte dois antes
 };
 
-inline fins_de_caractere achar_fins(__m512i v, __m512i anterior, const unsigned char* p,
-                                    std::size_t n, std::size_t i) {
-  const mascara cont = B::entre(v, 0x80, 0xBF);
+// As continuações (80..BF): os bytes abaixo de C0 com sinal, numa comparação.
+inline mascara continuacoes(__m512i v) {
+  return _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
+}
+
+inline fins_de_caractere achar_fins(__m512i v, mascara cont, __m512i anterior,
+                                    const unsigned char* p, std::size_t n, std::size_t i) {
   const mascara seguinte = i + 64 < n && continuacao(p[i + 64]);
   return {cont & ~((cont >> 1) | (seguinte << 63)),
           _mm512_permutex2var_epi8(v, carregar_indices(um_antes), anterior),
@@ -317,7 +321,7 @@ std::size_t procurar_avx512(const pagina_codigo::tabela& t, const unsigned char*
   while (n - i >= 64) {
     const __m512i v = B::carregar(p + i);
     if (B::entre(v, 0xF0, 0xFF) != 0) break;  // quatro bytes: sem equivalente, visto um a um
-    const fins_de_caractere f = achar_fins(v, anterior, p, n, i);
+    const fins_de_caractere f = achar_fins(v, continuacoes(v), anterior, p, n, i);
     anterior = v;
     const mascara pendentes = f.fins & ~_mm512_cmpeq_epi8_mask(f.antes1, completa0) &
                               ~_mm512_cmpeq_epi8_mask(f.antes1, completa1);
@@ -385,7 +389,7 @@ void codificar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
     const __m512i v = B::carregar(p + i);
     const mascara altos = B::altos(v);
     const mascara c2_c3 = B::entre(v, 0xC2, 0xC3);
-    const mascara cont = B::entre(v, 0x80, 0xBF);
+    const mascara cont = continuacoes(v);
     // A inicial de um caractere que começou no bloco anterior.
     const unsigned char antes = i != inicio ? p[i - 1] : 0;
     __m512i bytes;
@@ -396,8 +400,9 @@ void codificar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
       bytes = _mm512_mask_add_epi8(v, depois_de_c3, v, quarenta);
       saem = ~c2_c3;
     } else {
-      if (B::entre(v, 0xF0, 0xFF) != 0) break;  // não passa pela procura; nunca chega aqui
-      const fins_de_caractere f = achar_fins(v, anterior, p, n, i);
+      // Quatro bytes: não passa pela procura; nunca chega aqui.
+      if (_mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xF0))) != 0) break;
+      const fins_de_caractere f = achar_fins(v, cont, anterior, p, n, i);
       bytes = v;
       if (paginas.quantas != 0) {
         nas_paginas(paginas, v, f.antes1, f.antes2, f.fins, bytes);
