@@ -267,16 +267,15 @@ void decodificar_avx512(const pagina_codigo::tabela* t, unsigned char* d, std::s
           // Cada caractere pelo seu último byte, nas páginas; um que começou
           // no bloco anterior também (antes1 e antes2 vêm dele). Um de
           // quatro bytes não está em página alguma.
-          const mascara altos = _mm512_movepi8_mask(v);
-          const mascara cont = altos & ~_mm512_movepi8_mask(_mm512_add_epi8(v, v));
-          const mascara cont_seguinte = n - i > 64 && continuacao(d[i + 64]);
-          const mascara fins = cont & ~((cont >> 1) | (cont_seguinte << 63));
-          const mascara pendentes = _mm512_mask_cmpneq_epi8_mask(
-              _mm512_mask_cmpneq_epi8_mask(fins, antes1, completa0), antes1, completa1);
-          const mascara de_dois =
-              _mm512_cmpge_epu8_mask(antes1, _mm512_set1_epi8(static_cast<char>(0xC0)));
-          if (pendentes != 0 &&
-              (pendentes & ~com_equivalente(paginas, v, antes1, antes2, pendentes, de_dois)) != 0) {
+          // O fim de um caractere: uma continuação seguida de outra coisa
+          // (o byte seguinte, com sinal, a partir de C0).
+          const __m512i c0s = _mm512_set1_epi8(static_cast<char>(0xC0));
+          const mascara fins = _mm512_mask_cmpge_epi8_mask(continuacoes(v), seguinte, c0s);
+          mascara pendentes = _mm512_mask_cmpneq_epi8_mask(fins, antes1, completa0);
+          if (segunda_completa)
+            pendentes = _mm512_mask_cmpneq_epi8_mask(pendentes, antes1, completa1);
+          const mascara de_dois = _mm512_cmpge_epu8_mask(antes1, c0s);
+          if ((pendentes & ~com_equivalente(paginas, v, antes1, antes2, pendentes, de_dois)) != 0) {
             break;
           }
         }
