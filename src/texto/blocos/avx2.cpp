@@ -1,5 +1,12 @@
 // Os laços em blocos com AVX2: blocos de 32 bytes. Compilado com -mavx2 e só
 // chamado quando o processador o tem (implementacao.cpp).
+//
+// A decodificação tem laço próprio, validado pela consulta de pares
+// (pares_utf8.hpp), e a procura confere cada caractere pelo seu último byte
+// nos bits das páginas da tabela. A codificação trata qualquer texto em
+// blocos: C2 e C3 por conta, os outros caracteres da tabela um a um, e os
+// bytes juntados em grupos de oito por consulta, com o CR de cada LF. A
+// procura sozinha, sem a decodificação, fica com o laço comum.
 #include <immintrin.h>
 
 #include "texto/blocos/blocos.hpp"

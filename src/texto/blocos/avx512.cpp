@@ -9,8 +9,9 @@
 // tabela por páginas de 64 caracteres: todos os caracteres de um bloco que
 // têm o mesmo começo (a inicial de um caractere de dois bytes, ou os dois
 // primeiros bytes de um de três) estão na mesma página, e o último byte de
-// cada um dá, nos seus seis bits baixos, a posição nela. Um bloco tem poucas
-// páginas (uma ou duas no português); cada uma custa uma permutação.
+// cada um dá, nos seus seis bits baixos, a posição nela. Com até oito
+// páginas na tabela (oito em windows-1252), todas são consultadas de uma vez
+// por bloco; com mais, uma permutação por página que o bloco tem.
 #include <immintrin.h>
 
 #include "texto/blocos/blocos.hpp"
