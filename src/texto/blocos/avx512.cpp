@@ -287,19 +287,14 @@ void decodificar_avx512(const pagina_codigo::tabela* t, unsigned char* d, std::s
       }
     }
     anterior = v;
-    // Gravar o bloco inteiro não alcança bytes ainda não lidos: j <= i. Sem
-    // CR, o bloco sai como está (o texto só com LF nunca desvia para o
-    // outro lado; o com CR LF quase sempre desvia).
+    // Gravar o bloco inteiro não alcança bytes ainda não lidos: j <= i. O
+    // bloco sem CR também passa pela compactação: um desvio para ele seria
+    // errado a cada linha longa de um texto com CR LF.
     const mascara cr = _mm512_cmpeq_epi8_mask(v, crs);
-    if (cr == 0) {
-      B::guardar(d + j, v);
-      j += 64;
-    } else {
-      const mascara cr_lf = _mm512_mask_cmpeq_epi8_mask(cr, seguinte, lfs);
-      const __m512i y = _mm512_mask_mov_epi8(v, cr & ~cr_lf, lfs);
-      B::guardar(d + j, _mm512_maskz_compress_epi8(~cr_lf, y));
-      j += 64 - contar(cr_lf);
-    }
+    const mascara cr_lf = _mm512_mask_cmpeq_epi8_mask(cr, seguinte, lfs);
+    const __m512i y = _mm512_mask_mov_epi8(v, cr & ~cr_lf, lfs);
+    B::guardar(d + j, _mm512_maskz_compress_epi8(~cr_lf, y));
+    j += 64 - contar(cr_lf);
     i += 64;
   }
   // O começo do caractere incompleto no fim do último bloco aceito volta ao
