@@ -1,11 +1,10 @@
 // Velocidade de cada passo da conversão de um texto já em memória, em bytes
 // de entrada por segundo: a decodificação no lugar, a procura de caracteres
 // sem equivalente, as duas numa passagem só, a codificação e a conversão
-// inteira. Dois textos: português comum (cerca de 8 % dos bytes fora do
-// ASCII) e um texto denso em caracteres de dois e três bytes. Cada passo é
-// medido com cada implementação dos laços em blocos que o processador tem
-// (portatil, sse2, avx2, avx512), com o nome dela no nome da medição:
-// decodificar/avx512/portugues_crlf.
+// inteira (também a de um pedaço só, que fica no cache). Dois textos: português comum (cerca de 8 %
+// dos bytes fora do ASCII) e um texto denso em caracteres de dois e três bytes. Cada passo é medido
+// com cada implementação dos laços em blocos que o processador tem (portatil, sse2, avx2, avx512),
+// com o nome dela no nome da medição: decodificar/avx512/portugues_crlf.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -158,6 +157,29 @@ void converter(benchmark::State& estado, const std::string& original) {
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * original.size()));
 }
 
+// A mesma conversão de um pedaço só, sempre o primeiro, que fica no cache
+// entre as voltas: o custo dos laços sem o de trazer o texto da memória, que
+// na medição anterior vem de um texto de 16 MiB.
+void converter_pedaco(benchmark::State& estado, const std::string& original) {
+  std::size_t fim = std::min<std::size_t>(128 * 1024, original.size());
+  while (fim < original.size() && ((static_cast<unsigned char>(original[fim]) & 0xC0) == 0x80 ||
+                                   original[fim - 1] == '\r')) {
+    --fim;
+  }
+  std::vector<char> area(fim);
+  for (auto _ : estado) {
+    std::size_t total = 0;
+    std::memcpy(area.data(), original.data(), fim);
+    const auto r = pagina_codigo::decodificar_e_procurar(area.data(), fim);
+    pagina_codigo::codificar({area.data(), r.decodificacao.tamanho}, [&](std::string_view bloco) {
+      benchmark::DoNotOptimize(bloco.data());
+      total += bloco.size();
+    });
+    benchmark::DoNotOptimize(total);
+  }
+  estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * fim));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +205,8 @@ int main(int argc, char** argv) {
       {"codificar", codificar, "denso", &texto_denso},
       {"conversao", converter, "portugues_crlf", &texto_crlf},
       {"conversao", converter, "denso", &texto_denso},
+      {"conversao_pedaco", converter_pedaco, "portugues_crlf", &texto_crlf},
+      {"conversao_pedaco", converter_pedaco, "denso", &texto_denso},
   };
   for (const implementacao::funcoes* f : implementacao::disponiveis()) {
     for (const auto& m : medicoes) {

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 
 #include "implementacoes.hpp"
 #include "tamanhos.hpp"
+#include "texto/codificacao_um_byte.hpp"
 #include "texto/pagina_codigo.hpp"
+#include "texto/tabela_um_byte.hpp"
 #include "texto/utf8.hpp"
 
 namespace {
@@ -465,5 +468,132 @@ TEST_P(pagina_1252_com, cada_byte_em_cada_posicao_como_a_portatil) {
     }
   }
 }
+
+// Os laços com tabelas de outras formas, como as que o Windows monta a partir
+// da página do sistema: cada uma leva os laços por um caminho que a
+// windows-1252 não usa (páginas de três bytes com o mesmo segundo byte,
+// páginas demais para consultar de uma vez, letras de U+0080..U+00FF fora do
+// próprio valor, nenhuma inicial completa). Os 128 bytes altos vão, em ordem,
+// aos caracteres de `caracteres`; textos sorteados com eles, CR LF e uns
+// poucos caracteres de fora dão o texto normalizado, o primeiro sem
+// equivalente e os bytes, conferidos aqui sem os laços.
+struct caso_tabela {
+  const char* nome;
+  std::vector<char32_t> caracteres;
+  std::vector<char32_t> de_fora;
+  bool latinas_no_lugar = false;  // U+0080..U+00FF saem como o próprio valor
+};
+
+// Numa falha, o caso pelo nome.
+void PrintTo(const caso_tabela& c, std::ostream* os) { *os << c.nome; }
+
+std::vector<char32_t> faixa(char32_t de, char32_t ate, char32_t passo = 1) {
+  std::vector<char32_t> r;
+  for (char32_t c = de; c <= ate; c += passo) r.push_back(c);
+  return r;
+}
+
+std::vector<char32_t> juntas(std::initializer_list<std::vector<char32_t>> partes) {
+  std::vector<char32_t> r;
+  for (const auto& p : partes) r.insert(r.end(), p.begin(), p.end());
+  return r;
+}
+
+using tabela_inventada = com_implementacao<caso_tabela>;
+
+TEST_P(tabela_inventada, textos_sorteados) {
+  const caso_tabela& c = caso();
+  ASSERT_LE(c.caracteres.size(), 128u);
+  auto t = std::make_unique<pagina_codigo::tabela>();
+  for (auto& b : t->byte_de) b = 0;
+  std::vector<char> byte_de(c.caracteres.size());
+  for (std::size_t k = 0; k < c.caracteres.size(); ++k) {
+    const char32_t cp = c.caracteres[k];
+    byte_de[k] = static_cast<char>(c.latinas_no_lugar && cp < 0x100 ? cp : 0x80 + k);
+    t->byte_de[cp] = static_cast<unsigned char>(byte_de[k]);
+  }
+  pagina_codigo::preparar_atalhos(*t);
+  for (unsigned semente = 0; semente < 60; ++semente) {
+    std::mt19937 sorteio(semente);
+    std::uniform_int_distribution<std::size_t> qual(0, c.caracteres.size() - 1);
+    std::uniform_int_distribution<std::size_t> fora(0, c.de_fora.size() - 1);
+    std::uniform_int_distribution<int> dado(0, 999);
+    // Metade dos textos sem nenhum de fora; nos outros, raros.
+    const int chance_de_fora = semente % 2 == 0 ? 0 : 3;
+    std::string texto;
+    std::string normalizado;
+    std::string bytes;
+    std::optional<pagina_codigo::sem_equivalente> faltante;
+    while (texto.size() < 2000 + 37 * semente) {
+      const int d = dado(sorteio);
+      if (d < chance_de_fora) {
+        const char32_t cp = c.de_fora[fora(sorteio)];
+        if (!faltante) faltante = pagina_codigo::sem_equivalente{normalizado.size(), cp};
+        texto += em_utf8(cp);
+        normalizado += em_utf8(cp);
+      } else if (d < 30) {
+        texto += d < 15 ? "\r\n" : "\n";
+        normalizado += '\n';
+        bytes += "\r\n";
+      } else if (d < 500) {
+        const char letra = static_cast<char>('a' + d % 26);
+        texto += letra;
+        normalizado += letra;
+        bytes += letra;
+      } else {
+        const std::size_t k = qual(sorteio);
+        texto += em_utf8(c.caracteres[k]);
+        normalizado += em_utf8(c.caracteres[k]);
+        bytes += byte_de[k];
+      }
+    }
+    std::string dados = texto;
+    const auto r = pagina_codigo::decodificar_e_procurar_com_tabela(*t, dados.data(), dados.size());
+    ASSERT_FALSE(r.decodificacao.erro.has_value()) << semente;
+    ASSERT_EQ(std::string_view(dados.data(), r.decodificacao.tamanho), normalizado) << semente;
+    const auto sozinha = pagina_codigo::procurar_com_tabela(*t, normalizado);
+    ASSERT_EQ(r.faltante.has_value(), faltante.has_value()) << semente;
+    ASSERT_EQ(sozinha.has_value(), faltante.has_value()) << semente;
+    if (faltante) {
+      ASSERT_EQ(r.faltante->deslocamento, faltante->deslocamento) << semente;
+      ASSERT_EQ(r.faltante->ponto_codigo, faltante->ponto_codigo) << semente;
+      ASSERT_EQ(sozinha->deslocamento, faltante->deslocamento) << semente;
+      continue;
+    }
+    std::string saida;
+    pagina_codigo::codificar_com_tabela(*t, normalizado, [&](std::string_view b) { saida += b; });
+    ASSERT_EQ(saida, bytes) << semente;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    casos, tabela_inventada,
+    testing::Combine(
+        cada_implementacao(),
+        testing::Values(
+            // E2 80 e E3 80: o mesmo segundo byte em duas páginas.
+            caso_tabela{"paginas_de_tres_bytes_com_o_mesmo_segundo_byte",
+                        juntas({faixa(0x2010, 0x203F), faixa(0x3000, 0x302F), faixa(0xA0, 0xBF)}),
+                        {0x2000, 0x3030, 0x303F, 0x20AC, 0x10348}},
+            // Dez páginas: nenhuma consulta de todas de uma vez.
+            caso_tabela{
+                "paginas_demais",
+                juntas({faixa(0x100, 0x37F, 0x40), faixa(0x101, 0x37F, 0x40), faixa(0x2000, 0x2027),
+                        faixa(0x20AC, 0x20AC), faixa(0xE000, 0xE03F, 3), faixa(0xC0, 0xDF)}),
+                {0x2028, 0x142, 0xE001, 0x80, 0x10348}},
+            // Cirílico em D0 e D1, e as letras latinas fora do próprio valor.
+            caso_tabela{
+                "cirilico_e_latinas_fora_do_lugar",
+                juntas({faixa(0x410, 0x44F), faixa(0x401, 0x401), faixa(0x451, 0x451),
+                        faixa(0xE0, 0xFF, 2), faixa(0x2013, 0x2014), faixa(0x20AC, 0x20AC)}),
+                {0x400, 0x450, 0xE1, 0xC3, 0x2015}},
+            // Nenhuma inicial completa (C3 sem o sinal de vezes), com as letras de
+            // U+0080..U+00FF no próprio valor.
+            caso_tabela{"latinas_sem_uma",
+                        juntas({faixa(0xC0, 0xD6), faixa(0xD8, 0xFF), faixa(0xA0, 0xBF),
+                                faixa(0x152, 0x153), faixa(0x2018, 0x201E)}),
+                        {0xD7, 0x80, 0x2039, 0x10348},
+                        true})),
+    nome_implementacao());
 
 }  // namespace

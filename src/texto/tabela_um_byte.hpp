@@ -24,6 +24,19 @@ struct tabela {
   static constexpr unsigned max_paginas = 8;
   unsigned short paginas[max_paginas];
   unsigned quantas_paginas;
+  // As mesmas páginas para a consulta de todas de uma vez num bloco, prontas
+  // aqui para que cada chamada dos laços só as carregue. `marca_pagina`,
+  // pelos sete bits baixos do byte antes do último de um caractere (o
+  // segundo byte, num de três bytes; a inicial, num de dois): 0x80 se há
+  // página, o número dela (0..7) nos bits baixos e o bit baixo dele repetido
+  // no bit 6; 0 se não há. `inicial_pagina`, pelo número: a inicial que uma
+  // página de três bytes pede. `tem_equivalente`: oito bytes por página, um
+  // bit por caractere. Se duas páginas de três bytes têm o mesmo segundo
+  // byte, a marca não as distingue: paginas_por_marca fica falso.
+  alignas(64) unsigned char marca_pagina[128];
+  alignas(64) unsigned char inicial_pagina[64];
+  alignas(64) unsigned char tem_equivalente[64];
+  bool paginas_por_marca;
 };
 
 // Preenche iniciais_completas, latin1_direto e as páginas a partir de byte_de.
@@ -38,6 +51,23 @@ constexpr void preparar_atalhos(tabela& t) {
     if (cabem) t.paginas[t.quantas_paginas++] = static_cast<unsigned short>(pagina);
   }
   if (!cabem) t.quantas_paginas = 0;
+  for (auto& m : t.marca_pagina) m = 0;
+  for (auto& m : t.inicial_pagina) m = 0;
+  for (auto& m : t.tem_equivalente) m = 0;
+  t.paginas_por_marca = t.quantas_paginas != 0;
+  for (unsigned k = 0; k < t.quantas_paginas; ++k) {
+    const unsigned pagina = t.paginas[k];
+    const bool de_dois = pagina < 0x20;
+    const unsigned lugar = de_dois ? 0x40 | pagina : pagina & 0x3F;
+    if (t.marca_pagina[lugar] != 0) t.paginas_por_marca = false;
+    t.marca_pagina[lugar] = static_cast<unsigned char>(0x80 | ((k & 1) << 6) | k);
+    t.inicial_pagina[k] = static_cast<unsigned char>(de_dois ? 0 : 0xE0 | (pagina >> 6));
+    for (unsigned c = 0; c < 64; ++c) {
+      if (t.byte_de[(pagina << 6) | c] != 0) {
+        t.tem_equivalente[8 * k + c / 8] |= static_cast<unsigned char>(1u << (c % 8));
+      }
+    }
+  }
   t.latin1_direto = true;
   for (unsigned cp = 0x80; cp <= 0xFF; ++cp) {
     t.latin1_direto = t.latin1_direto && (t.byte_de[cp] == 0 || t.byte_de[cp] == cp);

@@ -9,11 +9,13 @@
 // tabela por páginas de 64 caracteres: todos os caracteres de um bloco que
 // têm o mesmo começo (a inicial de um caractere de dois bytes, ou os dois
 // primeiros bytes de um de três) estão na mesma página, e o último byte de
-// cada um dá, nos seus seis bits baixos, a posição nela. Um bloco tem poucas
-// páginas (uma ou duas no português); cada uma custa uma permutação.
+// cada um dá, nos seus seis bits baixos, a posição nela. Com até oito
+// páginas na tabela (oito em windows-1252), todas são consultadas de uma vez
+// por bloco; com mais, uma permutação por página que o bloco tem.
 #include <immintrin.h>
 
 #include "texto/blocos/blocos.hpp"
+#include "texto/blocos/pares_utf8.hpp"
 
 namespace {
 
@@ -31,19 +33,6 @@ struct ops_avx512 {
 };
 
 using B = ops_avx512;
-
-// Índices de bytes, montados na compilação: nada aqui pode rodar instruções
-// AVX-512 antes de o processador ser conhecido.
-struct indices {
-  alignas(64) unsigned char b[64];
-};
-
-template <class F>
-constexpr indices montar(F f) {
-  indices r{};
-  for (int k = 0; k < 64; ++k) r.b[k] = static_cast<unsigned char>(f(k));
-  return r;
-}
 
 // Para _mm512_permutex2var_epi8(v, ..., anterior): o byte k - 1 e o byte
 // k - 2 do bloco, vindos do fim do bloco anterior (64 + m é o byte m dele)
@@ -69,9 +58,13 @@ struct fins_de_caractere {
   __m512i antes2;  // o byte dois antes
 };
 
-inline fins_de_caractere achar_fins(__m512i v, __m512i anterior, const unsigned char* p,
-                                    std::size_t n, std::size_t i) {
-  const mascara cont = B::entre(v, 0x80, 0xBF);
+// As continuações (80..BF): os bytes abaixo de C0 com sinal, numa comparação.
+inline mascara continuacoes(__m512i v) {
+  return _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
+}
+
+inline fins_de_caractere achar_fins(__m512i v, mascara cont, __m512i anterior,
+                                    const unsigned char* p, std::size_t n, std::size_t i) {
   const mascara seguinte = i + 64 < n && continuacao(p[i + 64]);
   return {cont & ~((cont >> 1) | (seguinte << 63)),
           _mm512_permutex2var_epi8(v, carregar_indices(um_antes), anterior),
@@ -126,135 +119,81 @@ inline void por_pagina(const pagina_codigo::tabela& t, const unsigned char* p, s
   }
 }
 
-// As páginas da tabela (até oito) prontas para os blocos: de cada uma, o
-// byte antes do último de um caractere dela (a inicial, nos de dois bytes),
-// o dois antes (a inicial, nos de três), e os 64 bytes da tabela. Nos de dois
-// bytes, o dois antes é apagado por `filtro` e comparado com 0: qualquer um
-// serve.
+// As páginas da tabela (até oito) nos registradores, consultadas todas de
+// uma vez pela marca de cada uma (tabela_um_byte.hpp), que o byte antes do
+// último de um caractere dá numa permutação de 128 entradas. Nos de três
+// bytes, a inicial que a página pede é conferida à parte. Os bytes saem de
+// quatro permutações de duas páginas, escolhidas pelos bits 1 e 2 do
+// número; a procura só precisa dos bits de `tem`. Uma tabela em que a marca
+// não distingue as páginas fica com quantas 0: o bloco vai de página em
+// página.
 struct paginas_fixas {
   unsigned quantas = 0;
-  __m512i antes1[pagina_codigo::tabela::max_paginas];
-  __m512i antes2[pagina_codigo::tabela::max_paginas];
-  __m512i filtro[pagina_codigo::tabela::max_paginas];
+  __m512i marca_baixa;  // pelo segundo byte de um caractere de três bytes (80..BF)
+  __m512i marca_alta;   // pela inicial de um de dois bytes (C0..FF)
+  __m512i inicial;      // pelo número da página: a inicial de três bytes que ela pede
+  __m512i tem;          // um bit por caractere, oito bytes por página: se tem equivalente
   __m512i bytes[pagina_codigo::tabela::max_paginas];
 };
 
 inline void preparar_paginas(const pagina_codigo::tabela& t, paginas_fixas& r) {
-  r.quantas = t.quantas_paginas;
-  for (unsigned k = 0; k < r.quantas; ++k) {
-    const unsigned pagina = t.paginas[k];
-    const bool de_dois = pagina < 0x20;
-    r.antes1[k] =
-        _mm512_set1_epi8(static_cast<char>(de_dois ? 0xC0 | pagina : 0x80 | (pagina & 0x3F)));
-    r.antes2[k] = _mm512_set1_epi8(static_cast<char>(de_dois ? 0 : 0xE0 | (pagina >> 6)));
-    r.filtro[k] = _mm512_set1_epi8(static_cast<char>(de_dois ? 0 : 0xFF));
-    r.bytes[k] = _mm512_loadu_si512(t.byte_de + 64 * pagina);
+  r.quantas = t.paginas_por_marca ? t.quantas_paginas : 0;
+  for (unsigned k = 0; k < pagina_codigo::tabela::max_paginas; ++k) {
+    r.bytes[k] =
+        k < r.quantas ? _mm512_loadu_si512(t.byte_de + 64 * t.paginas[k]) : _mm512_setzero_si512();
   }
+  r.marca_baixa = _mm512_load_si512(t.marca_pagina);
+  r.marca_alta = _mm512_load_si512(t.marca_pagina + 64);
+  r.inicial = _mm512_load_si512(t.inicial_pagina);
+  r.tem = _mm512_load_si512(t.tem_equivalente);
 }
 
 // Dos fins de caractere marcados em `fins` (o último byte de caracteres de
 // dois ou três bytes), os que têm equivalente; o byte de cada um vai para a
-// sua posição em `bytes`. As páginas não dependem umas das outras: o
-// processador as confere ao mesmo tempo, nos registradores de máscara.
+// sua posição em `bytes`. Um de quatro bytes não acha página: o byte dois
+// antes do fim dele é uma continuação, nunca a inicial pedida.
 inline __mmask64 nas_paginas(const paginas_fixas& pg, __m512i v, __m512i antes1, __m512i antes2,
                              __mmask64 fins, __m512i& bytes) {
-  __mmask64 com_equivalente = 0;
-  for (unsigned k = 0; k < pg.quantas; ++k) {
-    const __mmask64 grupo =
-        _mm512_mask_cmpeq_epi8_mask(_mm512_mask_cmpeq_epi8_mask(fins, antes1, pg.antes1[k]),
-                                    _mm512_and_si512(antes2, pg.filtro[k]), pg.antes2[k]);
-    const __m512i da_pagina = permutar(v, pg.bytes[k]);
-    com_equivalente =
-        _kor_mask64(com_equivalente, _mm512_mask_test_epi8_mask(grupo, da_pagina, da_pagina));
-    bytes = _mm512_mask_mov_epi8(bytes, grupo, da_pagina);
-  }
-  return com_equivalente;
+  const __m512i marca = _mm512_permutex2var_epi8(pg.marca_baixa, antes1, pg.marca_alta);
+  const __mmask64 de_dois =
+      _mm512_cmpge_epu8_mask(antes1, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const __mmask64 na_pagina =
+      fins & _mm512_movepi8_mask(marca) &
+      (de_dois | _mm512_cmpeq_epi8_mask(antes2, permutar(marca, pg.inicial)));
+  // A posição nas duas páginas do par: os seis bits baixos do último byte e
+  // o bit 6 da marca.
+  const __m512i posicao = _mm512_ternarylogic_epi32(v, marca, _mm512_set1_epi8(0x40), 0xD8);
+  const __m512i par0 = _mm512_permutex2var_epi8(pg.bytes[0], posicao, pg.bytes[1]);
+  const __m512i par1 = _mm512_permutex2var_epi8(pg.bytes[2], posicao, pg.bytes[3]);
+  const __m512i par2 = _mm512_permutex2var_epi8(pg.bytes[4], posicao, pg.bytes[5]);
+  const __m512i par3 = _mm512_permutex2var_epi8(pg.bytes[6], posicao, pg.bytes[7]);
+  const __mmask64 bit1 = _mm512_test_epi8_mask(marca, _mm512_set1_epi8(2));
+  const __mmask64 bit2 = _mm512_test_epi8_mask(marca, _mm512_set1_epi8(4));
+  const __m512i baixos = _mm512_mask_mov_epi8(par0, bit1, par1);
+  const __m512i altos = _mm512_mask_mov_epi8(par2, bit1, par3);
+  const __m512i da_tabela = _mm512_mask_mov_epi8(baixos, bit2, altos);
+  bytes = _mm512_mask_mov_epi8(bytes, na_pagina, da_tabela);
+  return _mm512_mask_test_epi8_mask(na_pagina, da_tabela, da_tabela);
 }
 
-// A validação por consulta: cada par (byte anterior, byte) tem os seus erros
-// possíveis dados por três tabelas de 16 entradas, pelos quatro bits altos e
-// pelos baixos do anterior e pelos altos do byte; um erro só fica se as três
-// o dão. O que um par não vê é a segunda e a terceira continuação (dois bytes
-// depois de E0..EF, três depois de F0..F4): ali, e só ali, duas continuações
-// seguidas são permitidas.
-namespace erro_par {
-constexpr int curta = 1 << 0;  // inicial sem continuação depois
-constexpr int longa = 1 << 1;  // continuação depois de ASCII
-constexpr int sobrelonga_3 = 1 << 2;
-constexpr int acima = 1 << 3;  // acima de 10FFFF (F4 90.., F5..)
-constexpr int substituto = 1 << 4;
-constexpr int sobrelonga_2 = 1 << 5;
-constexpr int acima_1000 = 1 << 6;  // F5..FF seguido de 80..8F
-constexpr int sobrelonga_4 = 1 << 6;
-constexpr int duas_continuacoes = 1 << 7;
-constexpr int transporte = curta | longa | duas_continuacoes;
-}  // namespace erro_par
+// O bit de cada posição no seu byte: 1 << (k % 8), pelos seis bits baixos.
+constexpr indices bit_do_byte = montar([](int k) { return 1 << (k % 8); });
 
-constexpr indices por_alto_anterior = montar([](int k) {
-  using namespace erro_par;
-  switch (k % 16) {
-    case 0x8:
-    case 0x9:
-    case 0xA:
-    case 0xB:
-      return duas_continuacoes;
-    case 0xC:
-      return curta | sobrelonga_2;
-    case 0xD:
-      return curta;
-    case 0xE:
-      return curta | sobrelonga_3 | substituto;
-    case 0xF:
-      return curta | acima | acima_1000 | sobrelonga_4;
-    default:
-      return longa;
-  }
-});
-constexpr indices por_baixo_anterior = montar([](int k) {
-  using namespace erro_par;
-  switch (k % 16) {
-    case 0x0:
-      return transporte | sobrelonga_3 | sobrelonga_2 | sobrelonga_4;
-    case 0x1:
-      return transporte | sobrelonga_2;
-    case 0x2:
-    case 0x3:
-      return transporte;
-    case 0x4:
-      return transporte | acima;
-    case 0xD:
-      return transporte | acima | acima_1000 | substituto;
-    default:
-      return transporte | acima | acima_1000;
-  }
-});
-constexpr indices por_alto = montar([](int k) {
-  using namespace erro_par;
-  switch (k % 16) {
-    case 0x8:
-      return longa | sobrelonga_2 | duas_continuacoes | sobrelonga_3 | acima_1000 | sobrelonga_4;
-    case 0x9:
-      return longa | sobrelonga_2 | duas_continuacoes | sobrelonga_3 | acima;
-    case 0xA:
-    case 0xB:
-      return longa | sobrelonga_2 | duas_continuacoes | substituto | acima;
-    default:
-      return curta;
-  }
-});
-
-// Quantos bytes do fim de d[desde, j) são o começo de um caractere que ainda
-// não acabou (uma inicial que pede mais bytes do que tem depois de si).
-inline std::size_t comecados_no_fim(const unsigned char* d, std::size_t desde, std::size_t j) {
-  for (std::size_t k = 1; k <= 3 && k <= j - desde; ++k) {
-    const unsigned char c = d[j - k];
-    if (c < 0x80) return 0;
-    if (c >= 0xC0) {
-      const std::size_t tamanho = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-      return tamanho > k ? k : 0;
-    }
-  }
-  return 0;
+// Dos fins de caractere marcados em `fins`, os que têm equivalente, só pelos
+// bits das páginas, sem os bytes: a procura não precisa deles, e cada
+// consulta é uma permutação só. `de_dois`: os fins de caracteres de dois
+// bytes.
+inline __mmask64 com_equivalente(const paginas_fixas& pg, __m512i v, __m512i antes1, __m512i antes2,
+                                 __mmask64 fins, __mmask64 de_dois) {
+  const __m512i marca = _mm512_permutex2var_epi8(pg.marca_baixa, antes1, pg.marca_alta);
+  const __mmask64 na_pagina =
+      fins & _mm512_movepi8_mask(marca) &
+      (de_dois | _mm512_cmpeq_epi8_mask(antes2, permutar(marca, pg.inicial)));
+  // O byte do bit: oito por página, pelos bits 3 a 5 do último byte.
+  const __m512i qual_byte = _mm512_ternarylogic_epi32(
+      _mm512_slli_epi16(marca, 3), _mm512_srli_epi16(v, 3), _mm512_set1_epi8(0x38), 0xE4);
+  const __m512i byte = permutar(qual_byte, pg.tem);
+  return _mm512_mask_test_epi8_mask(na_pagina, byte, permutar(v, carregar_indices(bit_do_byte)));
 }
 
 // A decodificação (e, com a procura, a conferência na tabela) de blocos de
@@ -282,6 +221,15 @@ void decodificar_avx512(const pagina_codigo::tabela* t, unsigned char* d, std::s
       _mm512_set1_epi8(static_cast<char>(com_procura ? t->iniciais_completas[1] : 0));
   paginas_fixas paginas;
   if (com_procura) preparar_paginas(*t, paginas);
+  // As iniciais de fora das completas: com a completa c, (v ^ c) - 1 <= 3E
+  // (C0..FF ^ c dá 00..3F, e só c dá 0); sem completa, v ^ C0 <= 3F. A
+  // segunda completa, se há, numa comparação a mais.
+  const unsigned char c0_ = com_procura ? t->iniciais_completas[0] : 0;
+  const __m512i chave_xor = _mm512_set1_epi8(static_cast<char>(c0_ != 0 ? c0_ : 0xC0));
+  const __m512i chave_menos = _mm512_set1_epi8(c0_ != 0 ? 1 : 0);
+  const __m512i chave_limite = _mm512_set1_epi8(c0_ != 0 ? 0x3E : 0x3F);
+  const bool segunda_completa = com_procura && t->iniciais_completas[1] != 0;
+  mascara suspeitos_antes = 0;  // as do bloco anterior: as dos três últimos bytes contam
   __m512i anterior = _mm512_setzero_si512();  // começo de caractere: nada pendente
   while (n - i >= 64) {
     const __m512i v = B::carregar(d + i);
@@ -305,21 +253,32 @@ void decodificar_avx512(const pagina_codigo::tabela* t, unsigned char* d, std::s
     const __m512i seguinte = _mm512_maskz_loadu_epi8(ha_seguinte, d + i + 1);
     if constexpr (com_procura) {
       if (paginas.quantas != 0) {
-        // Cada caractere pelo seu último byte, nas páginas da tabela; um
-        // que começou no bloco anterior também (antes1 e antes2 vêm dele).
-        // Um de quatro bytes não está em página alguma.
-        const __m512i c0 = _mm512_set1_epi8(static_cast<char>(0xC0));
-        const __m512i c80 = _mm512_set1_epi8(static_cast<char>(0x80));
-        const __mmask64 cont = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, c0), c80);
-        const __mmask64 fins =
-            _mm512_mask_cmpneq_epi8_mask(cont, _mm512_and_si512(seguinte, c0), c80);
-        const __mmask64 pendentes = _mm512_mask_cmpneq_epi8_mask(
-            _mm512_mask_cmpneq_epi8_mask(fins, antes1, completa0), antes1, completa1);
-        __m512i bytes = v;
-        if (pendentes != 0 &&
-            _kandn_mask64(nas_paginas(paginas, v, antes1, antes2, pendentes, bytes), pendentes) !=
-                0) {
-          break;
+        // Só um bloco em que começa um caractere de fora das iniciais
+        // completas, ou em que acaba um que começou assim no fim do
+        // anterior, passa pelas páginas (quase nenhum no português): as
+        // iniciais de fora das completas numa comparação só (ver
+        // `chave_xor`), pois as comparações disputam com as permutações a
+        // mesma porta do processador.
+        mascara suspeitos = _mm512_cmple_epu8_mask(
+            _mm512_sub_epi8(_mm512_xor_si512(v, chave_xor), chave_menos), chave_limite);
+        if (segunda_completa) suspeitos = _mm512_mask_cmpneq_epi8_mask(suspeitos, v, completa1);
+        const mascara vindo = suspeitos_antes >> 61;
+        suspeitos_antes = suspeitos;
+        if ((suspeitos | vindo) != 0) {
+          // Cada caractere pelo seu último byte, nas páginas; um que começou
+          // no bloco anterior também (antes1 e antes2 vêm dele). Um de
+          // quatro bytes não está em página alguma.
+          // O fim de um caractere: uma continuação seguida de outra coisa
+          // (o byte seguinte, com sinal, a partir de C0).
+          const __m512i c0s = _mm512_set1_epi8(static_cast<char>(0xC0));
+          const mascara fins = _mm512_mask_cmpge_epi8_mask(continuacoes(v), seguinte, c0s);
+          mascara pendentes = _mm512_mask_cmpneq_epi8_mask(fins, antes1, completa0);
+          if (segunda_completa)
+            pendentes = _mm512_mask_cmpneq_epi8_mask(pendentes, antes1, completa1);
+          const mascara de_dois = _mm512_cmpge_epu8_mask(antes1, c0s);
+          if ((pendentes & ~com_equivalente(paginas, v, antes1, antes2, pendentes, de_dois)) != 0) {
+            break;
+          }
         }
       } else {
         const mascara suspeitos = B::entre(v, 0xC0, 0xFF) & ~_mm512_cmpeq_epi8_mask(v, completa0) &
@@ -328,9 +287,11 @@ void decodificar_avx512(const pagina_codigo::tabela* t, unsigned char* d, std::s
       }
     }
     anterior = v;
+    // Gravar o bloco inteiro não alcança bytes ainda não lidos: j <= i. O
+    // bloco sem CR também passa pela compactação: um desvio para ele seria
+    // errado a cada linha longa de um texto com CR LF.
     const mascara cr = _mm512_cmpeq_epi8_mask(v, crs);
-    const mascara cr_lf = cr & _mm512_cmpeq_epi8_mask(seguinte, lfs);
-    // Gravar o bloco inteiro não alcança bytes ainda não lidos: j <= i.
+    const mascara cr_lf = _mm512_mask_cmpeq_epi8_mask(cr, seguinte, lfs);
     const __m512i y = _mm512_mask_mov_epi8(v, cr & ~cr_lf, lfs);
     B::guardar(d + j, _mm512_maskz_compress_epi8(~cr_lf, y));
     j += 64 - contar(cr_lf);
@@ -362,7 +323,7 @@ std::size_t procurar_avx512(const pagina_codigo::tabela& t, const unsigned char*
   while (n - i >= 64) {
     const __m512i v = B::carregar(p + i);
     if (B::entre(v, 0xF0, 0xFF) != 0) break;  // quatro bytes: sem equivalente, visto um a um
-    const fins_de_caractere f = achar_fins(v, anterior, p, n, i);
+    const fins_de_caractere f = achar_fins(v, continuacoes(v), anterior, p, n, i);
     anterior = v;
     const mascara pendentes = f.fins & ~_mm512_cmpeq_epi8_mask(f.antes1, completa0) &
                               ~_mm512_cmpeq_epi8_mask(f.antes1, completa1);
@@ -430,7 +391,7 @@ void codificar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
     const __m512i v = B::carregar(p + i);
     const mascara altos = B::altos(v);
     const mascara c2_c3 = B::entre(v, 0xC2, 0xC3);
-    const mascara cont = B::entre(v, 0x80, 0xBF);
+    const mascara cont = continuacoes(v);
     // A inicial de um caractere que começou no bloco anterior.
     const unsigned char antes = i != inicio ? p[i - 1] : 0;
     __m512i bytes;
@@ -441,8 +402,9 @@ void codificar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
       bytes = _mm512_mask_add_epi8(v, depois_de_c3, v, quarenta);
       saem = ~c2_c3;
     } else {
-      if (B::entre(v, 0xF0, 0xFF) != 0) break;  // não passa pela procura; nunca chega aqui
-      const fins_de_caractere f = achar_fins(v, anterior, p, n, i);
+      // Quatro bytes: não passa pela procura; nunca chega aqui.
+      if (_mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xF0))) != 0) break;
+      const fins_de_caractere f = achar_fins(v, cont, anterior, p, n, i);
       bytes = v;
       if (paginas.quantas != 0) {
         nas_paginas(paginas, v, f.antes1, f.antes2, f.fins, bytes);
