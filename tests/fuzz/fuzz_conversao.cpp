@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "arquivo_texto.hpp"
+#include "exigir.hpp"
 #include "mensagens/diagnostico.hpp"
 #include "mensagens/falha.hpp"
 #include "mensagens/nomes.hpp"
@@ -34,14 +35,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Uma condição que falha diz a sua linha antes de parar o fuzzing.
-void exigir_na_linha(bool condicao, int linha) {
-  if (condicao) return;
-  std::fprintf(stderr, "condição falhou: %s:%d\n", __FILE__, linha);
-  std::abort();
-}
-#define exigir(condicao) exigir_na_linha((condicao), __LINE__)
 
 // Uma pasta própria deste processo, em memória quando o sistema tem uma,
 // criada a cada entrada e removida ao fim dela: o libFuzzer termina sem

@@ -15,19 +15,13 @@
 #include <string_view>
 
 #include "../dois_bytes_sintetica.hpp"
+#include "exigir.hpp"
 #include "referencia.hpp"
 #include "texto/blocos/implementacao.hpp"
 #include "texto/codificacao_dois_bytes.hpp"
 #include "texto/utf8.hpp"
 
 namespace {
-
-void exigir_na_linha(bool condicao, int linha) {
-  if (condicao) return;
-  std::fprintf(stderr, "condição falhou: %s:%d\n", __FILE__, linha);
-  std::abort();
-}
-#define exigir(condicao) exigir_na_linha((condicao), __LINE__)
 
 const pagina_codigo::tabela_dois_bytes& tabela() {
   static const auto t = sintetica::construir();

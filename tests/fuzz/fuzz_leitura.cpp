@@ -14,20 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "exigir.hpp"
 #include "referencia.hpp"
 #include "texto/blocos/implementacao.hpp"
 #include "texto/pagina_codigo.hpp"
 #include "texto/utf8.hpp"
 
 namespace {
-
-// Uma condição que falha diz a sua linha antes de parar o fuzzing.
-void exigir_na_linha(bool condicao, int linha) {
-  if (condicao) return;
-  std::fprintf(stderr, "condição falhou: %s:%d\n", __FILE__, linha);
-  std::abort();
-}
-#define exigir(condicao) exigir_na_linha((condicao), __LINE__)
 
 struct decodificacao {
   std::string bytes;  // o pedaço inteiro depois da decodificação
