@@ -36,7 +36,7 @@ inline constexpr std::size_t area_conversao = 2 * pedaco_leitura + 512;
 // Onde essa conversão não segue em blocos, o texto passa pelo caminho exato
 // em trechos deste tamanho, copiados para uma área à parte: o pedaço fica
 // como foi lido, para ser refeito inteiro pelo caminho exato numa falha.
-inline constexpr std::size_t trecho_conversao = 256;
+inline constexpr std::size_t trecho_conversao = 4096;
 // No Windows, o texto passa ao sistema em trechos de UTF-16 deste tamanho.
 inline constexpr std::size_t unidades_utf16 = 64 * 1024;
 // WriteConsoleW aceita um trecho limitado por chamada.

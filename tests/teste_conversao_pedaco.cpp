@@ -183,12 +183,13 @@ TEST_P(conversao_pedaco_com, pedaco_maior_que_a_area) {
   conferir(comum(tamanhos::area_conversao + 100, 9) + "\xFF");
 }
 
-// O laço direto, onde há: converte exatamente os blocos que deve, e para
-// antes dos outros sem avançar.
+// O laço direto, onde há: converte exatamente os blocos que deve (sem o
+// último byte quando ele começa um caractere ou um CR LF), e para antes dos
+// outros sem avançar.
 struct bloco {
   const char* nome;
-  std::string bytes;  // 64 bytes (mais um LF quando o CR do fim o pede)
-  bool converte;
+  std::string bytes;  // 64 bytes (mais os que completam o que o fim começa)
+  std::size_t avanca;
 };
 
 std::string bloco_com(std::size_t onde, const std::string& trecho) {
@@ -198,21 +199,27 @@ std::string bloco_com(std::size_t onde, const std::string& trecho) {
 }
 
 const bloco blocos[] = {
-    {"so_ascii", std::string(64, 'a'), true},
-    {"lf_no_primeiro_byte", bloco_com(0, "\n"), true},
-    {"lf_no_ultimo_byte", bloco_com(63, "\n"), true},
-    {"cr_lf_no_meio", bloco_com(10, "\r\n"), true},
-    {"cr_lf_no_fim", bloco_com(62, "\r\n"), true},
-    {"cr_no_ultimo_byte", bloco_com(63, "\r\n"), false},
-    {"cr_isolado", bloco_com(10, "\rx"), false},
-    {"c3_no_fim", bloco_com(62, "\xC3\xA9"), true},
-    {"c3_no_ultimo_byte", bloco_com(63, "\xC3\xA9"), false},
-    {"c2_a0", bloco_com(5, "\xC2\xA0"), true},
-    {"c2_9f", bloco_com(5, "\xC2\x9F"), false},
-    {"continuacao_no_primeiro_byte", bloco_com(0, "\xA9"), false},
-    {"tres_bytes", bloco_com(5, "\xE2\x80\x94"), false},
-    {"c4", bloco_com(5, "\xC4\x80"), false},
-    {"c3_sem_continuacao", bloco_com(5, "\xC3x"), false},
+    {"so_ascii", std::string(64, 'a'), 64},
+    {"lf_no_primeiro_byte", bloco_com(0, "\n"), 64},
+    {"lf_no_ultimo_byte", bloco_com(63, "\n"), 64},
+    {"cr_lf_no_meio", bloco_com(10, "\r\n"), 64},
+    {"cr_lf_no_fim", bloco_com(62, "\r\n"), 64},
+    {"cr_no_ultimo_byte", bloco_com(63, "\r\n"), 63},
+    {"cr_isolado", bloco_com(10, "\rx"), 0},
+    {"c3_no_fim", bloco_com(62, "\xC3\xA9"), 64},
+    {"c3_no_ultimo_byte", bloco_com(63, "\xC3\xA9"), 63},
+    {"c2_a0", bloco_com(5, "\xC2\xA0"), 64},
+    {"c2_9f", bloco_com(5, "\xC2\x9F"), 0},
+    {"continuacao_no_primeiro_byte", bloco_com(0, "\xA9"), 0},
+    {"tres_bytes", bloco_com(5, "\xE2\x80\x94"), 0},
+    {"c4", bloco_com(5, "\xC4\x80"), 0},
+    {"c3_sem_continuacao", bloco_com(5, "\xC3x"), 0},
+    {"c2_no_ultimo_byte", bloco_com(63, "\xC2\xA0"), 63},
+    {"cr_isolado_e_cr_no_ultimo_byte", bloco_com(62, "\r\r\n"), 0},
+    {"inicial_sem_continuacao_e_c3_no_ultimo_byte", bloco_com(62, "\xC3\xC3\xA9"), 0},
+    {"cr_sem_lf_e_c3_no_ultimo_byte", bloco_com(62, "\r\xC3\xA9"), 0},
+    {"c3_no_fim_e_c3_no_ultimo_byte", bloco_com(61, "\xC3\xA9\xC3\xA9"), 63},
+    {"c4_no_ultimo_byte", bloco_com(63, "\xC4\x80"), 0},
 };
 
 using laco_direto = com_implementacao<bloco>;
@@ -228,14 +235,9 @@ TEST_P(laco_direto, converte_so_o_bloco_comum) {
   std::size_t j = 0;
   std::size_t k = 0;
   f.converter(p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
-  if (!caso().converte) {
-    EXPECT_EQ(i, 0u);
-    EXPECT_EQ(k, 0u);
-    return;
-  }
-  ASSERT_EQ(i, 64u);
-  // Os bytes do bloco, como o caminho exato os dá.
-  const convertido e = em_duas_passagens(texto.substr(0, 64));
+  ASSERT_EQ(i, caso().avanca);
+  // Os bytes do que avançou, como o caminho exato os dá.
+  const convertido e = em_duas_passagens(texto.substr(0, i));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(saida.data()), k), e.saida);
   EXPECT_EQ(j, e.c.decodificacao.tamanho);
 }

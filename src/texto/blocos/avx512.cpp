@@ -426,17 +426,17 @@ void codificar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
 
 // A conversão numa passagem só (implementacao::funcoes::converter): um bloco
 // do texto como foi lido em que cada byte alto é uma inicial C2 ou C3 seguida
-// de uma continuação (A0..BF depois de C2), nenhuma cortada no fim, e cada CR
-// vem logo antes de um LF, sai direto: a continuação é o byte (mais 40 depois
-// de C3), as iniciais somem, cada LF isolado ganha o seu CR e cada CR LF sai
-// como está. Qualquer outro bloco fica para o caminho exato.
+// de uma continuação (A0..BF depois de C2) e cada CR vem logo antes de um LF
+// sai direto: a continuação é o byte (mais 40 depois de C3), as iniciais
+// somem, cada LF isolado ganha o seu CR e cada CR LF sai como está. Uma
+// inicial ou um CR no último byte fica para o bloco seguinte, que começa
+// nele. Qualquer outro bloco fica para o caminho exato.
 void converter_avx512(const unsigned char* p, std::size_t n, std::size_t* pi, std::size_t* pj,
                       unsigned char* s, std::size_t capacidade, std::size_t* pk) {
   std::size_t i = *pi;
   std::size_t j = *pj;
   std::size_t k = *pk;
   const __m512i quarenta = _mm512_set1_epi8(0x40);
-  constexpr mascara ultimo = mascara{1} << 63;
   while (n - i >= 64 && capacidade - k >= 128) {
     const __m512i v = B::carregar(p + i);
     const mascara c2 = B::iguais(v, 0xC2);
@@ -446,16 +446,18 @@ void converter_avx512(const unsigned char* p, std::size_t n, std::size_t* pi, st
     const mascara cr = B::iguais(v, '\r');
     const mascara lf = B::iguais(v, '\n');
     // Tudo o que tira o bloco daqui, numa máscara só: outro byte alto, uma
-    // continuação fora do par ou um par sem continuação, C2 com 80..9F, CR
-    // sem LF depois, e inicial ou CR no último byte.
+    // continuação fora do par ou um par sem continuação, C2 com 80..9F e CR
+    // sem LF depois. Nenhuma olha o último byte quando ele é uma inicial ou
+    // um CR: o que vem depois dele se vê no bloco seguinte.
     const mascara fora = (B::altos(v) & ~(iniciais | cont)) | (cont ^ (iniciais << 1)) |
-                         ((c2 << 1) & B::entre(v, 0x80, 0x9F)) | ((cr << 1) & ~lf) |
-                         ((iniciais | cr) & ultimo);
+                         ((c2 << 1) & B::entre(v, 0x80, 0x9F)) | ((cr << 1) & ~lf);
     if (fora != 0) break;
+    const mascara deixar = (iniciais | cr) >> 63;  // 1 se o último byte fica
+    const mascara entram = ~mascara{0} >> deixar;
     const __m512i bytes = _mm512_mask_add_epi8(v, c3 << 1, v, quarenta);
-    k += guardar_com_crs(s + k, bytes, ~iniciais, lf & ~(cr << 1));
-    j += 64 - contar(cr);
-    i += 64;
+    k += guardar_com_crs(s + k, bytes, ~iniciais & entram, lf & ~(cr << 1));
+    j += 64 - deixar - contar(cr & entram);
+    i += 64 - deixar;
   }
   *pi = i;
   *pj = j;
