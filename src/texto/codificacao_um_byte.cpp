@@ -127,9 +127,34 @@ texto_conferido converter_pedaco_com_tabela(const tabela& t, char* dados, std::s
   std::size_t i = 0;
   std::size_t j = 0;  // o tamanho do texto normalizado até i
   std::size_t k = 0;
+  bool depois_de_trecho = false;
   while (true) {
+    const std::size_t antes = i;
     laco.converter(p, n, &i, &j, area, sizeof area, &k);
     if (i >= n) break;
+    if (depois_de_trecho && i == antes) {
+      // Um trecho exato seguido de outro: um texto denso em caracteres que o
+      // laço não converte, em que as cópias só custariam. O resto do pedaço
+      // vai pelo caminho exato no próprio lugar; o começo continua como foi
+      // lido.
+      texto_conferido c = decodificar_e_procurar_com_tabela(t, dados + i, n - i);
+      if (c.decodificacao.erro || c.faltante) {
+        // O começo (já conferido, sem falha) decodificado também, e o resto
+        // logo depois dele: o pedaço como o caminho exato o deixa. Os bytes
+        // a partir do erro ficam onde estavam.
+        const texto_conferido comeco = decodificar_e_procurar_com_tabela(t, dados, i);
+        std::memmove(dados + comeco.decodificacao.tamanho, dados + i, c.decodificacao.tamanho);
+        if (c.decodificacao.erro) c.decodificacao.erro->deslocamento += i;
+        if (c.faltante) c.faltante->deslocamento += comeco.decodificacao.tamanho;
+        c.decodificacao.tamanho += comeco.decodificacao.tamanho;
+        return c;
+      }
+      // Cabe sempre: cada byte dá no máximo dois, e a margem sobra.
+      std::size_t feitos = 0;
+      codificar_ate(t, p + i, c.decodificacao.tamanho, &feitos, area, sizeof area, &k);
+      j += c.decodificacao.tamanho;
+      break;
+    }
     // O trecho que o laço deixou, pelo caminho exato numa cópia; ele acaba no
     // início de um caractere e nunca entre CR e LF (num texto válido), e o
     // laço segue depois dele. Um texto inválido cortado ali continua
@@ -149,6 +174,7 @@ texto_conferido converter_pedaco_com_tabela(const tabela& t, char* dados, std::s
     if (feitos < c.decodificacao.tamanho) return em_duas_passagens();
     j += c.decodificacao.tamanho;
     i = fim;
+    depois_de_trecho = true;
   }
   if (k > 0) escrever({reinterpret_cast<const char*>(area), k});
   return {{j, std::nullopt}, std::nullopt};

@@ -455,7 +455,16 @@ void converter_avx512(const unsigned char* p, std::size_t n, std::size_t* pi, st
     const mascara deixar = (iniciais | cr) >> 63;  // 1 se o último byte fica
     const mascara entram = ~mascara{0} >> deixar;
     const __m512i bytes = _mm512_mask_add_epi8(v, c3 << 1, v, quarenta);
-    k += guardar_com_crs(s + k, bytes, ~iniciais & entram, lf & ~(cr << 1));
+    const mascara saem = ~iniciais & entram;
+    const mascara lf_isolado = lf & ~(cr << 1);
+    // Num texto com CR LF nenhum LF pede CR: só a compactação (o desvio
+    // acerta sempre nele; num texto com LF, quase sempre vai à expansão).
+    if (lf_isolado == 0) {
+      B::guardar(s + k, _mm512_maskz_compress_epi8(saem, bytes));
+      k += contar(saem);
+    } else {
+      k += guardar_com_crs(s + k, bytes, saem, lf_isolado);
+    }
     j += 64 - deixar - contar(cr & entram);
     i += 64 - deixar;
   }
