@@ -144,6 +144,22 @@ TEST_P(conversao_pedaco, trecho_em_volta_do_fim_de_bloco) {
   }
 }
 
+// O trecho depois de um texto denso em caracteres que o laço não converte
+// (que leva o resto do pedaço ao caminho exato no lugar), em cada distância.
+TEST_P(conversao_pedaco, trecho_depois_de_texto_denso) {
+  std::string denso;
+  // Mais que um trecho exato e um bloco.
+  while (denso.size() < tamanhos::trecho_conversao + 64) denso += "€";
+  for (std::size_t onde = 0; onde <= 70; ++onde) {
+    std::string texto =
+        comum(64, static_cast<unsigned>(onde)) + denso + std::string(onde, 'a') + caso().trecho;
+    if (texto.size() < maior_pedaco) {
+      texto += comum(maior_pedaco - texto.size(), static_cast<unsigned>(onde) + 2);
+    }
+    conferir(texto);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(laco, conversao_pedaco,
                          testing::Combine(cada_implementacao(), testing::ValuesIn(casos)),
                          nome_implementacao());
