@@ -132,11 +132,11 @@ texto_conferido converter_pedaco_com_tabela(const tabela& t, char* dados, std::s
     const std::size_t antes = i;
     laco.converter(p, n, &i, &j, area, sizeof area, &k);
     if (i >= n) break;
-    if (depois_de_trecho && i == antes) {
-      // Um trecho exato seguido de outro: um texto denso em caracteres que o
-      // laço não converte, em que as cópias só custariam. O resto do pedaço
-      // vai pelo caminho exato no próprio lugar; o começo continua como foi
-      // lido.
+    if (depois_de_trecho && i - antes < tamanhos::trecho_conversao / 4) {
+      // Um trecho exato logo seguido de outro: um texto em que os caracteres
+      // que o laço não converte são frequentes, e as cópias só custariam. O
+      // resto do pedaço vai pelo caminho exato no próprio lugar; o começo
+      // continua como foi lido.
       texto_conferido c = decodificar_e_procurar_com_tabela(t, dados + i, n - i);
       if (c.decodificacao.erro || c.faltante) {
         // O começo (já conferido, sem falha) decodificado também, e o resto
