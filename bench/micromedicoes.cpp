@@ -126,7 +126,7 @@ void decodificar_e_procurar(benchmark::State& estado, const std::string& origina
 
 // A conversão inteira como a leitura em pedaços a faz: cada pedaço (que acaba
 // entre dois caracteres e nunca depois de um CR) copiado para uma área de
-// leitura, decodificado e conferido numa passagem, e codificado.
+// leitura e convertido (converter_pedaco).
 void converter(benchmark::State& estado, const std::string& original) {
   constexpr std::size_t pedaco = 128 * 1024;
   std::vector<std::size_t> fins;
@@ -145,11 +145,12 @@ void converter(benchmark::State& estado, const std::string& original) {
     std::size_t total = 0;
     for (const std::size_t fim : fins) {
       std::memcpy(area.data(), original.data() + inicio, fim - inicio);
-      const auto r = pagina_codigo::decodificar_e_procurar(area.data(), fim - inicio);
-      pagina_codigo::codificar({area.data(), r.decodificacao.tamanho}, [&](std::string_view bloco) {
-        benchmark::DoNotOptimize(bloco.data());
-        total += bloco.size();
-      });
+      const auto r =
+          pagina_codigo::converter_pedaco(area.data(), fim - inicio, [&](std::string_view bloco) {
+            benchmark::DoNotOptimize(bloco.data());
+            total += bloco.size();
+          });
+      benchmark::DoNotOptimize(r);
       inicio = fim;
     }
     benchmark::DoNotOptimize(total);
@@ -170,11 +171,11 @@ void converter_pedaco(benchmark::State& estado, const std::string& original) {
   for (auto _ : estado) {
     std::size_t total = 0;
     std::memcpy(area.data(), original.data(), fim);
-    const auto r = pagina_codigo::decodificar_e_procurar(area.data(), fim);
-    pagina_codigo::codificar({area.data(), r.decodificacao.tamanho}, [&](std::string_view bloco) {
+    const auto r = pagina_codigo::converter_pedaco(area.data(), fim, [&](std::string_view bloco) {
       benchmark::DoNotOptimize(bloco.data());
       total += bloco.size();
     });
+    benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(total);
   }
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * fim));

@@ -61,6 +61,16 @@ struct contagem {
 }  // namespace
 
 std::optional<texto_decodificado::pedaco> texto_decodificado::proximo() {
+  return ler_pedaco(nullptr);
+}
+
+std::optional<texto_decodificado::pedaco> texto_decodificado::proximo(
+    const std::function<void(std::string_view)>& escrever) {
+  return ler_pedaco(&escrever);
+}
+
+std::optional<texto_decodificado::pedaco> texto_decodificado::ler_pedaco(
+    const std::function<void(std::string_view)>* escrever) {
   if (leitura_.no_fim()) return std::nullopt;
   // O que o pedaço anterior deixou vai para logo antes de onde a leitura cai.
   char* const leituras = area_.leituras();
@@ -78,7 +88,9 @@ std::optional<texto_decodificado::pedaco> texto_decodificado::proximo() {
   deixados_ = dados + n;
   if (disponiveis == 0) return std::nullopt;
   pagina_codigo::texto_conferido c;
-  if (procurar_) {
+  if (procurar_ && escrever != nullptr) {
+    c = pagina_codigo::converter_pedaco(dados, n, *escrever);
+  } else if (procurar_) {
     c = pagina_codigo::decodificar_e_procurar(dados, n);
   } else {
     c.decodificacao = utf8::decodificar_no_lugar(dados, n);
@@ -153,7 +165,13 @@ void gravar_arquivo_ansi(const std::filesystem::path& caminho, texto_decodificad
     texto_decodificado::ponto onde;
   };
   std::optional<faltante> sem_equivalente;
-  while (const auto pedaco = conteudo.proximo()) {
+  // Cada pedaço conferido sai codificado já na leitura, e só depois de
+  // conferido inteiro: o temporário nasce ali, antes dos seus bytes.
+  const std::function<void(std::string_view)> escrever = [&](std::string_view bytes) {
+    if (!saida) saida.emplace(destino.caminho(), caminho);
+    saida->escrever(bytes);
+  };
+  while (const auto pedaco = conteudo.proximo(escrever)) {
     if (sem_equivalente) continue;
     if (const auto& f = pedaco->faltante) {
       sem_equivalente = faltante{f->ponto_codigo, conteudo.marcar(f->deslocamento)};
@@ -161,8 +179,6 @@ void gravar_arquivo_ansi(const std::filesystem::path& caminho, texto_decodificad
       continue;
     }
     if (!saida) saida.emplace(destino.caminho(), caminho);
-    pagina_codigo::codificar(pedaco->texto,
-                             [&](std::string_view bytes) { saida->escrever(bytes); });
   }
   if (sem_equivalente) {
     throw falha(caminho,

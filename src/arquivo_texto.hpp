@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -65,6 +66,11 @@ class texto_decodificado {
   // arquivo até o fim, para que as outras duas venham antes dela.
   std::optional<pedaco> proximo();
 
+  // Como proximo(), e um pedaço conferido sem falha sai já codificado na
+  // página de código, para `escrever` (pagina_codigo::converter_pedaco):
+  // então o texto do pedaço pode ficar como foi lido.
+  std::optional<pedaco> proximo(const std::function<void(std::string_view)>& escrever);
+
   // Um ponto do texto: o caractere que começa em `deslocamento` do último
   // pedaço.
   struct ponto {
@@ -79,6 +85,7 @@ class texto_decodificado {
   utf8::posicao posicao(const ponto& p);
 
  private:
+  std::optional<pedaco> ler_pedaco(const std::function<void(std::string_view)>* escrever);
   [[noreturn]] void falhar_utf8(const char* pedaco, std::size_t disponiveis,
                                 const utf8::resultado_decodificacao& r);
   void guardar_inicio(const char* dados, std::size_t n);

@@ -13,6 +13,8 @@ namespace tamanhos {
 // dependa de alinhamento.
 inline constexpr std::size_t area_saida = 200;
 inline constexpr std::size_t pedaco_leitura = 150;
+inline constexpr std::size_t area_conversao = 2 * pedaco_leitura + 330;
+inline constexpr std::size_t trecho_conversao = 37;
 inline constexpr std::size_t unidades_utf16 = 72;
 inline constexpr std::size_t unidades_console = 24;
 inline constexpr std::size_t fatia_leitura = 4000;
@@ -27,6 +29,14 @@ inline constexpr std::size_t area_saida = 256 * 1024;
 // área só para a execução inteira: o pedaço decodificado no lugar e a área
 // de saída que a codificação enche cabem juntos no cache de segundo nível.
 inline constexpr std::size_t pedaco_leitura = 128 * 1024;
+// A conversão de um pedaço numa passagem só guarda nesta área todos os bytes
+// dele, até o pedaço inteiro ser conferido: o dobro do pedaço (cada LF sai
+// CR LF), os bytes que o anterior deixou para ele e a margem dos laços.
+inline constexpr std::size_t area_conversao = 2 * pedaco_leitura + 512;
+// Onde essa conversão não segue em blocos, o texto passa pelo caminho exato
+// em trechos deste tamanho, copiados para uma área à parte: o pedaço fica
+// como foi lido, para ser refeito inteiro pelo caminho exato numa falha.
+inline constexpr std::size_t trecho_conversao = 4096;
 // No Windows, o texto passa ao sistema em trechos de UTF-16 deste tamanho.
 inline constexpr std::size_t unidades_utf16 = 64 * 1024;
 // WriteConsoleW aceita um trecho limitado por chamada.

@@ -17,6 +17,11 @@ std::optional<sem_equivalente> procurar_com_tabela(const tabela& t, std::string_
 // (decodificar_e_procurar).
 texto_conferido decodificar_e_procurar_com_tabela(const tabela& t, char* dados, std::size_t n);
 
+// A conversão de um pedaço (converter_pedaco): numa passagem só nos blocos
+// que o laço da implementação converte direto, e pelo caminho exato no resto.
+texto_conferido converter_pedaco_com_tabela(const tabela& t, char* dados, std::size_t n,
+                                            const std::function<void(std::string_view)>& escrever);
+
 void codificar_com_tabela(const tabela& t, std::string_view texto,
                           const std::function<void(std::string_view)>& escrever);
 

@@ -44,4 +44,14 @@ texto_conferido decodificar_e_procurar(char* dados, std::size_t n);
 // procurar_sem_equivalente não achou nada.
 void codificar(std::string_view texto, const std::function<void(std::string_view)>& escrever);
 
+// decodificar_e_procurar e, num pedaço sem erro nem caractere sem
+// equivalente, codificar, com os mesmos resultados e os mesmos bytes
+// entregues a `escrever`, mas só depois de conferido o pedaço inteiro: nada
+// sai de um pedaço que falha. Nos blocos comuns, do texto como foi lido
+// direto para os bytes da página, numa passagem. Numa falha, dados fica
+// decodificado como por decodificar_e_procurar; sem falha, pode ficar como
+// foi lido.
+texto_conferido converter_pedaco(char* dados, std::size_t n,
+                                 const std::function<void(std::string_view)>& escrever);
+
 }  // namespace pagina_codigo

@@ -37,6 +37,10 @@ struct tabela {
   alignas(64) unsigned char inicial_pagina[64];
   alignas(64) unsigned char tem_equivalente[64];
   bool paginas_por_marca;
+  // Se os caracteres de U+00A0 a U+00FF (iniciais C2 com A0..BF e C3) têm
+  // todos equivalente e saem como o byte de mesmo valor (windows-1252): a
+  // conversão numa passagem só vale para eles.
+  bool dois_bytes_diretos;
 };
 
 // Preenche iniciais_completas, latin1_direto e as páginas a partir de byte_de.
@@ -71,6 +75,10 @@ constexpr void preparar_atalhos(tabela& t) {
   t.latin1_direto = true;
   for (unsigned cp = 0x80; cp <= 0xFF; ++cp) {
     t.latin1_direto = t.latin1_direto && (t.byte_de[cp] == 0 || t.byte_de[cp] == cp);
+  }
+  t.dois_bytes_diretos = true;
+  for (unsigned cp = 0xA0; cp <= 0xFF; ++cp) {
+    t.dois_bytes_diretos = t.dois_bytes_diretos && t.byte_de[cp] == cp;
   }
   t.iniciais_completas[0] = t.iniciais_completas[1] = 0;
   int achadas = 0;

@@ -6,7 +6,8 @@
 // bytes e o mesmo erro, na mesma posição, que a portátil. A decodificação
 // com a procura numa passagem dá os mesmos bytes e o mesmo erro e, sem erro,
 // o mesmo primeiro caractere sem equivalente que a procura no texto
-// decodificado, com cada implementação.
+// decodificado, com cada implementação; e a conversão de um pedaço numa
+// passagem só dá o mesmo que as duas passagens.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +90,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
         exigir(c.faltante->ponto_codigo == faltante->ponto_codigo);
       }
     }
+
+    // A conversão do pedaço numa passagem: o mesmo resultado e, sem falha,
+    // os bytes da codificação do texto decodificado; numa falha, nada sai,
+    // e o pedaço fica decodificado como pela passagem de antes.
+    std::string direto(entrada);
+    std::string saida_direta;
+    const auto cv = pagina_codigo::converter_pedaco(direto.data(), direto.size(),
+                                                    [&](std::string_view b) { saida_direta += b; });
+    exigir(cv.decodificacao.tamanho == c.decodificacao.tamanho);
+    exigir(cv.decodificacao.erro.has_value() == c.decodificacao.erro.has_value());
+    if (c.decodificacao.erro) {
+      exigir(cv.decodificacao.erro->deslocamento == c.decodificacao.erro->deslocamento);
+      exigir(cv.decodificacao.erro->tipo == c.decodificacao.erro->tipo);
+      exigir(cv.decodificacao.erro->comprimento == c.decodificacao.erro->comprimento);
+    }
+    exigir(cv.faltante.has_value() == c.faltante.has_value());
+    if (c.faltante) {
+      exigir(cv.faltante->deslocamento == c.faltante->deslocamento);
+      exigir(cv.faltante->ponto_codigo == c.faltante->ponto_codigo);
+    }
+    std::string saida_esperada;
+    if (!c.decodificacao.erro && !c.faltante) {
+      pagina_codigo::codificar({junto.data(), c.decodificacao.tamanho},
+                               [&](std::string_view b) { saida_esperada += b; });
+    } else {
+      exigir(direto.compare(0, r.tamanho, junto, 0, r.tamanho) == 0);
+    }
+    exigir(saida_direta == saida_esperada);
   }
   return 0;
 }

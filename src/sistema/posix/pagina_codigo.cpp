@@ -29,6 +29,11 @@ texto_conferido decodificar_e_procurar(char* dados, std::size_t n) {
   return decodificar_e_procurar_com_tabela(tabela_1252, dados, n);
 }
 
+texto_conferido converter_pedaco(char* dados, std::size_t n,
+                                 const std::function<void(std::string_view)>& escrever) {
+  return converter_pedaco_com_tabela(tabela_1252, dados, n, escrever);
+}
+
 void codificar(std::string_view texto, const std::function<void(std::string_view)>& escrever) {
   codificar_com_tabela(tabela_1252, texto, escrever);
 }

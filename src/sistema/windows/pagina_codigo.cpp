@@ -233,6 +233,15 @@ texto_conferido decodificar_e_procurar(char* dados, std::size_t n) {
   return r;
 }
 
+texto_conferido converter_pedaco(char* dados, std::size_t n,
+                                 const std::function<void(std::string_view)>& escrever) {
+  const codificacao_ansi& a = ansi();
+  if (a.um_byte) return converter_pedaco_com_tabela(*a.um_byte, dados, n, escrever);
+  const texto_conferido c = decodificar_e_procurar(dados, n);
+  if (!c.decodificacao.erro && !c.faltante) codificar({dados, c.decodificacao.tamanho}, escrever);
+  return c;
+}
+
 void codificar(std::string_view texto, const std::function<void(std::string_view)>& escrever) {
   const codificacao_ansi& a = ansi();
   if (a.um_byte) return codificar_com_tabela(*a.um_byte, texto, escrever);

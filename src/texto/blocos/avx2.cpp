@@ -405,6 +405,7 @@ extern const funcoes avx2 = {
     procurar<ops_avx2>,
     codificar_avx2,
     3 * ops_avx2::W,
+    nullptr,
 };
 
 }  // namespace implementacao

@@ -424,13 +424,62 @@ void codificar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
   *pk = k;
 }
 
+// A conversão numa passagem só (implementacao::funcoes::converter): um bloco
+// do texto como foi lido em que cada byte alto é uma inicial C2 ou C3 seguida
+// de uma continuação (A0..BF depois de C2) e cada CR vem logo antes de um LF
+// sai direto: a continuação é o byte (mais 40 depois de C3), as iniciais
+// somem, cada LF isolado ganha o seu CR e cada CR LF sai como está. Uma
+// inicial ou um CR no último byte fica para o bloco seguinte, que começa
+// nele. Qualquer outro bloco fica para o caminho exato.
+void converter_avx512(const unsigned char* p, std::size_t n, std::size_t* pi, std::size_t* pj,
+                      unsigned char* s, std::size_t capacidade, std::size_t* pk) {
+  std::size_t i = *pi;
+  std::size_t j = *pj;
+  std::size_t k = *pk;
+  const __m512i quarenta = _mm512_set1_epi8(0x40);
+  while (n - i >= 64 && capacidade - k >= 128) {
+    const __m512i v = B::carregar(p + i);
+    const mascara c2 = B::iguais(v, 0xC2);
+    const mascara c3 = B::iguais(v, 0xC3);
+    const mascara iniciais = c2 | c3;
+    const mascara cont = continuacoes(v);
+    const mascara cr = B::iguais(v, '\r');
+    const mascara lf = B::iguais(v, '\n');
+    // Tudo o que tira o bloco daqui, numa máscara só: outro byte alto, uma
+    // continuação fora do par ou um par sem continuação, C2 com 80..9F e CR
+    // sem LF depois. Nenhuma olha o último byte quando ele é uma inicial ou
+    // um CR: o que vem depois dele se vê no bloco seguinte.
+    const mascara fora = (B::altos(v) & ~(iniciais | cont)) | (cont ^ (iniciais << 1)) |
+                         ((c2 << 1) & B::entre(v, 0x80, 0x9F)) | ((cr << 1) & ~lf);
+    if (fora != 0) break;
+    const mascara deixar = (iniciais | cr) >> 63;  // 1 se o último byte fica
+    const mascara entram = ~mascara{0} >> deixar;
+    const __m512i bytes = _mm512_mask_add_epi8(v, c3 << 1, v, quarenta);
+    const mascara saem = ~iniciais & entram;
+    const mascara lf_isolado = lf & ~(cr << 1);
+    // Num texto com CR LF nenhum LF pede CR: só a compactação (o desvio
+    // acerta sempre nele; num texto com LF, quase sempre vai à expansão).
+    if (lf_isolado == 0) {
+      B::guardar(s + k, _mm512_maskz_compress_epi8(saem, bytes));
+      k += contar(saem);
+    } else {
+      k += guardar_com_crs(s + k, bytes, saem, lf_isolado);
+    }
+    j += 64 - deixar - contar(cr & entram);
+    i += 64 - deixar;
+  }
+  *pi = i;
+  *pj = j;
+  *pk = k;
+}
+
 }  // namespace
 
 namespace implementacao {
 
 extern const funcoes avx512 = {
     "AVX-512",        "avx512", decodificar_sozinho, decodificar_com_procura, procurar_avx512,
-    codificar_avx512, 128,
+    codificar_avx512, 128,      converter_avx512,
 };
 
 }  // namespace implementacao

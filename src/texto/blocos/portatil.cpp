@@ -45,6 +45,7 @@ extern const funcoes portatil = {
     procurar<ops_portatil>,
     codificar<ops_portatil>,
     3 * ops_portatil::W,
+    nullptr,
 };
 
 }  // namespace implementacao

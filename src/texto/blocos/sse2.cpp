@@ -41,6 +41,7 @@ extern const funcoes sse2 = {
     procurar<ops_sse2>,
     codificar<ops_sse2>,
     3 * ops_sse2::W,
+    nullptr,
 };
 
 }  // namespace implementacao

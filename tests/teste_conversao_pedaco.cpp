@@ -1,0 +1,274 @@
+// A conversão de um pedaço numa passagem só (converter_pedaco) contra o
+// caminho em duas passagens da implementação portátil: os mesmos bytes, o
+// mesmo erro de UTF-8 na mesma posição, o mesmo primeiro caractere sem
+// equivalente, e nada escrito num pedaço que falha. Os casos ficam onde o
+// laço direto passa para o caminho exato e volta.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "implementacoes.hpp"
+#include "tamanhos.hpp"
+#include "texto/blocos/implementacao.hpp"
+#include "texto/pagina_codigo.hpp"
+
+namespace {
+
+struct convertido {
+  std::string dados;  // o pedaço depois da chamada
+  pagina_codigo::texto_conferido c;
+  std::string saida;
+};
+
+// Pelo caminho de sempre, com a portátil: decodificar e conferir, e só sem
+// falha codificar.
+convertido em_duas_passagens(const std::string& texto) {
+  const implementacao::funcoes& antes = implementacao::atual();
+  implementacao::usar(*implementacao::disponiveis().front());
+  convertido r{texto, {}, {}};
+  r.c = pagina_codigo::decodificar_e_procurar(r.dados.data(), r.dados.size());
+  if (!r.c.decodificacao.erro && !r.c.faltante) {
+    pagina_codigo::codificar({r.dados.data(), r.c.decodificacao.tamanho},
+                             [&](std::string_view b) { r.saida += b; });
+  }
+  implementacao::usar(antes);
+  return r;
+}
+
+convertido numa_passagem(const std::string& texto) {
+  convertido r{texto, {}, {}};
+  r.c = pagina_codigo::converter_pedaco(r.dados.data(), r.dados.size(),
+                                        [&](std::string_view b) { r.saida += b; });
+  return r;
+}
+
+void conferir(const std::string& texto) {
+  SCOPED_TRACE(testing::PrintToString(texto));
+  const convertido e = em_duas_passagens(texto);
+  const convertido r = numa_passagem(texto);
+  EXPECT_EQ(r.saida, e.saida);
+  EXPECT_EQ(r.c.decodificacao.tamanho, e.c.decodificacao.tamanho);
+  ASSERT_EQ(r.c.decodificacao.erro.has_value(), e.c.decodificacao.erro.has_value());
+  if (e.c.decodificacao.erro) {
+    EXPECT_EQ(r.c.decodificacao.erro->deslocamento, e.c.decodificacao.erro->deslocamento);
+    EXPECT_EQ(r.c.decodificacao.erro->tipo, e.c.decodificacao.erro->tipo);
+    EXPECT_EQ(r.c.decodificacao.erro->comprimento, e.c.decodificacao.erro->comprimento);
+  }
+  ASSERT_EQ(r.c.faltante.has_value(), e.c.faltante.has_value());
+  if (e.c.faltante) {
+    EXPECT_EQ(r.c.faltante->deslocamento, e.c.faltante->deslocamento);
+    EXPECT_EQ(r.c.faltante->ponto_codigo, e.c.faltante->ponto_codigo);
+  }
+  // Numa falha, a linha e a coluna saem do pedaço decodificado: ele tem de
+  // ser o mesmo até onde vale.
+  if (e.c.decodificacao.erro || e.c.faltante) {
+    EXPECT_EQ(r.dados.substr(0, e.c.decodificacao.tamanho),
+              e.dados.substr(0, e.c.decodificacao.tamanho));
+  }
+}
+
+// O maior pedaço que a conversão direta aceita, com qualquer tamanho das
+// áreas: acima dele tudo vai pelo caminho exato.
+constexpr std::size_t maior_pedaco = (tamanhos::area_conversao - 128) / 2;
+
+// Um trecho que fica exatamente no ponto `onde` de um texto que é, antes e
+// depois dele, só de blocos que o laço direto converte.
+struct caso {
+  const char* nome;
+  std::string trecho;
+};
+
+const caso casos[] = {
+    {"cr_lf", "\r\n"},
+    {"cr_isolado", "\rx"},
+    {"cr_no_fim_do_texto", "\r"},
+    {"lf_isolado", "\n"},
+    {"lf_depois_de_cr_lf", "\r\n\n"},
+    {"cr_cr_lf", "\r\r\n"},
+    {"c3", "\xC3\xA9"},
+    {"c2_com_a0", "\xC2\xA0"},
+    {"c2_com_80_sem_equivalente", "\xC2\x80"},
+    {"c2_com_81_com_equivalente", "\xC2\x81"},
+    {"c2_com_bf", "\xC2\xBF"},
+    {"tres_bytes", "\xE2\x80\x94"},
+    {"quatro_bytes", "\xF0\x9F\x98\x80"},
+    {"sem_equivalente_de_dois", "\xC4\x80"},
+    {"continuacao_solta", "\x80"},
+    {"inicial_sem_continuacao", "\xC3x"},
+    {"inicial_no_fim_do_texto", "\xC3"},
+    {"sobrelonga", "\xC0\xAF"},
+    {"c1", "\xC1\xBF"},
+    {"substituto", "\xED\xA0\x80"},
+    {"ff", "\xFF"},
+    {"tres_bytes_cortado", "\xE2\x80x"},
+    {"sem_equivalente_e_depois_erro", "\xC4\x80 e depois \xFF"},
+    {"sem_equivalente_e_depois_cr", "\xC4\x80\r\n"},
+    {"nulo", std::string(1, '\0')},
+};
+
+// Texto comum antes e depois do trecho, de blocos que o laço converte.
+std::string comum(std::size_t n, unsigned semente) {
+  const char* pedacos[] = {"a", "ção ", "é", "\r\n", "\n", "x", "\xC2\xAA", "õe"};
+  std::mt19937 sorteio(semente);
+  std::string r;
+  while (r.size() < n) r += pedacos[sorteio() % std::size(pedacos)];
+  while (r.size() > n) r.pop_back();
+  // O corte não deixa caractere pela metade nem CR no fim.
+  while (!r.empty() && (static_cast<unsigned char>(r.back()) >= 0xC0 || r.back() == '\r')) {
+    r.pop_back();
+  }
+  while (r.size() < n) r += 'a';
+  return r;
+}
+
+using conversao_pedaco = com_implementacao<caso>;
+
+// O trecho em cada posição em volta do fim do primeiro e do segundo bloco,
+// com texto comum antes e depois (ou o texto acabando nele).
+TEST_P(conversao_pedaco, trecho_em_volta_do_fim_de_bloco) {
+  for (const std::size_t fim_bloco : {std::size_t{64}, std::size_t{128}}) {
+    for (std::size_t onde = fim_bloco - 4; onde <= fim_bloco + 2; ++onde) {
+      for (const bool depois : {true, false}) {
+        std::string texto = std::string(onde, 'a') + caso().trecho;
+        if (depois && texto.size() < maior_pedaco) {
+          texto += comum(maior_pedaco - texto.size(), static_cast<unsigned>(onde));
+        }
+        conferir(texto);
+        // O mesmo, com texto comum (não só ASCII) antes.
+        conferir(comum(onde, static_cast<unsigned>(onde) + 1) + texto.substr(onde));
+      }
+    }
+  }
+}
+
+// O trecho depois de um texto denso em caracteres que o laço não converte
+// (que leva o resto do pedaço ao caminho exato no lugar), em cada distância.
+TEST_P(conversao_pedaco, trecho_depois_de_texto_denso) {
+  std::string denso;
+  // Mais que um trecho exato e um bloco.
+  while (denso.size() < tamanhos::trecho_conversao + 64) denso += "€";
+  for (std::size_t onde = 0; onde <= 70; ++onde) {
+    std::string texto =
+        comum(64, static_cast<unsigned>(onde)) + denso + std::string(onde, 'a') + caso().trecho;
+    if (texto.size() < maior_pedaco) {
+      texto += comum(maior_pedaco - texto.size(), static_cast<unsigned>(onde) + 2);
+    }
+    conferir(texto);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(laco, conversao_pedaco,
+                         testing::Combine(cada_implementacao(), testing::ValuesIn(casos)),
+                         nome_implementacao());
+
+using conversao_pedaco_com = com_implementacao<>;
+INSTANTIATE_TEST_SUITE_P(laco, conversao_pedaco_com, cada_implementacao(), nome_implementacao());
+
+// Textos sorteados de pedaços comuns e raros, de todos os tamanhos até o
+// maior pedaço que a conversão direta aceita e além dele.
+TEST_P(conversao_pedaco_com, textos_sorteados) {
+  const char* pedacos[] = {
+      "a",        "ção",          "é", "\r\n", "\n",   "\r",   "Ã",    "\xC2\xA0",
+      "\xC2\x80", "\xE2\x80\x94", "€", "Ā",    "\x80", "\xC3", "\xFF", "\xF0\x9F\x98\x80",
+      "texto "};
+  const unsigned pesos[] = {40, 10, 10, 8, 8, 1, 4, 2, 1, 1, 1, 1, 1, 1, 1, 1, 20};
+  std::discrete_distribution<unsigned> qual(std::begin(pesos), std::end(pesos));
+  std::mt19937 sorteio(1252);
+  for (int volta = 0; volta < 3000; ++volta) {
+    const std::size_t tamanho = sorteio() % (maior_pedaco + 40);
+    // Metade dos textos sem nenhum pedaço raro além do CR isolado.
+    const bool so_comuns = volta % 2 == 0;
+    std::string texto;
+    while (texto.size() < tamanho) {
+      unsigned k = qual(sorteio);
+      if (so_comuns && k >= 8 && k != 16) k = 0;
+      texto += pedacos[k];
+    }
+    conferir(texto);
+  }
+}
+
+// Um pedaço maior que a área da conversão direta vai inteiro pelo caminho
+// exato, com o mesmo resultado.
+TEST_P(conversao_pedaco_com, pedaco_maior_que_a_area) {
+  conferir(comum(tamanhos::area_conversao + 100, 7));
+  conferir(comum(tamanhos::area_conversao + 100, 8) + "\xC4\x80");
+  conferir(comum(tamanhos::area_conversao + 100, 9) + "\xFF");
+}
+
+// O laço direto, onde há: converte exatamente os blocos que deve (sem o
+// último byte quando ele começa um caractere ou um CR LF), e para antes dos
+// outros sem avançar.
+struct bloco {
+  const char* nome;
+  std::string bytes;  // 64 bytes (mais os que completam o que o fim começa)
+  std::size_t avanca;
+};
+
+std::string bloco_com(std::size_t onde, const std::string& trecho) {
+  std::string b(64, 'a');
+  b.replace(onde, trecho.size(), trecho);
+  return b.substr(0, std::max<std::size_t>(64, onde + trecho.size()));
+}
+
+const bloco blocos[] = {
+    {"so_ascii", std::string(64, 'a'), 64},
+    {"lf_no_primeiro_byte", bloco_com(0, "\n"), 64},
+    {"lf_no_ultimo_byte", bloco_com(63, "\n"), 64},
+    {"cr_lf_no_meio", bloco_com(10, "\r\n"), 64},
+    {"cr_lf_no_fim", bloco_com(62, "\r\n"), 64},
+    {"cr_no_ultimo_byte", bloco_com(63, "\r\n"), 63},
+    {"cr_isolado", bloco_com(10, "\rx"), 0},
+    {"c3_no_fim", bloco_com(62, "\xC3\xA9"), 64},
+    {"c3_no_ultimo_byte", bloco_com(63, "\xC3\xA9"), 63},
+    {"c2_a0", bloco_com(5, "\xC2\xA0"), 64},
+    {"c2_9f", bloco_com(5, "\xC2\x9F"), 0},
+    {"continuacao_no_primeiro_byte", bloco_com(0, "\xA9"), 0},
+    {"tres_bytes", bloco_com(5, "\xE2\x80\x94"), 0},
+    {"c4", bloco_com(5, "\xC4\x80"), 0},
+    {"c3_sem_continuacao", bloco_com(5, "\xC3x"), 0},
+    {"c2_no_ultimo_byte", bloco_com(63, "\xC2\xA0"), 63},
+    {"cr_isolado_e_cr_no_ultimo_byte", bloco_com(62, "\r\r\n"), 0},
+    {"inicial_sem_continuacao_e_c3_no_ultimo_byte", bloco_com(62, "\xC3\xC3\xA9"), 0},
+    {"cr_sem_lf_e_c3_no_ultimo_byte", bloco_com(62, "\r\xC3\xA9"), 0},
+    {"c3_no_fim_e_c3_no_ultimo_byte", bloco_com(61, "\xC3\xA9\xC3\xA9"), 63},
+    {"c4_no_ultimo_byte", bloco_com(63, "\xC4\x80"), 0},
+};
+
+using laco_direto = com_implementacao<bloco>;
+
+TEST_P(laco_direto, converte_so_o_bloco_comum) {
+  const implementacao::funcoes& f = implementacao::atual();
+  if (f.converter == nullptr) GTEST_SKIP() << "sem laço direto";
+  // O bloco, e depois dele texto que não basta para outro bloco.
+  const std::string texto = caso().bytes + "\xC3\xA9z";
+  const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
+  std::vector<unsigned char> saida(256);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::size_t k = 0;
+  f.converter(p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
+  ASSERT_EQ(i, caso().avanca);
+  // Os bytes do que avançou, como o caminho exato os dá.
+  const convertido e = em_duas_passagens(texto.substr(0, i));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(saida.data()), k), e.saida);
+  EXPECT_EQ(j, e.c.decodificacao.tamanho);
+}
+
+INSTANTIATE_TEST_SUITE_P(laco, laco_direto,
+                         testing::Combine(cada_implementacao(), testing::ValuesIn(blocos)),
+                         nome_implementacao());
+
+// A AVX-512 tem o laço direto: sem ele o caminho rápido sumiria calado.
+TEST(laco_direto, avx512_tem) {
+  for (const implementacao::funcoes* f : implementacao::disponiveis()) {
+    if (std::string_view(f->identificador) == "avx512") {
+      EXPECT_NE(f->converter, nullptr);
+    }
+  }
+}
+
+}  // namespace
