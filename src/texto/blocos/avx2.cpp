@@ -223,26 +223,7 @@ void decodificar_avx2(const pagina_codigo::tabela* t, unsigned char* d, std::siz
       }
     }
     anterior = v;
-    const mascara cr = B::iguais(v, '\r');
-    if (cr == 0) {
-      if (i != j) B::guardar(d + j, v);
-      j += W;
-    } else {
-      // Os trechos entre os CRs, cada um no seu lugar; o byte depois do
-      // bloco decide o CR do último byte.
-      const mascara lf_seguinte =
-          (B::iguais(v, '\n') >> 1) | (n - i > W && d[i + W] == '\n' ? ultimo<B> : 0);
-      std::size_t de = 0;
-      for (mascara resto = cr; resto != 0; resto &= resto - 1) {
-        const std::size_t q = primeiro<B>(resto);
-        mover<B>(d, n, i + de, j, q - de);
-        j += q - de;
-        if (((lf_seguinte >> q) & 1) == 0) d[j++] = '\n';
-        de = q + 1;
-      }
-      mover<B>(d, n, i + de, j, W - de);
-      j += W - de;
-    }
+    guardar_normalizado<B>(d, n, i, j, v, B::iguais(v, '\r'));
     i += W;
   }
   // O começo do caractere incompleto no fim do último bloco aceito volta ao

@@ -95,6 +95,33 @@ inline bool algum_sem_equivalente(const pagina_codigo::tabela& t, const unsigned
   return false;
 }
 
+// Grava o bloco v, lido de d[i, i + W), a partir de d[j], com os fins de
+// linha normalizados: o CR de um CR LF some, e um CR isolado vira LF. Os
+// trechos entre os CRs vão cada um ao seu lugar; o byte depois do bloco
+// decide o CR do último byte.
+template <class B, class V>
+void guardar_normalizado(unsigned char* d, std::size_t n, std::size_t i, std::size_t& j, const V& v,
+                         mascara cr) {
+  constexpr std::size_t W = B::W;
+  if (cr == 0) {
+    if (i != j) B::guardar(d + j, v);
+    j += W;
+    return;
+  }
+  const mascara lf_seguinte =
+      (B::iguais(v, '\n') >> 1) | (n - i > W && d[i + W] == '\n' ? ultimo<B> : 0);
+  std::size_t de = 0;
+  for (mascara resto = cr; resto != 0; resto &= resto - 1) {
+    const std::size_t q = primeiro<B>(resto);
+    mover<B>(d, n, i + de, j, q - de);
+    j += q - de;
+    if (((lf_seguinte >> q) & 1) == 0) d[j++] = '\n';
+    de = q + 1;
+  }
+  mover<B>(d, n, i + de, j, W - de);
+  j += W - de;
+}
+
 // A decodificação: cada bloco é validado inteiro com máscaras. Um byte de
 // continuação tem de estar exatamente onde uma inicial o pede (C2..DF pede
 // um, E0..EF dois, F0..F4 três, também no começo do bloco seguinte); C0, C1
@@ -168,24 +195,7 @@ void decodificar_blocos(const pagina_codigo::tabela* t, unsigned char* d, std::s
       const mascara cauda = (l234 & ultimo<B>) | (l34 & (ultimo<B> >> 1)) | (l4 & (ultimo<B> >> 2));
       comecados = cauda != 0 ? W - primeiro<B>(cauda) : 0;
     }
-    const mascara lf_seguinte =
-        (B::iguais(v, '\n') >> 1) | (n - i > W && d[i + W] == '\n' ? ultimo<B> : 0);
-    if (cr == 0) {
-      if (i != j) B::guardar(d + j, v);
-      j += W;
-    } else {
-      // Os trechos entre os CRs, cada um no seu lugar.
-      std::size_t de = 0;
-      for (mascara resto = cr; resto != 0; resto &= resto - 1) {
-        const std::size_t q = primeiro<B>(resto);
-        mover<B>(d, n, i + de, j, q - de);
-        j += q - de;
-        if (((lf_seguinte >> q) & 1) == 0) d[j++] = '\n';
-        de = q + 1;
-      }
-      mover<B>(d, n, i + de, j, W - de);
-      j += W - de;
-    }
+    guardar_normalizado<B>(d, n, i, j, v, cr);
     i += W;
   }
   // O começo do caractere incompleto volta ao lugar de onde saiu (o que foi
