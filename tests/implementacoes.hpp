@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <tuple>
 
 #include "texto/blocos/implementacao.hpp"
+#include "texto/pagina_codigo.hpp"
 
 inline auto cada_implementacao() { return testing::ValuesIn(implementacao::disponiveis()); }
 
@@ -40,3 +42,15 @@ struct nome_implementacao {
     return std::string(std::get<0>(info.param)->identificador) + "_" + std::get<1>(info.param).nome;
   }
 };
+
+// A decodificação com a procura numa passagem, sobre um texto já válido, acha
+// o mesmo caractere sem equivalente, no mesmo lugar, que a procura sozinha.
+inline void esperar_mesma_procura(const pagina_codigo::texto_conferido& junto,
+                                  const std::optional<pagina_codigo::sem_equivalente>& sozinha) {
+  EXPECT_FALSE(junto.decodificacao.erro.has_value());
+  EXPECT_EQ(junto.faltante.has_value(), sozinha.has_value());
+  if (sozinha && junto.faltante) {
+    EXPECT_EQ(junto.faltante->deslocamento, sozinha->deslocamento);
+    EXPECT_EQ(junto.faltante->ponto_codigo, sozinha->ponto_codigo);
+  }
+}

@@ -43,12 +43,7 @@ std::optional<pagina_codigo::sem_equivalente> procurar(const tabela_dois_bytes& 
   std::string dados = texto;
   const auto junto =
       pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(t, dados.data(), dados.size());
-  EXPECT_FALSE(junto.decodificacao.erro.has_value());
-  EXPECT_EQ(junto.faltante.has_value(), r.has_value());
-  if (r && junto.faltante) {
-    EXPECT_EQ(junto.faltante->deslocamento, r->deslocamento);
-    EXPECT_EQ(junto.faltante->ponto_codigo, r->ponto_codigo);
-  }
+  esperar_mesma_procura(junto, r);
   return r;
 }
 

@@ -62,12 +62,7 @@ std::optional<pagina_codigo::sem_equivalente> procurar(const std::string& texto)
   const auto r = pagina_codigo::procurar_sem_equivalente(texto);
   std::string dados = texto;
   const auto junto = pagina_codigo::decodificar_e_procurar(dados.data(), dados.size());
-  EXPECT_FALSE(junto.decodificacao.erro.has_value());
-  EXPECT_EQ(junto.faltante.has_value(), r.has_value());
-  if (r && junto.faltante) {
-    EXPECT_EQ(junto.faltante->deslocamento, r->deslocamento);
-    EXPECT_EQ(junto.faltante->ponto_codigo, r->ponto_codigo);
-  }
+  esperar_mesma_procura(junto, r);
   return r;
 }
 
