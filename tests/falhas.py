@@ -98,17 +98,28 @@ class falhas_provocadas(pp.caso):
             self.skipTest("não foi possível montar um tmpfs: " + r.stderr.decode().strip())
         self.addCleanup(subprocess.run, ["umount", saida])
 
-    def test_pasta_de_saida_enche_no_meio_do_arquivo(self):
+    # O arquivo passa de 1 MiB: o programa o converte e grava em pedaços, e
+    # o temporário já recebeu alguns quando a falha vem. Ela tem de aparecer
+    # igual no primeiro pedaço e num adiante.
+    GRANDE = (b"x" * 99 + b"\n") * 12000
+
+    def pasta_de_saida_enche(self, tamanho):
         self.montar(com_saidas_antigas=False)
-        self.montar_tmpfs_na_saida("size=64k")
+        self.montar_tmpfs_na_saida("size=" + tamanho)
         for nome in OUTROS:
             self.escrever("saida/" + nome, b"antiga de " + nome.encode())
         # Maior que o tmpfs inteiro: a gravação começa e para no meio.
-        self.escrever("entrada/falha.txt", (b"x" * 99 + b"\n") * 3000)
+        self.escrever("entrada/falha.txt", self.GRANDE)
         linha = self.rodar_e_conferir("saida/falha.txt", "não há espaço livre", None,
                                       "saida/falha.txt")
         self.assertIn("incompleto foi removido", linha)
         self.assertFalse(os.path.lexists(self.caminho("saida/falha.txt")))
+
+    def test_pasta_de_saida_enche_no_primeiro_pedaco(self):
+        self.pasta_de_saida_enche("64k")
+
+    def test_pasta_de_saida_enche_num_pedaco_adiante(self):
+        self.pasta_de_saida_enche("640k")
 
     def test_pasta_de_saida_num_sistema_somente_leitura(self):
         self.montar(com_saidas_antigas=False)
@@ -117,18 +128,21 @@ class falhas_provocadas(pp.caso):
 
     def test_limite_de_tamanho_de_arquivo(self):
         # `ulimit -f`: a escrita que passa do limite é uma falha com
-        # diagnóstico, não uma morte calada pelo SIGXFSZ.
-        self.montar()
-        self.escrever("entrada/falha.txt", b"linha de texto\n" * 20000)
-        self.escrever("saida/falha.txt", b"antiga")
+        # diagnóstico, não uma morte calada pelo SIGXFSZ; no primeiro pedaço
+        # ou num adiante.
+        for limite in (100000, 700000):
+            with self.subTest(limite=limite):
+                self.montar()
+                self.escrever("entrada/falha.txt", self.GRANDE)
+                self.escrever("saida/falha.txt", b"antiga")
 
-        def limitar():
-            resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
+                def limitar():
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (limite, limite))
 
-        linha = self.rodar_e_conferir("saida/falha.txt", "tamanho máximo",
-                                      rodar=lambda: self.rodar(preparar=limitar))
-        self.assertEqual(self.ler("saida/falha.txt"), b"antiga")
-        self.assertEqual(self.sobras(), [], linha)
+                linha = self.rodar_e_conferir("saida/falha.txt", "tamanho máximo",
+                                              rodar=lambda: self.rodar(preparar=limitar))
+                self.assertEqual(self.ler("saida/falha.txt"), b"antiga")
+                self.assertEqual(self.sobras(), [], linha)
 
     # Uma leitura que falha.
 
