@@ -374,6 +374,108 @@ void codificar_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
   *pk = k;
 }
 
+// A conversão numa passagem só (implementacao::funcoes::converter), em
+// blocos de 32 bytes do texto como foi lido. Cada bloco começa no início de
+// um caractere e é validado pela consulta de pares, sem nada antes dele; um
+// byte de F0 para cima (quatro bytes: nenhuma página de um byte os tem) o
+// tira daqui. Um caractere cortado no fim, ou um CR no último byte, fica
+// para o bloco seguinte, que começa nele. Cada byte ASCII sai como está, e
+// cada caractere de mais de um byte sai no lugar do seu último byte: numa
+// tabela com dois_bytes_diretos, os de C2 A0..BF e C3 por conta (a
+// continuação, mais 40 depois de C3); os demais da tabela, um a um, por cima
+// do byte que o bloco pôs ali. Um sem equivalente, ou um CR seguido de outra
+// coisa que não LF, deixa o bloco para o caminho exato.
+void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
+                    std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
+                    std::size_t* pk) {
+  constexpr std::size_t W = B::W;
+  std::size_t i = *pi;
+  std::size_t j = *pj;
+  std::size_t k = *pk;
+  const __m256i alto_anterior = carregar_tabela(por_alto_anterior);
+  const __m256i baixo_anterior = carregar_tabela(por_baixo_anterior);
+  const __m256i alto = carregar_tabela(por_alto);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i terceiro = _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80));
+  const __m256i bit_alto = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i ate_ef = _mm256_set1_epi8(static_cast<char>(0xEF));
+  const __m256i c2 = _mm256_set1_epi8(static_cast<char>(0xC2));
+  const __m256i c3 = _mm256_set1_epi8(static_cast<char>(0xC3));
+  const __m256i quarenta = _mm256_set1_epi8(0x40);
+  const __m256i nada = _mm256_setzero_si256();
+  const mascara so_se_diretos = t.dois_bytes_diretos ? todos<B> : 0;
+  while (n - i >= W && capacidade - k >= 2 * W) {
+    const __m256i v = B::carregar(p + i);
+    const __m256i antes1 = antes<1>(v, nada);
+    const __m256i antes2 = antes<2>(v, nada);
+    const __m256i por_par = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(
+                             alto_anterior, _mm256_and_si256(_mm256_srli_epi16(antes1, 4), nibble)),
+                         _mm256_shuffle_epi8(baixo_anterior, _mm256_and_si256(antes1, nibble))),
+        _mm256_shuffle_epi8(alto, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+    // A terceira continuação desfaz o erro de duas seguidas; a quarta não
+    // precisa: um byte de F0 para cima já é erro aqui.
+    const __m256i terceira = _mm256_and_si256(_mm256_subs_epu8(antes2, terceiro), bit_alto);
+    const __m256i erros =
+        _mm256_or_si256(_mm256_xor_si256(terceira, por_par), _mm256_subs_epu8(v, ate_ef));
+    if (!_mm256_testz_si256(erros, erros)) break;
+    // Bloco válido: os bits 7, 6 e 5 de cada byte dizem o que ele é.
+    const mascara altos = B::altos(v);
+    const mascara b6 = B::altos(_mm256_slli_epi16(v, 1));
+    const mascara b5 = B::altos(_mm256_slli_epi16(v, 2));
+    const mascara iniciais = altos & b6;
+    const mascara cont = altos & ~b6;
+    const mascara cr = B::iguais(v, '\r');
+    const mascara lf = B::iguais(v, '\n');
+    // Um CR seguido de outra coisa; o do último byte se vê no bloco seguinte.
+    if (((cr << 1) & ~lf & todos<B>) != 0) break;
+    const std::size_t deixar = ((iniciais | cr) >> (W - 1)) + ((iniciais & b5) >> (W - 3) & 2);
+    const mascara entram = todos<B> >> deixar;
+    const mascara fins = cont & ~(cont >> 1) & entram;
+    const mascara saem = (~altos | fins) & entram;
+    const mascara lf_isolado = lf & ~(cr << 1);
+    const __m256i depois_de_c3 = _mm256_cmpeq_epi8(antes1, c3);
+    const mascara diretos =
+        (B::altos(depois_de_c3) | (B::altos(_mm256_cmpeq_epi8(antes1, c2)) & b5)) & so_se_diretos;
+    const __m256i bytes = _mm256_add_epi8(v, _mm256_and_si256(depois_de_c3, quarenta));
+    const __m128i baixa = _mm256_castsi256_si128(bytes);
+    const __m128i alta = _mm256_extracti128_si256(bytes, 1);
+    const auto s32 = static_cast<std::uint32_t>(saem);
+    const auto l32 = static_cast<std::uint32_t>(lf_isolado);
+    std::size_t feitos = k;
+    feitos += guardar_grupo(s + feitos, baixa, 0, s32 & 0xFF, l32 & 0xFF);
+    feitos += guardar_grupo(s + feitos, baixa, 1, (s32 >> 8) & 0xFF, (l32 >> 8) & 0xFF);
+    feitos += guardar_grupo(s + feitos, alta, 0, (s32 >> 16) & 0xFF, (l32 >> 16) & 0xFF);
+    feitos += guardar_grupo(s + feitos, alta, 1, s32 >> 24, l32 >> 24);
+    // Os caracteres da tabela, por cima do byte que o bloco pôs no lugar de
+    // cada um, sem desvio entre dois e três bytes.
+    unsigned falta = 0;
+    for (mascara resto = fins & ~diretos; resto != 0; resto &= resto - 1) {
+      const std::size_t q = static_cast<std::size_t>(__builtin_ctzll(resto));
+      const unsigned char* c = p + i + q;
+      const unsigned b0 = c[0];
+      const unsigned b1 = c[-1];
+      // O byte dois antes só conta num caractere de três bytes, que tem o
+      // fim no terceiro byte do bloco ou depois.
+      const unsigned b2 = c[q >= 2 ? -2 : -1];
+      const unsigned dois = ((b1 & 0x1Fu) << 6) | (b0 & 0x3Fu);
+      const unsigned tres = ((b2 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b0 & 0x3Fu);
+      const unsigned de_dois = 0u - static_cast<unsigned>(b1 >= 0xC0);
+      const unsigned char byte = t.byte_de[tres ^ ((tres ^ dois) & de_dois)];
+      falta |= byte == 0;
+      const mascara antes = (mascara{1} << q) - 1;
+      s[k + contar(saem & antes) + contar(lf_isolado & antes)] = byte;
+    }
+    if (falta != 0) break;
+    k = feitos;
+    j += W - deixar - contar(cr & entram);
+    i += W - deixar;
+  }
+  *pi = i;
+  *pj = j;
+  *pk = k;
+}
+
 }  // namespace
 
 namespace implementacao {
@@ -386,7 +488,7 @@ extern const funcoes avx2 = {
     procurar<ops_avx2>,
     codificar_avx2,
     3 * ops_avx2::W,
-    nullptr,
+    converter_avx2,
 };
 
 }  // namespace implementacao
