@@ -504,6 +504,14 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
   }
 }
 
+// Um vetor constante que o compilador não refaz a cada bloco (com duas
+// instruções na porta das permutações, a mais disputada no laço): fica num
+// registrador ou é lido da pilha.
+inline __m256i fixo(__m256i x) {
+  __asm__("" : "+x"(x));
+  return x;
+}
+
 // A conversão numa passagem só (implementacao::funcoes::converter), em
 // blocos de 32 bytes do texto como foi lido. Cada bloco começa no início de
 // um caractere e é validado pela consulta de pares, sem nada antes dele; um
@@ -526,15 +534,20 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
   const __m256i alto_anterior = carregar_tabela(por_alto_anterior);
   const __m256i baixo_anterior = carregar_tabela(por_baixo_anterior);
   const __m256i alto = carregar_tabela(por_alto);
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i terceiro = _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80));
-  const __m256i bit_alto = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i ate_ef = _mm256_set1_epi8(static_cast<char>(0xEF));
-  const __m256i c2 = _mm256_set1_epi8(static_cast<char>(0xC2));
-  const __m256i c3 = _mm256_set1_epi8(static_cast<char>(0xC3));
-  const __m256i quarenta = _mm256_set1_epi8(0x40);
-  const __m256i crs = _mm256_set1_epi8('\r');
+  const __m256i nibble = fixo(_mm256_set1_epi8(0x0F));
+  const __m256i terceiro = fixo(_mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+  const __m256i bit_alto = fixo(_mm256_set1_epi8(static_cast<char>(0x80)));
+  const __m256i ate_ef = fixo(_mm256_set1_epi8(static_cast<char>(0xEF)));
+  const __m256i c2 = fixo(_mm256_set1_epi8(static_cast<char>(0xC2)));
+  const __m256i c3 = fixo(_mm256_set1_epi8(static_cast<char>(0xC3)));
+  const __m256i quarenta = fixo(_mm256_set1_epi8(0x40));
+  const __m256i crs = fixo(_mm256_set1_epi8('\r'));
   const __m256i nada = _mm256_setzero_si256();
+  const __m256i lfs = fixo(_mm256_set1_epi8('\n'));
+  const __m256i seis_bits = fixo(_mm256_set1_epi8(0x3F));
+  const __m256i dezesseis = fixo(_mm256_set1_epi8(16));
+  const __m256i trinta_e_dois = fixo(_mm256_set1_epi8(32));
+  const __m256i quarenta_e_oito = fixo(_mm256_set1_epi8(48));
   const mascara so_se_diretos = t.dois_bytes_diretos ? todos<B> : 0;
   achados_no_bloco achados;
   preparar_achados(t, achados);
@@ -559,8 +572,8 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
     const mascara b5 = B::altos(_mm256_slli_epi16(v, 2));
     const mascara iniciais = altos & b6;
     const mascara cont = altos & ~b6;
-    const mascara cr = B::iguais(v, '\r');
-    const mascara lf = B::iguais(v, '\n');
+    const mascara cr = B::altos(_mm256_cmpeq_epi8(v, crs));
+    const mascara lf = B::altos(_mm256_cmpeq_epi8(v, lfs));
     // Um CR seguido de outra coisa; o do último byte se vê no bloco seguinte.
     if (((cr << 1) & ~lf & todos<B>) != 0) break;
     const std::size_t deixar = ((iniciais | cr) >> (W - 1)) + ((iniciais & b5) >> (W - 3) & 2);
@@ -575,10 +588,10 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
     mascara pela_tabela = fins & ~diretos;
     if (pela_tabela != 0) {
       // As páginas do bloco, todas, sem desvio que dependa do texto.
-      const __m256i seis = _mm256_and_si256(v, _mm256_set1_epi8(0x3F));
-      const __m256i seis1 = _mm256_sub_epi8(seis, _mm256_set1_epi8(16));
-      const __m256i seis2 = _mm256_sub_epi8(seis, _mm256_set1_epi8(32));
-      const __m256i seis3 = _mm256_sub_epi8(seis, _mm256_set1_epi8(48));
+      const __m256i seis = _mm256_and_si256(v, seis_bits);
+      const __m256i seis1 = _mm256_sub_epi8(seis, dezesseis);
+      const __m256i seis2 = _mm256_sub_epi8(seis, trinta_e_dois);
+      const __m256i seis3 = _mm256_sub_epi8(seis, quarenta_e_oito);
       __m256i nelas = nada;
       __m256i delas = nada;
       for (unsigned q = 0; q < achados.paginas; ++q) {
