@@ -587,19 +587,19 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
     __m256i bytes = _mm256_add_epi8(v, _mm256_and_si256(depois_de_c3, quarenta));
     mascara pela_tabela = fins & ~diretos;
     if (pela_tabela != 0) {
-      // As páginas do bloco, todas, sem desvio que dependa do texto.
+      // As páginas e os avulsos de três bytes só num bloco com um caractere
+      // de três bytes, e as de dois só num com um de dois fora dos por
+      // conta: no português, e num texto denso de pontuação, cada desvio
+      // vai quase sempre para o mesmo lado.
+      const bool com_tres = (iniciais & b5) != 0;
+      const bool com_dois = (((iniciais & ~b5) << 1) & pela_tabela) != 0;
       const __m256i seis = _mm256_and_si256(v, seis_bits);
       const __m256i seis1 = _mm256_sub_epi8(seis, dezesseis);
       const __m256i seis2 = _mm256_sub_epi8(seis, trinta_e_dois);
       const __m256i seis3 = _mm256_sub_epi8(seis, quarenta_e_oito);
       __m256i nelas = nada;
       __m256i delas = nada;
-      for (unsigned q = 0; q < achados.paginas; ++q) {
-        const auto& pg = achados.p[q];
-        __m256i nesta = _mm256_cmpeq_epi8(antes1, pg.antes1);
-        if (q < achados.de_tres) {
-          nesta = _mm256_and_si256(nesta, _mm256_cmpeq_epi8(antes2, pg.inicial));
-        }
+      const auto consultar = [&](const achados_no_bloco::pagina& pg, __m256i nesta) {
         const __m256i byte =
             _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(pg.partes[0], seis),
                                               _mm256_shuffle_epi8(pg.partes[1], seis1)),
@@ -607,14 +607,28 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
                                               _mm256_shuffle_epi8(pg.partes[3], seis3)));
         nelas = _mm256_or_si256(nelas, nesta);
         delas = _mm256_or_si256(delas, _mm256_and_si256(nesta, byte));
+      };
+      if (com_tres) {
+        for (unsigned q = 0; q < achados.de_tres; ++q) {
+          const auto& pg = achados.p[q];
+          consultar(pg, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, pg.antes1),
+                                         _mm256_cmpeq_epi8(antes2, pg.inicial)));
+        }
+        for (unsigned q = 0; q < achados.avulsos; ++q) {
+          const auto& av = achados.a[q];
+          const __m256i este =
+              _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, av.ultimo),
+                                                _mm256_cmpeq_epi8(antes1, av.antes1)),
+                               _mm256_cmpeq_epi8(antes2, av.inicial));
+          nelas = _mm256_or_si256(nelas, este);
+          delas = _mm256_or_si256(delas, _mm256_and_si256(este, av.byte));
+        }
       }
-      for (unsigned q = 0; q < achados.avulsos; ++q) {
-        const auto& av = achados.a[q];
-        const __m256i este = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpeq_epi8(v, av.ultimo), _mm256_cmpeq_epi8(antes1, av.antes1)),
-            _mm256_cmpeq_epi8(antes2, av.inicial));
-        nelas = _mm256_or_si256(nelas, este);
-        delas = _mm256_or_si256(delas, _mm256_and_si256(este, av.byte));
+      if (com_dois) {
+        for (unsigned q = achados.de_tres; q < achados.paginas; ++q) {
+          const auto& pg = achados.p[q];
+          consultar(pg, _mm256_cmpeq_epi8(antes1, pg.antes1));
+        }
       }
       const mascara nas_paginas = B::altos(nelas) & fins;
       if ((nas_paginas & B::altos(_mm256_cmpeq_epi8(delas, nada))) != 0) break;
