@@ -315,6 +315,9 @@ const bloco blocos_32[] = {
     {"ff", bloco_32(5, "\xFF"), 0},
 };
 
+// Numa falha, o caso pelo nome.
+void PrintTo(const bloco& b, std::ostream* os) { *os << b.nome; }
+
 // O bloco, e depois dele texto que não basta para outro bloco: o laço
 // avança o esperado, e o que avançou sai como o caminho exato o dá.
 void conferir_laco_direto(const bloco& b) {
