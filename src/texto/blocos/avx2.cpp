@@ -6,7 +6,9 @@
 // nos bits das páginas da tabela. A codificação trata qualquer texto em
 // blocos: C2 e C3 por conta, os outros caracteres da tabela um a um, e os
 // bytes juntados em grupos de oito por consulta, com o CR de cada LF. A
-// procura sozinha, sem a decodificação, fica com o laço comum.
+// procura sozinha, sem a decodificação, fica com o laço comum. A conversão
+// numa passagem só valida, acha o byte de cada caractere e junta os bytes
+// em cada bloco de 32 do texto como foi lido.
 #include <immintrin.h>
 
 #include "texto/blocos/blocos.hpp"
