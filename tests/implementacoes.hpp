@@ -6,12 +6,24 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "texto/blocos/implementacao.hpp"
 #include "texto/pagina_codigo.hpp"
 
 inline auto cada_implementacao() { return testing::ValuesIn(implementacao::disponiveis()); }
+
+// Só a implementação `identificador`, se o processador a tem: os casos que
+// dependem da largura do bloco dela.
+inline auto so_implementacao(std::string_view identificador) {
+  std::vector<const implementacao::funcoes*> r;
+  for (const implementacao::funcoes* f : implementacao::disponiveis()) {
+    if (identificador == f->identificador) r.push_back(f);
+  }
+  return testing::ValuesIn(r);
+}
 
 // Usa a implementação do parâmetro durante o teste; `Caso` é o tipo do caso
 // de uma tabela, ou nada.

@@ -5,6 +5,7 @@
 // laço direto passa para o caminho exato e volta.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -14,8 +15,25 @@
 #include "tamanhos.hpp"
 #include "texto/blocos/implementacao.hpp"
 #include "texto/pagina_codigo.hpp"
+#include "texto/tabela_um_byte.hpp"
+#include "texto/windows_1252.hpp"
 
 namespace {
+
+// A tabela da windows-1252, como a do programa fora do Windows, para chamar
+// o laço direto.
+const pagina_codigo::tabela& tabela_1252() {
+  static const auto t = [] {
+    auto r = std::make_unique<pagina_codigo::tabela>();
+    for (auto& b : r->byte_de) b = 0;
+    for (unsigned b = 1; b < 0x100; ++b) {
+      r->byte_de[windows_1252::caractere[b]] = static_cast<unsigned char>(b);
+    }
+    pagina_codigo::preparar_atalhos(*r);
+    return r;
+  }();
+  return *t;
+}
 
 struct convertido {
   std::string dados;  // o pedaço depois da chamada
@@ -200,73 +218,149 @@ TEST_P(conversao_pedaco_com, pedaco_maior_que_a_area) {
 }
 
 // O laço direto, onde há: converte exatamente os blocos que deve (sem o
-// último byte quando ele começa um caractere ou um CR LF), e para antes dos
-// outros sem avançar.
+// último byte quando ele começa um caractere ou um CR LF, sem os bytes de um
+// caractere cortado no fim), e para antes dos outros sem avançar. Cada
+// implementação tem os seus blocos: 64 bytes na AVX-512, que só converte
+// ASCII e C2/C3, e 32 na AVX2, que converte qualquer caractere da tabela.
 struct bloco {
   const char* nome;
-  std::string bytes;  // 64 bytes (mais os que completam o que o fim começa)
+  std::string bytes;  // um bloco (mais os bytes que completam o que o fim começa)
   std::size_t avanca;
 };
 
-std::string bloco_com(std::size_t onde, const std::string& trecho) {
-  std::string b(64, 'a');
+std::string bloco_com(std::size_t largura, std::size_t onde, const std::string& trecho) {
+  std::string b(largura, 'a');
   b.replace(onde, trecho.size(), trecho);
-  return b.substr(0, std::max<std::size_t>(64, onde + trecho.size()));
+  return b.substr(0, std::max(largura, onde + trecho.size()));
 }
 
-const bloco blocos[] = {
+std::string bloco_64(std::size_t onde, const std::string& trecho) {
+  return bloco_com(64, onde, trecho);
+}
+
+std::string bloco_32(std::size_t onde, const std::string& trecho) {
+  return bloco_com(32, onde, trecho);
+}
+
+const bloco blocos_64[] = {
     {"so_ascii", std::string(64, 'a'), 64},
-    {"lf_no_primeiro_byte", bloco_com(0, "\n"), 64},
-    {"lf_no_ultimo_byte", bloco_com(63, "\n"), 64},
-    {"cr_lf_no_meio", bloco_com(10, "\r\n"), 64},
-    {"cr_lf_no_fim", bloco_com(62, "\r\n"), 64},
-    {"cr_no_ultimo_byte", bloco_com(63, "\r\n"), 63},
-    {"cr_isolado", bloco_com(10, "\rx"), 0},
-    {"c3_no_fim", bloco_com(62, "\xC3\xA9"), 64},
-    {"c3_no_ultimo_byte", bloco_com(63, "\xC3\xA9"), 63},
-    {"c2_a0", bloco_com(5, "\xC2\xA0"), 64},
-    {"c2_9f", bloco_com(5, "\xC2\x9F"), 0},
-    {"continuacao_no_primeiro_byte", bloco_com(0, "\xA9"), 0},
-    {"tres_bytes", bloco_com(5, "\xE2\x80\x94"), 0},
-    {"c4", bloco_com(5, "\xC4\x80"), 0},
-    {"c3_sem_continuacao", bloco_com(5, "\xC3x"), 0},
-    {"c2_no_ultimo_byte", bloco_com(63, "\xC2\xA0"), 63},
-    {"cr_isolado_e_cr_no_ultimo_byte", bloco_com(62, "\r\r\n"), 0},
-    {"inicial_sem_continuacao_e_c3_no_ultimo_byte", bloco_com(62, "\xC3\xC3\xA9"), 0},
-    {"cr_sem_lf_e_c3_no_ultimo_byte", bloco_com(62, "\r\xC3\xA9"), 0},
-    {"c3_no_fim_e_c3_no_ultimo_byte", bloco_com(61, "\xC3\xA9\xC3\xA9"), 63},
-    {"c4_no_ultimo_byte", bloco_com(63, "\xC4\x80"), 0},
+    {"lf_no_primeiro_byte", bloco_64(0, "\n"), 64},
+    {"lf_no_ultimo_byte", bloco_64(63, "\n"), 64},
+    {"cr_lf_no_meio", bloco_64(10, "\r\n"), 64},
+    {"cr_lf_no_fim", bloco_64(62, "\r\n"), 64},
+    {"cr_no_ultimo_byte", bloco_64(63, "\r\n"), 63},
+    {"cr_isolado", bloco_64(10, "\rx"), 0},
+    {"c3_no_fim", bloco_64(62, "\xC3\xA9"), 64},
+    {"c3_no_ultimo_byte", bloco_64(63, "\xC3\xA9"), 63},
+    {"c2_a0", bloco_64(5, "\xC2\xA0"), 64},
+    {"c2_9f", bloco_64(5, "\xC2\x9F"), 0},
+    {"continuacao_no_primeiro_byte", bloco_64(0, "\xA9"), 0},
+    {"tres_bytes", bloco_64(5, "\xE2\x80\x94"), 0},
+    {"c4", bloco_64(5, "\xC4\x80"), 0},
+    {"c3_sem_continuacao", bloco_64(5, "\xC3x"), 0},
+    {"c2_no_ultimo_byte", bloco_64(63, "\xC2\xA0"), 63},
+    {"cr_isolado_e_cr_no_ultimo_byte", bloco_64(62, "\r\r\n"), 0},
+    {"inicial_sem_continuacao_e_c3_no_ultimo_byte", bloco_64(62, "\xC3\xC3\xA9"), 0},
+    {"cr_sem_lf_e_c3_no_ultimo_byte", bloco_64(62, "\r\xC3\xA9"), 0},
+    {"c3_no_fim_e_c3_no_ultimo_byte", bloco_64(61, "\xC3\xA9\xC3\xA9"), 63},
+    {"c4_no_ultimo_byte", bloco_64(63, "\xC4\x80"), 0},
 };
 
-using laco_direto = com_implementacao<bloco>;
+// Os de 32 bytes, nas fronteiras do bloco: cada caractere cortado em cada
+// ponto do fim, e os que o caminho exato recusa ou acha sem equivalente.
+const bloco blocos_32[] = {
+    {"so_ascii", std::string(32, 'a'), 32},
+    {"nulo", bloco_32(7, std::string(1, '\0')), 32},
+    {"lf_no_primeiro_byte", bloco_32(0, "\n"), 32},
+    {"lf_no_ultimo_byte", bloco_32(31, "\n"), 32},
+    {"lfs_seguidos", bloco_32(3, "\n\n\n\n\n\n\n\n\n\n"), 32},
+    {"cr_lf_no_meio", bloco_32(10, "\r\n"), 32},
+    {"cr_lf_no_fim", bloco_32(30, "\r\n"), 32},
+    {"cr_no_ultimo_byte", bloco_32(31, "\r\n"), 31},
+    {"cr_sem_lf_no_ultimo_byte", bloco_32(31, "\rx"), 31},
+    {"cr_isolado", bloco_32(10, "\rx"), 0},
+    {"cr_cr_lf", bloco_32(29, "\r\r\n"), 0},
+    {"cr_antes_de_c3", bloco_32(10, "\r\xC3\xA9"), 0},
+    {"c3_no_fim", bloco_32(30, "\xC3\xA9"), 32},
+    {"c3_no_ultimo_byte", bloco_32(31, "\xC3\xA9"), 31},
+    {"c2_a0", bloco_32(5, "\xC2\xA0"), 32},
+    {"c2_81_pela_tabela", bloco_32(5, "\xC2\x81"), 32},
+    {"c2_9f_sem_equivalente", bloco_32(5, "\xC2\x9F"), 0},
+    {"c5_92_pela_tabela", bloco_32(29, "\xC5\x92"), 32},
+    {"c4_sem_equivalente", bloco_32(5, "\xC4\x80"), 0},
+    {"c4_no_ultimo_byte", bloco_32(31, "\xC4\x80"), 31},
+    {"travessao_no_meio", bloco_32(5, "\xE2\x80\x94"), 32},
+    {"travessao_no_fim", bloco_32(29, "\xE2\x80\x94"), 32},
+    {"travessao_cortado_em_30", bloco_32(30, "\xE2\x80\x94"), 30},
+    {"travessao_cortado_em_31", bloco_32(31, "\xE2\x80\x94"), 31},
+    {"euro_cortado_em_30", bloco_32(30, "\xE2\x82\xAC"), 30},
+    {"densos_seguidos", bloco_32(0, "\xE2\x82\xAC\xC3\xA7\xE2\x80\x9C\xC5\x93\xE2\x84\xA2"), 32},
+    {"seta_sem_equivalente", bloco_32(5, "\xE2\x86\x92"), 0},
+    {"seta_no_fim", bloco_32(29, "\xE2\x86\x92"), 0},
+    {"seta_cortada_em_30", bloco_32(30, "\xE2\x86\x92"), 30},
+    {"quatro_bytes", bloco_32(5, "\xF0\x9F\x98\x80"), 0},
+    {"quatro_bytes_cortado_em_29", bloco_32(29, "\xF0\x9F\x98\x80"), 0},
+    {"quatro_bytes_cortado_em_31", bloco_32(31, "\xF0\x9F\x98\x80"), 0},
+    {"continuacao_no_primeiro_byte", bloco_32(0, "\xA9"), 0},
+    {"continuacao_solta", bloco_32(12, "\xA9"), 0},
+    {"c3_sem_continuacao", bloco_32(5, "\xC3x"), 0},
+    {"tres_bytes_sem_o_terceiro", bloco_32(5, "\xE2\x80x"), 0},
+    {"continuacao_a_mais", bloco_32(5, "\xC3\xA9\xA9"), 0},
+    {"sobrelonga_c0", bloco_32(5, "\xC0\xAF"), 0},
+    // C1 BF seria U+007F, e E0 83 A9, U+00E9: os dois com byte na tabela.
+    {"sobrelonga_c1", bloco_32(5, "\xC1\xBF"), 0},
+    {"sobrelonga_de_tres", bloco_32(5, "\xE0\x83\xA9"), 0},
+    {"sobrelonga_de_tres_no_fim", bloco_32(30, "\xE0\x83\xA9"), 0},
+    {"substituto", bloco_32(5, "\xED\xA0\x80"), 0},
+    {"ff", bloco_32(5, "\xFF"), 0},
+};
 
-TEST_P(laco_direto, converte_so_o_bloco_comum) {
+// Numa falha, o caso pelo nome.
+void PrintTo(const bloco& b, std::ostream* os) { *os << b.nome; }
+
+// O bloco, e depois dele texto que não basta para outro bloco: o laço
+// avança o esperado, e o que avançou sai como o caminho exato o dá.
+void conferir_laco_direto(const bloco& b) {
   const implementacao::funcoes& f = implementacao::atual();
-  if (f.converter == nullptr) GTEST_SKIP() << "sem laço direto";
-  // O bloco, e depois dele texto que não basta para outro bloco.
-  const std::string texto = caso().bytes + "\xC3\xA9z";
+  const std::string texto = b.bytes + "\xC3\xA9z";
   const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
   std::vector<unsigned char> saida(256);
   std::size_t i = 0;
   std::size_t j = 0;
   std::size_t k = 0;
-  f.converter(p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
-  ASSERT_EQ(i, caso().avanca);
-  // Os bytes do que avançou, como o caminho exato os dá.
+  f.converter(tabela_1252(), p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
+  ASSERT_EQ(i, b.avanca);
   const convertido e = em_duas_passagens(texto.substr(0, i));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(saida.data()), k), e.saida);
   EXPECT_EQ(j, e.c.decodificacao.tamanho);
 }
 
+using laco_direto = com_implementacao<bloco>;
+
+TEST_P(laco_direto, blocos_de_64_bytes) { conferir_laco_direto(caso()); }
+
+// Sem a implementação no processador, nenhum caso.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(laco_direto);
 INSTANTIATE_TEST_SUITE_P(laco, laco_direto,
-                         testing::Combine(cada_implementacao(), testing::ValuesIn(blocos)),
+                         testing::Combine(so_implementacao("avx512"), testing::ValuesIn(blocos_64)),
                          nome_implementacao());
 
-// A AVX-512 tem o laço direto: sem ele o caminho rápido sumiria calado.
-TEST(laco_direto, avx512_tem) {
+using laco_direto_32 = com_implementacao<bloco>;
+
+TEST_P(laco_direto_32, blocos_de_32_bytes) { conferir_laco_direto(caso()); }
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(laco_direto_32);
+INSTANTIATE_TEST_SUITE_P(laco, laco_direto_32,
+                         testing::Combine(so_implementacao("avx2"), testing::ValuesIn(blocos_32)),
+                         nome_implementacao());
+
+// A AVX2 e a AVX-512 têm o laço direto: sem ele o caminho rápido sumiria
+// calado.
+TEST(laco_direto, avx2_e_avx512_tem) {
   for (const implementacao::funcoes* f : implementacao::disponiveis()) {
-    if (std::string_view(f->identificador) == "avx512") {
-      EXPECT_NE(f->converter, nullptr);
+    const std::string_view nome = f->identificador;
+    if (nome == "avx2" || nome == "avx512") {
+      EXPECT_NE(f->converter, nullptr) << nome;
     }
   }
 }

@@ -547,6 +547,22 @@ TEST_P(tabela_inventada, textos_sorteados) {
     ASSERT_FALSE(r.decodificacao.erro.has_value()) << semente;
     ASSERT_EQ(std::string_view(dados.data(), r.decodificacao.tamanho), normalizado) << semente;
     const auto sozinha = pagina_codigo::procurar_com_tabela(*t, normalizado);
+    // A conversão de um pedaço (com o laço direto, onde há) chega ao mesmo:
+    // os bytes, ou o mesmo caractere sem equivalente e nada escrito.
+    std::string pedaco = texto;
+    std::string direto;
+    const auto d = pagina_codigo::converter_pedaco_com_tabela(
+        *t, pedaco.data(), pedaco.size(), [&](std::string_view b) { direto += b; });
+    ASSERT_FALSE(d.decodificacao.erro.has_value()) << semente;
+    ASSERT_EQ(d.decodificacao.tamanho, normalizado.size()) << semente;
+    ASSERT_EQ(d.faltante.has_value(), faltante.has_value()) << semente;
+    if (faltante) {
+      ASSERT_EQ(d.faltante->deslocamento, faltante->deslocamento) << semente;
+      ASSERT_EQ(d.faltante->ponto_codigo, faltante->ponto_codigo) << semente;
+      ASSERT_EQ(direto, "") << semente;
+    } else {
+      ASSERT_EQ(direto, bytes) << semente;
+    }
     ASSERT_EQ(r.faltante.has_value(), faltante.has_value()) << semente;
     ASSERT_EQ(sozinha.has_value(), faltante.has_value()) << semente;
     if (faltante) {

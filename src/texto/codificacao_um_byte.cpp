@@ -119,8 +119,7 @@ texto_conferido converter_pedaco_com_tabela(const tabela& t, char* dados, std::s
     return c;
   };
   // Cada byte dá no máximo dois; a margem do laço sobra sempre.
-  if (laco.converter == nullptr || !t.dois_bytes_diretos ||
-      n > (sizeof area - laco.margem_saida) / 2) {
+  if (laco.converter == nullptr || n > (sizeof area - laco.margem_saida) / 2) {
     return em_duas_passagens();
   }
   const auto* p = reinterpret_cast<const unsigned char*>(dados);
@@ -130,7 +129,7 @@ texto_conferido converter_pedaco_com_tabela(const tabela& t, char* dados, std::s
   bool depois_de_trecho = false;
   while (true) {
     const std::size_t antes = i;
-    laco.converter(p, n, &i, &j, area, sizeof area, &k);
+    laco.converter(t, p, n, &i, &j, area, sizeof area, &k);
     if (i >= n) break;
     if (depois_de_trecho && i - antes < tamanhos::trecho_conversao / 4) {
       // Um trecho exato logo seguido de outro: um texto em que os caracteres

@@ -7,7 +7,9 @@
 // tiradas dos bytes) é uma linha de UTF-8 válido sem nada que aja sobre o
 // terminal. Depois, no texto decodificado (ou no trecho válido antes do
 // erro), cada implementação dos laços em blocos acha o mesmo primeiro
-// caractere sem equivalente que a portátil e codifica os mesmos bytes.
+// caractere sem equivalente que a portátil e codifica os mesmos bytes, e a
+// conversão de um pedaço numa passagem (com o laço direto de cada uma que o
+// tem) dá o que a portátil dá em duas.
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -107,10 +110,53 @@ void comparar_implementacoes(const std::string& bytes) {
   }
 }
 
+// Os bytes inteiros como um pedaço, convertidos numa passagem com cada
+// implementação, contra as duas passagens da portátil: o mesmo erro ou o
+// mesmo caractere sem equivalente, no mesmo lugar, e os mesmos bytes (nada
+// numa falha).
+void comparar_conversao_pedaco(const std::string& bytes) {
+  const auto& implementacoes = implementacao::disponiveis();
+  implementacao::usar(*implementacoes.front());
+  std::string esperado_dados = bytes;
+  const pagina_codigo::texto_conferido e =
+      pagina_codigo::decodificar_e_procurar(esperado_dados.data(), esperado_dados.size());
+  const bool falha = e.decodificacao.erro.has_value() || e.faltante.has_value();
+  std::string esperado;
+  if (!falha) {
+    pagina_codigo::codificar({esperado_dados.data(), e.decodificacao.tamanho},
+                             [&](std::string_view parte) { esperado += parte; });
+  }
+  for (const implementacao::funcoes* f : implementacoes) {
+    implementacao::usar(*f);
+    std::string dados = bytes;
+    std::string saida;
+    const pagina_codigo::texto_conferido r = pagina_codigo::converter_pedaco(
+        dados.data(), dados.size(), [&](std::string_view parte) { saida += parte; });
+    exigir(saida == esperado);
+    exigir(r.decodificacao.tamanho == e.decodificacao.tamanho);
+    exigir(r.decodificacao.erro.has_value() == e.decodificacao.erro.has_value());
+    if (e.decodificacao.erro) {
+      exigir(r.decodificacao.erro->deslocamento == e.decodificacao.erro->deslocamento);
+      exigir(r.decodificacao.erro->tipo == e.decodificacao.erro->tipo);
+    }
+    exigir(r.faltante.has_value() == e.faltante.has_value());
+    if (e.faltante) {
+      exigir(r.faltante->deslocamento == e.faltante->deslocamento);
+      exigir(r.faltante->ponto_codigo == e.faltante->ponto_codigo);
+    }
+    // A linha e a coluna de uma falha saem do pedaço decodificado.
+    if (falha) {
+      exigir(dados.compare(0, e.decodificacao.tamanho, esperado_dados, 0,
+                           e.decodificacao.tamanho) == 0);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
   comparar_implementacoes(std::string(reinterpret_cast<const char*>(dados), n));
+  comparar_conversao_pedaco(std::string(reinterpret_cast<const char*>(dados), n));
   implementacao::usar(*implementacao::disponiveis().back());
 
   const pasta_de_trabalho pasta;

@@ -6,7 +6,9 @@
 // nos bits das páginas da tabela. A codificação trata qualquer texto em
 // blocos: C2 e C3 por conta, os outros caracteres da tabela um a um, e os
 // bytes juntados em grupos de oito por consulta, com o CR de cada LF. A
-// procura sozinha, sem a decodificação, fica com o laço comum.
+// procura sozinha, sem a decodificação, fica com o laço comum. A conversão
+// numa passagem só valida, acha o byte de cada caractere e junta os bytes
+// em cada bloco de 32 do texto como foi lido.
 #include <immintrin.h>
 
 #include "texto/blocos/blocos.hpp"
@@ -374,6 +376,309 @@ void codificar_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
   *pk = k;
 }
 
+// Para o laço direto, em grupos de oito bytes, cada grupo na metade alta de
+// uma origem de 16 bytes cuja metade baixa é só CRs. `juntar_no_alto[m]`: as
+// posições (8 + e) dos bytes marcados em m, juntas no começo; carregadas em
+// oito bytes, as posições de 8 a 15 ficam 0, um CR da origem.
+// `abrir_crs[m]`: de oito bytes já juntos, de que posição vem cada byte
+// quando um CR entra antes de cada marcado em m (15, um CR, no lugar dele).
+struct posicoes_oito {
+  alignas(8) unsigned char b[256][8];
+};
+
+constexpr posicoes_oito montar_juntar_no_alto() {
+  posicoes_oito r{};
+  for (int m = 0; m < 256; ++m) {
+    int k = 0;
+    for (int e = 0; e < 8; ++e) {
+      if ((m >> e) & 1) r.b[m][k++] = static_cast<unsigned char>(8 + e);
+    }
+  }
+  return r;
+}
+
+constexpr posicoes_grupo montar_abrir_crs() {
+  posicoes_grupo r{};
+  for (int m = 0; m < 256; ++m) {
+    int k = 0;
+    for (int e = 0; e < 8; ++e) {
+      if ((m >> e) & 1) r.b[m][k++] = 15;
+      r.b[m][k++] = static_cast<unsigned char>(e);
+    }
+  }
+  return r;
+}
+
+constexpr posicoes_oito juntar_no_alto = montar_juntar_no_alto();
+constexpr posicoes_grupo abrir_crs = montar_abrir_crs();
+
+// Os bytes marcados em `saem` de um grupo de oito (na metade alta de
+// `origem`), cada LF marcado em `lf` precedido de CR, gravados em s; diz
+// quantos. Duas consultas e duas permutações, sem mistura.
+inline std::size_t guardar_oito(unsigned char* s, __m128i origem, unsigned saem, unsigned lf) {
+  const unsigned lfs = _pext_u32(lf, saem);
+  const __m128i posicoes =
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(juntar_no_alto.b[saem]));
+  const __m128i abertura = _mm_load_si128(reinterpret_cast<const __m128i*>(abrir_crs.b[lfs]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(s),
+                   _mm_shuffle_epi8(origem, _mm_shuffle_epi8(posicoes, abertura)));
+  return static_cast<std::size_t>(__builtin_popcount(saem) + __builtin_popcount(lfs));
+}
+
+// Os caracteres que o laço direto acha no próprio bloco, fora os de C2 e C3
+// por conta: as páginas de 64 caracteres com mais deles, até duas, cada uma
+// consultada pelos seis bits baixos do último byte de cada caractere em
+// quatro consultas de 16 entradas (a parte k guarda os bytes 16k..16k+15 da
+// página combinados, por ou exclusivo, com os da parte anterior: as
+// consultas fora da sua faixa dão 0, e o ou exclusivo das quatro deixa só a
+// certa); e, de páginas de três bytes com um ou dois caracteres (€, ™),
+// até dois caracteres avulsos, cada um por comparação dos seus três bytes,
+// que custa menos que uma página. Os demais vão pela tabela, um a um.
+struct achados_no_bloco {
+  static constexpr unsigned max_paginas = 2;
+  static constexpr unsigned max_avulsos = 2;
+  unsigned paginas = 0;
+  unsigned de_tres = 0;  // as primeiras páginas, de três bytes
+  unsigned avulsos = 0;
+  struct pagina {
+    __m256i partes[4];
+    __m256i antes1;   // o byte antes do último: o segundo (três bytes) ou a inicial (dois)
+    __m256i inicial;  // a inicial, num de três bytes
+  } p[max_paginas];
+  struct avulso {
+    __m256i ultimo;
+    __m256i antes1;
+    __m256i inicial;
+    __m256i byte;
+  } a[max_avulsos];
+};
+
+inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r) {
+  struct candidata {
+    unsigned pagina;
+    unsigned quantos;
+  } c[pagina_codigo::tabela::max_paginas];
+  unsigned n = 0;
+  r.paginas = r.de_tres = r.avulsos = 0;
+  for (unsigned k = 0; k < t.quantas_paginas; ++k) {
+    const unsigned pagina = t.paginas[k];
+    std::uint64_t tem;
+    std::memcpy(&tem, t.tem_equivalente + 8 * k, 8);
+    // Os de C2 A0..BF e C3, por conta onde saem como o próprio valor.
+    if (t.dois_bytes_diretos && pagina == (0xA0 >> 6)) tem &= 0xFFFFFFFF;
+    if (t.dois_bytes_diretos && pagina == (0xC0 >> 6)) tem = 0;
+    const unsigned quantos = static_cast<unsigned>(__builtin_popcountll(tem));
+    if (pagina >= 0x20 && quantos <= 2) {
+      for (; tem != 0 && r.avulsos < achados_no_bloco::max_avulsos; tem &= tem - 1) {
+        const unsigned cp = (pagina << 6) | static_cast<unsigned>(__builtin_ctzll(tem));
+        auto& d = r.a[r.avulsos++];
+        d.ultimo = _mm256_set1_epi8(static_cast<char>(0x80 | (cp & 0x3F)));
+        d.antes1 = _mm256_set1_epi8(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        d.inicial = _mm256_set1_epi8(static_cast<char>(0xE0 | (cp >> 12)));
+        d.byte = _mm256_set1_epi8(static_cast<char>(t.byte_de[cp]));
+      }
+      continue;
+    }
+    if (quantos == 0) continue;
+    // Pelo número de caracteres, e a ordem da tabela no empate.
+    unsigned lugar = n++;
+    for (; lugar > 0 && quantos > c[lugar - 1].quantos; --lugar) c[lugar] = c[lugar - 1];
+    c[lugar] = {pagina, quantos};
+  }
+  // As de três bytes antes, para a comparação da inicial só nelas.
+  const unsigned quantas = n < achados_no_bloco::max_paginas ? n : achados_no_bloco::max_paginas;
+  for (const bool tres : {true, false}) {
+    for (unsigned k = 0; k < quantas; ++k) {
+      const unsigned pagina = c[k].pagina;
+      if ((pagina >= 0x20) != tres) continue;
+      r.de_tres += tres;
+      auto& d = r.p[r.paginas++];
+      __m256i anterior = _mm256_setzero_si256();
+      for (unsigned parte = 0; parte < 4; ++parte) {
+        const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(t.byte_de + 64 * pagina + 16 * parte)));
+        d.partes[parte] = _mm256_xor_si256(bytes, anterior);
+        anterior = bytes;
+      }
+      d.antes1 = _mm256_set1_epi8(static_cast<char>(tres ? 0x80 | (pagina & 0x3F) : 0xC0 | pagina));
+      d.inicial = _mm256_set1_epi8(static_cast<char>(tres ? 0xE0 | (pagina >> 6) : 0));
+    }
+  }
+}
+
+// Um vetor constante que o compilador não refaz a cada bloco (com duas
+// instruções na porta das permutações, a mais disputada no laço): fica num
+// registrador ou é lido da pilha.
+inline __m256i fixo(__m256i x) {
+  __asm__("" : "+x"(x));
+  return x;
+}
+
+// A conversão numa passagem só (implementacao::funcoes::converter), em
+// blocos de 32 bytes do texto como foi lido. Cada bloco começa no início de
+// um caractere e é validado pela consulta de pares, sem nada antes dele; um
+// byte de F0 para cima (quatro bytes: nenhuma página de um byte os tem) o
+// tira daqui. Um caractere cortado no fim, ou um CR no último byte, fica
+// para o bloco seguinte, que começa nele. Cada byte ASCII sai como está, e
+// cada caractere de mais de um byte sai no lugar do seu último byte: numa
+// tabela com dois_bytes_diretos, os de C2 A0..BF e C3 por conta (a
+// continuação, mais 40 depois de C3); os das páginas do bloco, consultados
+// no bloco; os demais da tabela, um a um, por cima do byte que o bloco pôs
+// ali. Um sem equivalente, ou um CR seguido de outra coisa que não LF, deixa
+// o bloco para o caminho exato.
+void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
+                    std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
+                    std::size_t* pk) {
+  constexpr std::size_t W = B::W;
+  std::size_t i = *pi;
+  std::size_t j = *pj;
+  std::size_t k = *pk;
+  const __m256i alto_anterior = carregar_tabela(por_alto_anterior);
+  const __m256i baixo_anterior = carregar_tabela(por_baixo_anterior);
+  const __m256i alto = carregar_tabela(por_alto);
+  const __m256i nibble = fixo(_mm256_set1_epi8(0x0F));
+  const __m256i terceiro = fixo(_mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+  const __m256i bit_alto = fixo(_mm256_set1_epi8(static_cast<char>(0x80)));
+  const __m256i ate_ef = fixo(_mm256_set1_epi8(static_cast<char>(0xEF)));
+  const __m256i c2 = fixo(_mm256_set1_epi8(static_cast<char>(0xC2)));
+  const __m256i c3 = fixo(_mm256_set1_epi8(static_cast<char>(0xC3)));
+  const __m256i quarenta = fixo(_mm256_set1_epi8(0x40));
+  const __m256i crs = fixo(_mm256_set1_epi8('\r'));
+  const __m256i nada = _mm256_setzero_si256();
+  const __m256i lfs = fixo(_mm256_set1_epi8('\n'));
+  const __m256i seis_bits = fixo(_mm256_set1_epi8(0x3F));
+  const __m256i dezesseis = fixo(_mm256_set1_epi8(16));
+  const __m256i trinta_e_dois = fixo(_mm256_set1_epi8(32));
+  const __m256i quarenta_e_oito = fixo(_mm256_set1_epi8(48));
+  const mascara so_se_diretos = t.dois_bytes_diretos ? todos<B> : 0;
+  achados_no_bloco achados;
+  preparar_achados(t, achados);
+  while (n - i >= W && capacidade - k >= 2 * W) {
+    const __m256i v = B::carregar(p + i);
+    const __m256i antes1 = antes<1>(v, nada);
+    const __m256i antes2 = antes<2>(v, nada);
+    const __m256i por_par = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(
+                             alto_anterior, _mm256_and_si256(_mm256_srli_epi16(antes1, 4), nibble)),
+                         _mm256_shuffle_epi8(baixo_anterior, _mm256_and_si256(antes1, nibble))),
+        _mm256_shuffle_epi8(alto, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+    // A terceira continuação desfaz o erro de duas seguidas; a quarta não
+    // precisa: um byte de F0 para cima já é erro aqui.
+    const __m256i terceira = _mm256_and_si256(_mm256_subs_epu8(antes2, terceiro), bit_alto);
+    const __m256i erros =
+        _mm256_or_si256(_mm256_xor_si256(terceira, por_par), _mm256_subs_epu8(v, ate_ef));
+    if (!_mm256_testz_si256(erros, erros)) break;
+    // Bloco válido: os bits 7, 6 e 5 de cada byte dizem o que ele é.
+    const mascara altos = B::altos(v);
+    const mascara b6 = B::altos(_mm256_slli_epi16(v, 1));
+    const mascara b5 = B::altos(_mm256_slli_epi16(v, 2));
+    const mascara iniciais = altos & b6;
+    const mascara cont = altos & ~b6;
+    const mascara cr = B::altos(_mm256_cmpeq_epi8(v, crs));
+    const mascara lf = B::altos(_mm256_cmpeq_epi8(v, lfs));
+    // Um CR seguido de outra coisa; o do último byte se vê no bloco seguinte.
+    if (((cr << 1) & ~lf & todos<B>) != 0) break;
+    const std::size_t deixar = ((iniciais | cr) >> (W - 1)) + ((iniciais & b5) >> (W - 3) & 2);
+    const mascara entram = todos<B> >> deixar;
+    const mascara fins = cont & ~(cont >> 1) & entram;
+    const mascara saem = (~altos | fins) & entram;
+    const mascara lf_isolado = lf & ~(cr << 1);
+    const __m256i depois_de_c3 = _mm256_cmpeq_epi8(antes1, c3);
+    const mascara diretos =
+        (B::altos(depois_de_c3) | (B::altos(_mm256_cmpeq_epi8(antes1, c2)) & b5)) & so_se_diretos;
+    __m256i bytes = _mm256_add_epi8(v, _mm256_and_si256(depois_de_c3, quarenta));
+    mascara pela_tabela = fins & ~diretos;
+    if (pela_tabela != 0) {
+      // As páginas e os avulsos de três bytes só num bloco com um caractere
+      // de três bytes, e as de dois só num com um de dois fora dos por
+      // conta: no português, e num texto denso de pontuação, cada desvio
+      // vai quase sempre para o mesmo lado.
+      const bool com_tres = (iniciais & b5) != 0;
+      const bool com_dois = (((iniciais & ~b5) << 1) & pela_tabela) != 0;
+      const __m256i seis = _mm256_and_si256(v, seis_bits);
+      const __m256i seis1 = _mm256_sub_epi8(seis, dezesseis);
+      const __m256i seis2 = _mm256_sub_epi8(seis, trinta_e_dois);
+      const __m256i seis3 = _mm256_sub_epi8(seis, quarenta_e_oito);
+      __m256i nelas = nada;
+      __m256i delas = nada;
+      const auto consultar = [&](const achados_no_bloco::pagina& pg, __m256i nesta) {
+        const __m256i byte =
+            _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(pg.partes[0], seis),
+                                              _mm256_shuffle_epi8(pg.partes[1], seis1)),
+                             _mm256_xor_si256(_mm256_shuffle_epi8(pg.partes[2], seis2),
+                                              _mm256_shuffle_epi8(pg.partes[3], seis3)));
+        nelas = _mm256_or_si256(nelas, nesta);
+        delas = _mm256_or_si256(delas, _mm256_and_si256(nesta, byte));
+      };
+      if (com_tres) {
+        for (unsigned q = 0; q < achados.de_tres; ++q) {
+          const auto& pg = achados.p[q];
+          consultar(pg, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, pg.antes1),
+                                         _mm256_cmpeq_epi8(antes2, pg.inicial)));
+        }
+        for (unsigned q = 0; q < achados.avulsos; ++q) {
+          const auto& av = achados.a[q];
+          const __m256i este =
+              _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, av.ultimo),
+                                                _mm256_cmpeq_epi8(antes1, av.antes1)),
+                               _mm256_cmpeq_epi8(antes2, av.inicial));
+          nelas = _mm256_or_si256(nelas, este);
+          delas = _mm256_or_si256(delas, _mm256_and_si256(este, av.byte));
+        }
+      }
+      if (com_dois) {
+        for (unsigned q = achados.de_tres; q < achados.paginas; ++q) {
+          const auto& pg = achados.p[q];
+          consultar(pg, _mm256_cmpeq_epi8(antes1, pg.antes1));
+        }
+      }
+      const mascara nas_paginas = B::altos(nelas) & fins;
+      if ((nas_paginas & B::altos(_mm256_cmpeq_epi8(delas, nada))) != 0) break;
+      bytes = _mm256_blendv_epi8(bytes, delas, nelas);
+      pela_tabela &= ~nas_paginas;
+    }
+    const __m256i grupos_pares = _mm256_unpacklo_epi64(crs, bytes);
+    const __m256i grupos_impares = _mm256_unpackhi_epi64(crs, bytes);
+    const auto s32 = static_cast<std::uint32_t>(saem);
+    const auto l32 = static_cast<std::uint32_t>(lf_isolado);
+    std::size_t feitos = k;
+    feitos +=
+        guardar_oito(s + feitos, _mm256_castsi256_si128(grupos_pares), s32 & 0xFF, l32 & 0xFF);
+    feitos += guardar_oito(s + feitos, _mm256_castsi256_si128(grupos_impares), (s32 >> 8) & 0xFF,
+                           (l32 >> 8) & 0xFF);
+    feitos += guardar_oito(s + feitos, _mm256_extracti128_si256(grupos_pares, 1),
+                           (s32 >> 16) & 0xFF, (l32 >> 16) & 0xFF);
+    feitos +=
+        guardar_oito(s + feitos, _mm256_extracti128_si256(grupos_impares, 1), s32 >> 24, l32 >> 24);
+    // Os caracteres das outras páginas, da tabela, por cima do byte que o
+    // bloco pôs no lugar de cada um, sem desvio entre dois e três bytes.
+    unsigned falta = 0;
+    for (; pela_tabela != 0; pela_tabela &= pela_tabela - 1) {
+      const std::size_t q = static_cast<std::size_t>(__builtin_ctzll(pela_tabela));
+      const unsigned char* c = p + i + q;
+      const unsigned b0 = c[0];
+      const unsigned b1 = c[-1];
+      // O byte dois antes só conta num caractere de três bytes, que tem o
+      // fim no terceiro byte do bloco ou depois.
+      const unsigned b2 = c[q >= 2 ? -2 : -1];
+      const unsigned dois = ((b1 & 0x1Fu) << 6) | (b0 & 0x3Fu);
+      const unsigned tres = ((b2 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b0 & 0x3Fu);
+      const unsigned de_dois = 0u - static_cast<unsigned>(b1 >= 0xC0);
+      const unsigned char byte = t.byte_de[tres ^ ((tres ^ dois) & de_dois)];
+      falta |= byte == 0;
+      const mascara antes = (mascara{1} << q) - 1;
+      s[k + contar(saem & antes) + contar(lf_isolado & antes)] = byte;
+    }
+    if (falta != 0) break;
+    k = feitos;
+    j += W - deixar - contar(cr & entram);
+    i += W - deixar;
+  }
+  *pi = i;
+  *pj = j;
+  *pk = k;
+}
+
 }  // namespace
 
 namespace implementacao {
@@ -386,7 +691,7 @@ extern const funcoes avx2 = {
     procurar<ops_avx2>,
     codificar_avx2,
     3 * ops_avx2::W,
-    nullptr,
+    converter_avx2,
 };
 
 }  // namespace implementacao

@@ -430,9 +430,12 @@ void codificar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
 // sai direto: a continuação é o byte (mais 40 depois de C3), as iniciais
 // somem, cada LF isolado ganha o seu CR e cada CR LF sai como está. Uma
 // inicial ou um CR no último byte fica para o bloco seguinte, que começa
-// nele. Qualquer outro bloco fica para o caminho exato.
-void converter_avx512(const unsigned char* p, std::size_t n, std::size_t* pi, std::size_t* pj,
-                      unsigned char* s, std::size_t capacidade, std::size_t* pk) {
+// nele. Qualquer outro bloco fica para o caminho exato, e todos numa tabela
+// em que esses caracteres não saem como o próprio valor.
+void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
+                      std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
+                      std::size_t* pk) {
+  if (!t.dois_bytes_diretos) return;
   std::size_t i = *pi;
   std::size_t j = *pj;
   std::size_t k = *pk;
