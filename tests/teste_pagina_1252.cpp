@@ -542,6 +542,21 @@ TEST_P(tabela_inventada, textos_sorteados) {
         bytes += byte_de[k];
       }
     }
+    // A conversão do pedaço numa passagem só, com a mesma tabela: o mesmo
+    // primeiro caractere sem equivalente, ou os mesmos bytes.
+    std::string pedaco = texto;
+    std::string direta;
+    const auto d = pagina_codigo::converter_pedaco_com_tabela(
+        *t, pedaco.data(), pedaco.size(), [&](std::string_view b) { direta += b; });
+    ASSERT_FALSE(d.decodificacao.erro.has_value()) << semente;
+    ASSERT_EQ(d.faltante.has_value(), faltante.has_value()) << semente;
+    if (faltante) {
+      ASSERT_EQ(d.faltante->deslocamento, faltante->deslocamento) << semente;
+      ASSERT_EQ(d.faltante->ponto_codigo, faltante->ponto_codigo) << semente;
+      ASSERT_EQ(direta, "") << semente;
+    } else {
+      ASSERT_EQ(direta, bytes) << semente;
+    }
     std::string dados = texto;
     const auto r = pagina_codigo::decodificar_e_procurar_com_tabela(*t, dados.data(), dados.size());
     ASSERT_FALSE(r.decodificacao.erro.has_value()) << semente;

@@ -118,8 +118,11 @@ texto_conferido converter_pedaco_com_tabela(const tabela& t, char* dados, std::s
     }
     return c;
   };
+  // O laço direto converte os blocos de uma tabela em que os caracteres de
+  // iniciais C2 e C3 saem por conta ou cujas páginas cabem de uma vez nos
+  // registradores; com outra, ele pararia a cada caractere fora do ASCII.
   // Cada byte dá no máximo dois; a margem do laço sobra sempre.
-  if (laco.converter == nullptr || !t.dois_bytes_diretos ||
+  if (laco.converter == nullptr || !(t.dois_bytes_diretos || t.paginas_por_marca) ||
       n > (sizeof area - laco.margem_saida) / 2) {
     return em_duas_passagens();
   }
@@ -130,7 +133,7 @@ texto_conferido converter_pedaco_com_tabela(const tabela& t, char* dados, std::s
   bool depois_de_trecho = false;
   while (true) {
     const std::size_t antes = i;
-    laco.converter(p, n, &i, &j, area, sizeof area, &k);
+    laco.converter(t, p, n, &i, &j, area, sizeof area, &k);
     if (i >= n) break;
     if (depois_de_trecho && i - antes < tamanhos::trecho_conversao / 4) {
       // Um trecho exato logo seguido de outro: um texto em que os caracteres

@@ -424,38 +424,80 @@ void codificar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
   *pk = k;
 }
 
-// A conversão numa passagem só (implementacao::funcoes::converter): um bloco
-// do texto como foi lido em que cada byte alto é uma inicial C2 ou C3 seguida
-// de uma continuação (A0..BF depois de C2) e cada CR vem logo antes de um LF
-// sai direto: a continuação é o byte (mais 40 depois de C3), as iniciais
-// somem, cada LF isolado ganha o seu CR e cada CR LF sai como está. Uma
-// inicial ou um CR no último byte fica para o bloco seguinte, que começa
-// nele. Qualquer outro bloco fica para o caminho exato.
-void converter_avx512(const unsigned char* p, std::size_t n, std::size_t* pi, std::size_t* pj,
-                      unsigned char* s, std::size_t capacidade, std::size_t* pk) {
+// A conversão numa passagem só (implementacao::funcoes::converter), do texto
+// como foi lido direto para os bytes da página. Cada bloco começa no início
+// de um caractere e nunca logo depois de um CR; o caractere cortado no fim
+// do bloco (uma inicial no último byte, uma de três bytes no penúltimo) e um
+// CR no último byte ficam para o bloco seguinte, que começa neles. As
+// iniciais somem, o último byte de cada caractere dá o byte da página, cada
+// LF isolado ganha o seu CR e cada CR LF sai como está.
+//
+// Num bloco em que cada byte alto é uma inicial C2 ou C3 seguida de uma
+// continuação (A0..BF depois de C2), numa tabela com dois_bytes_diretos, o
+// byte sai por conta: a continuação, mais 40 depois de C3. Os outros blocos,
+// com as páginas da tabela nos registradores, são validados aqui mesmo e
+// cada caractere sai das páginas; sem elas, ou num bloco com um erro, um
+// caractere de quatro bytes, um sem equivalente ou um CR sem LF depois, o
+// laço para antes do bloco, e o caminho exato decide.
+void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
+                      std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
+                      std::size_t* pk) {
   std::size_t i = *pi;
   std::size_t j = *pj;
   std::size_t k = *pk;
   const __m512i quarenta = _mm512_set1_epi8(0x40);
+  const bool diretos = t.dois_bytes_diretos;
+  paginas_fixas paginas;
+  preparar_paginas(t, paginas);
   while (n - i >= 64 && capacidade - k >= 128) {
     const __m512i v = B::carregar(p + i);
-    const mascara c2 = B::iguais(v, 0xC2);
-    const mascara c3 = B::iguais(v, 0xC3);
-    const mascara iniciais = c2 | c3;
     const mascara cont = continuacoes(v);
     const mascara cr = B::iguais(v, '\r');
     const mascara lf = B::iguais(v, '\n');
-    // Tudo o que tira o bloco daqui, numa máscara só: outro byte alto, uma
+    const mascara c2 = B::iguais(v, 0xC2);
+    const mascara c3 = B::iguais(v, 0xC3);
+    const mascara iniciais = c2 | c3;
+    // Tudo o que tira o bloco da conta, numa máscara só: outro byte alto, uma
     // continuação fora do par ou um par sem continuação, C2 com 80..9F e CR
     // sem LF depois. Nenhuma olha o último byte quando ele é uma inicial ou
     // um CR: o que vem depois dele se vê no bloco seguinte.
     const mascara fora = (B::altos(v) & ~(iniciais | cont)) | (cont ^ (iniciais << 1)) |
                          ((c2 << 1) & B::entre(v, 0x80, 0x9F)) | ((cr << 1) & ~lf);
-    if (fora != 0) break;
-    const mascara deixar = (iniciais | cr) >> 63;  // 1 se o último byte fica
+    mascara deixar;  // quantos bytes do fim ficam para o bloco seguinte
+    mascara saem;
+    __m512i bytes;
+    if (diretos && fora == 0) {
+      deixar = (iniciais | cr) >> 63;
+      bytes = _mm512_mask_add_epi8(v, c3 << 1, v, quarenta);
+      saem = ~iniciais;
+    } else {
+      if (paginas.quantas == 0) break;
+      const mascara de_dois = B::entre(v, 0xC2, 0xDF);
+      const mascara de_tres = B::entre(v, 0xE0, 0xEF);
+      // Cada continuação onde uma inicial a pede, e só ali: as que o último
+      // e o penúltimo byte pedem estão no bloco seguinte, que começa neles.
+      // Duas iniciais que se sobrepõem dão uma inicial onde se pede uma
+      // continuação. C0, C1 e F0..FF (quatro bytes: nenhuma página de um
+      // byte os tem) nunca; depois de E0, só A0..BF (menos é sobrelongo);
+      // depois de ED, só 80..9F (mais é um substituto).
+      const mascara pedidas = ((de_dois | de_tres) << 1) | (de_tres << 2);
+      const mascara erros = (cont ^ pedidas) | B::entre(v, 0xC0, 0xC1) | B::entre(v, 0xF0, 0xFF) |
+                            ((B::iguais(v, 0xE0) << 1) & B::entre(v, 0x80, 0x9F)) |
+                            ((B::iguais(v, 0xED) << 1) & B::entre(v, 0xA0, 0xBF)) |
+                            ((cr << 1) & ~lf);
+      if (erros != 0) break;
+      deixar = (de_tres >> 62) & 1 ? 2 : ((de_dois | de_tres | cr) >> 63);
+      // O último byte de cada caractere, e os dois antes dele: todos no
+      // bloco, que começa no início de um caractere.
+      const mascara fins = ((de_dois << 1) | (de_tres << 2)) & (~mascara{0} >> deixar);
+      const __m512i antes1 = permutar(carregar_indices(um_antes), v);
+      const __m512i antes2 = permutar(carregar_indices(dois_antes), v);
+      bytes = v;
+      if ((fins & ~nas_paginas(paginas, v, antes1, antes2, fins, bytes)) != 0) break;
+      saem = ~B::altos(v) | fins;
+    }
     const mascara entram = ~mascara{0} >> deixar;
-    const __m512i bytes = _mm512_mask_add_epi8(v, c3 << 1, v, quarenta);
-    const mascara saem = ~iniciais & entram;
+    saem &= entram;
     const mascara lf_isolado = lf & ~(cr << 1);
     // Num texto com CR LF nenhum LF pede CR: só a compactação (o desvio
     // acerta sempre nele; num texto com LF, quase sempre vai à expansão).

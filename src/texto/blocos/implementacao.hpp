@@ -48,15 +48,17 @@ struct funcoes {
 
   // A conversão numa passagem só, do texto como foi lido (d[*i], início de
   // um caractere e nunca logo depois de um CR) direto para os bytes da
-  // página, cada LF isolado como CR LF e cada CR LF como está, enquanto os
-  // blocos são só ASCII e caracteres de iniciais C2 (com A0..BF) e C3, e
-  // cada CR é seguido de LF (um caractere ou um CR LF cortado no fim do
-  // bloco fica para o bloco seguinte, que começa nele); para antes do primeiro bloco que não é
-  // assim, e onde sobram menos de margem_saida bytes em saida. Avança *i, *k e *j, este pelos bytes
-  // do texto normalizado (sem o CR de cada CR LF). Só para uma tabela com dois_bytes_diretos; nulo
-  // numa implementação que não tem esse laço.
-  void (*converter)(const unsigned char* d, std::size_t n, std::size_t* i, std::size_t* j,
-                    unsigned char* saida, std::size_t capacidade, std::size_t* k);
+  // página t, cada LF isolado como CR LF e cada CR LF como está, enquanto os
+  // blocos são UTF-8 válido, cada caractere tem equivalente e cada CR é
+  // seguido de LF (um caractere ou um CR LF cortado no fim do bloco fica para
+  // o bloco seguinte, que começa nele); para antes do primeiro bloco que não
+  // é assim, ou que o laço não sabe converter com essa tabela, e onde sobram
+  // menos de margem_saida bytes em saida. Avança *i, *k e *j, este pelos
+  // bytes do texto normalizado (sem o CR de cada CR LF). Nulo numa
+  // implementação que não tem esse laço.
+  void (*converter)(const pagina_codigo::tabela& t, const unsigned char* d, std::size_t n,
+                    std::size_t* i, std::size_t* j, unsigned char* saida, std::size_t capacidade,
+                    std::size_t* k);
 };
 
 // A implementação em uso: a melhor que o processador tem, salvo usar().
