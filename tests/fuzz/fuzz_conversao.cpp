@@ -7,7 +7,9 @@
 // tiradas dos bytes) é uma linha de UTF-8 válido sem nada que aja sobre o
 // terminal. Depois, no texto decodificado (ou no trecho válido antes do
 // erro), cada implementação dos laços em blocos acha o mesmo primeiro
-// caractere sem equivalente que a portátil e codifica os mesmos bytes.
+// caractere sem equivalente que a portátil e codifica os mesmos bytes; e os
+// bytes convertidos como um pedaço só, por cada uma, dão o mesmo que as duas
+// passagens da portátil.
 #include <unistd.h>
 
 #include <cstdint>
@@ -88,13 +90,42 @@ procura_e_codificacao procurar_e_codificar(std::string_view texto) {
   return r;
 }
 
-// Cada implementação contra a portátil, no texto que a leitura daria.
+// Um pedaço convertido: o pedaço depois da conversão, o resultado e os bytes.
+struct pedaco_convertido {
+  std::string dados;
+  pagina_codigo::texto_conferido c;
+  std::string bytes;
+};
+
+// O pedaço pelo caminho em duas passagens: decodificar e conferir, e só sem
+// falha codificar.
+pedaco_convertido em_duas_passagens(const std::string& bytes) {
+  pedaco_convertido r{bytes, {}, {}};
+  r.c = pagina_codigo::decodificar_e_procurar(r.dados.data(), r.dados.size());
+  if (!r.c.decodificacao.erro && !r.c.faltante) {
+    pagina_codigo::codificar({r.dados.data(), r.c.decodificacao.tamanho},
+                             [&](std::string_view parte) { r.bytes += parte; });
+  }
+  return r;
+}
+
+pedaco_convertido numa_passagem(const std::string& bytes) {
+  pedaco_convertido r{bytes, {}, {}};
+  r.c = pagina_codigo::converter_pedaco(r.dados.data(), r.dados.size(),
+                                        [&](std::string_view parte) { r.bytes += parte; });
+  return r;
+}
+
+// Cada implementação contra a portátil, no texto que a leitura daria; e a
+// conversão dos bytes como um pedaço só (o laço direto, onde há, e o caminho
+// exato onde ele para) contra as duas passagens da portátil.
 void comparar_implementacoes(const std::string& bytes) {
   const auto& implementacoes = implementacao::disponiveis();
   implementacao::usar(*implementacoes.front());
   std::string texto = bytes;
   texto.resize(utf8::decodificar_no_lugar(texto.data(), texto.size()).tamanho);
   const procura_e_codificacao portatil = procurar_e_codificar(texto);
+  const pedaco_convertido pedaco = em_duas_passagens(bytes);
   for (const implementacao::funcoes* f : implementacoes) {
     implementacao::usar(*f);
     const procura_e_codificacao r = procurar_e_codificar(texto);
@@ -104,6 +135,24 @@ void comparar_implementacoes(const std::string& bytes) {
       exigir(r.faltante->ponto_codigo == portatil.faltante->ponto_codigo);
     }
     exigir(r.bytes == portatil.bytes);
+    const pedaco_convertido p = numa_passagem(bytes);
+    const auto& e = pedaco.c.decodificacao;
+    const auto& d = p.c.decodificacao;
+    exigir(p.bytes == pedaco.bytes && d.tamanho == e.tamanho);
+    exigir(d.erro.has_value() == e.erro.has_value());
+    if (e.erro) {
+      exigir(d.erro->deslocamento == e.erro->deslocamento && d.erro->tipo == e.erro->tipo &&
+             d.erro->comprimento == e.erro->comprimento);
+    }
+    exigir(p.c.faltante.has_value() == pedaco.c.faltante.has_value());
+    if (pedaco.c.faltante) {
+      exigir(p.c.faltante->deslocamento == pedaco.c.faltante->deslocamento &&
+             p.c.faltante->ponto_codigo == pedaco.c.faltante->ponto_codigo);
+    }
+    // Numa falha, a linha e a coluna saem do pedaço decodificado.
+    if (e.erro || pedaco.c.faltante) {
+      exigir(p.dados.compare(0, e.tamanho, pedaco.dados, 0, e.tamanho) == 0);
+    }
   }
 }
 

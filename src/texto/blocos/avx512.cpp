@@ -486,10 +486,14 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
                             ((B::iguais(v, 0xED) << 1) & B::entre(v, 0xA0, 0xBF)) |
                             ((cr << 1) & ~lf);
       if (erros != 0) break;
-      deixar = (de_tres >> 62) & 1 ? 2 : ((de_dois | de_tres | cr) >> 63);
+      // Dois com uma inicial de três bytes no penúltimo (o último é então
+      // uma continuação); um com uma inicial ou um CR no último. Sem desvio:
+      // no texto denso, o corte cai ao acaso.
+      deixar = (((de_tres >> 62) & 1) << 1) | ((de_dois | de_tres | cr) >> 63);
       // O último byte de cada caractere, e os dois antes dele: todos no
-      // bloco, que começa no início de um caractere.
-      const mascara fins = ((de_dois << 1) | (de_tres << 2)) & (~mascara{0} >> deixar);
+      // bloco, que começa no início de um caractere. O do caractere cortado
+      // no fim cai fora dos 64 bits.
+      const mascara fins = (de_dois << 1) | (de_tres << 2);
       const __m512i antes1 = permutar(carregar_indices(um_antes), v);
       const __m512i antes2 = permutar(carregar_indices(dois_antes), v);
       bytes = v;
