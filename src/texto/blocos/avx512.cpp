@@ -497,20 +497,27 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
       cortados_em_j = iniciais >> 63;
     } else {
       if (paginas.quantas == 0) break;
-      const mascara de_dois = B::entre(v, 0xC2, 0xDF);
-      const mascara de_tres = B::entre(v, 0xE0, 0xEF);
+      // As iniciais, os bytes altos fora das continuações, por faixas:
+      // C0..DF (C0 e C1 também, que nenhuma página tem: a tabela só tem
+      // páginas a partir de U+0080, e o caractere delas para o laço como um
+      // sem equivalente), E0..EF e F0..FF (quatro bytes ou mais: nenhuma
+      // página de um byte os tem).
+      const mascara desde_c0 = B::altos(v) & ~cont;
+      const mascara desde_e0 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
+      const mascara desde_f0 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xF0)));
+      const mascara de_dois = desde_c0 & ~desde_e0;
+      const mascara de_tres = desde_e0 & ~desde_f0;
       const mascara e0 = B::iguais(v, 0xE0);
       const mascara ed = B::iguais(v, 0xED);
+      const mascara de_80_a_9f = B::entre(v, 0x80, 0x9F);
       // Cada continuação onde uma inicial a pede, e só ali (também as que o
       // bloco anterior pede no começo deste): duas iniciais que se
-      // sobrepõem dão uma inicial onde se pede uma continuação. C0, C1 e
-      // F0..FF (quatro bytes: nenhuma página de um byte os tem) nunca;
-      // depois de E0, só A0..BF (menos é sobrelongo); depois de ED, só
-      // 80..9F (mais é um substituto).
+      // sobrepõem dão uma inicial onde se pede uma continuação. F0..FF
+      // nunca; depois de E0, só A0..BF (menos é sobrelongo); depois de ED,
+      // só 80..9F (mais é um substituto).
       const mascara erros = (cont ^ (((de_dois | de_tres) << 1) | (de_tres << 2) | pedidas)) |
-                            B::entre(v, 0xC0, 0xC1) | B::entre(v, 0xF0, 0xFF) |
-                            (((e0 << 1) | e0_antes) & B::entre(v, 0x80, 0x9F)) |
-                            (((ed << 1) | ed_antes) & B::entre(v, 0xA0, 0xBF)) | cr_sem_lf;
+                            desde_f0 | (((e0 << 1) | e0_antes) & de_80_a_9f) |
+                            (((ed << 1) | ed_antes) & cont & ~de_80_a_9f) | cr_sem_lf;
       if (erros != 0) break;
       // O último byte de cada caractere, e os dois antes dele. O do
       // caractere cortado no fim cai fora dos 64 bits e vai com o bloco
