@@ -356,6 +356,69 @@ INSTANTIATE_TEST_SUITE_P(laco, laco_direto,
                          testing::Combine(cada_implementacao(), testing::ValuesIn(blocos)),
                          nome_implementacao());
 
+// Dois blocos seguidos, com um caractere ou um CR LF cortado entre eles: o
+// laço converte os dois (o cortado sai com o segundo) ou, se o segundo não
+// passa, para no começo do cortado, nunca entre ele e o primeiro bloco.
+struct dois_blocos {
+  const char* nome;
+  std::string fim_do_primeiro;  // os últimos bytes do primeiro bloco
+  std::string comeco_do_segundo;
+  std::size_t avanca;
+};
+
+const dois_blocos cortes[] = {
+    {"c3", "\xC3", "\xA9", 128},
+    {"c2_a0", "\xC2", "\xA0", 128},
+    {"c2_com_9f", "\xC2", "\x9F", 63},
+    {"euro_depois_da_inicial", "\xE2", "\x82\xAC", 128},
+    {"euro_depois_do_segundo_byte", "\xE2\x82", "\xAC", 128},
+    {"s_com_caron", "\xC5", "\xA0", 128},
+    {"c3_e_euro_no_segundo", "\xC3", "\xA9€", 128},
+    {"euro_e_c3_no_segundo", "\xE2\x82", "\xACé", 128},
+    {"cr_lf", "\r", "\n", 128},
+    {"cr_lf_e_tres_bytes", "€\r", "\n—", 128},
+    {"cr_sem_lf", "\r", "x", 63},
+    {"cr_cr_lf", "\r", "\r\n", 63},
+    {"c3_sem_continuacao", "\xC3", "x", 63},
+    {"c3_com_tres_bytes_no_lugar_da_continuacao", "\xC3", "€", 63},
+    {"tres_bytes_sem_a_ultima_continuacao", "\xE2\x82", "x", 62},
+    {"tres_bytes_sem_continuacao", "\xE2", "xy", 63},
+    {"sem_equivalente_cortado", "\xE2\x98", "\x80", 62},
+    {"sem_equivalente_de_dois_cortado", "\xC4", "\x80", 63},
+    {"sobrelonga_cortada", "\xE0", "\x82\xAC", 63},
+    {"substituto_cortado", "\xED", "\xA0\x80", 63},
+    {"ed_com_9f_cortado", "\xED", "\x9F\xBF", 63},  // U+D7FF: sem equivalente
+    {"continuacao_a_mais", "\xC3", "\xA9\xA9", 63},
+    {"erro_no_segundo_bloco", "\xC3", "\xA9 \xFF", 63},
+    {"erro_no_segundo_bloco_depois_de_cr", "\r", "\n \xFF", 63},
+    {"ascii_e_erro_no_segundo_bloco", "a", "b \xFF", 64},
+};
+
+using laco_direto_dois_blocos = com_implementacao<dois_blocos>;
+
+TEST_P(laco_direto_dois_blocos, converte_o_cortado_com_o_segundo) {
+  const implementacao::funcoes& f = implementacao::atual();
+  if (f.converter == nullptr) GTEST_SKIP() << "sem laço direto";
+  const dois_blocos& c = caso();
+  std::string texto =
+      std::string(64 - c.fim_do_primeiro.size(), 'a') + c.fim_do_primeiro + c.comeco_do_segundo;
+  texto += std::string(128 - texto.size(), 'b') + "z";
+  const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
+  std::vector<unsigned char> saida(512);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::size_t k = 0;
+  f.converter(tabela_1252(), p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
+  ASSERT_EQ(i, c.avanca);
+  const convertido e = em_duas_passagens(texto.substr(0, i));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(saida.data()), k), e.saida);
+  EXPECT_EQ(j, e.c.decodificacao.tamanho);
+}
+
+INSTANTIATE_TEST_SUITE_P(laco, laco_direto_dois_blocos,
+                         testing::Combine(cada_implementacao(), testing::ValuesIn(cortes)),
+                         nome_implementacao());
+
 // A AVX-512 tem o laço direto: sem ele o caminho rápido sumiria calado.
 TEST(laco_direto, avx512_tem) {
   for (const implementacao::funcoes* f : implementacao::disponiveis()) {
