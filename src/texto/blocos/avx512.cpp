@@ -11,7 +11,9 @@
 // primeiros bytes de um de três) estão na mesma página, e o último byte de
 // cada um dá, nos seus seis bits baixos, a posição nela. Com até oito
 // páginas na tabela (oito em windows-1252), todas são consultadas de uma vez
-// por bloco; com mais, uma permutação por página que o bloco tem.
+// por bloco; com mais, uma permutação por página que o bloco tem. A
+// conversão numa passagem só, do texto como foi lido, também valida cada
+// bloco e o converte pelas páginas de uma vez, sem sair do laço.
 #include <immintrin.h>
 
 #include "texto/blocos/blocos.hpp"
