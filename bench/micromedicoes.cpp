@@ -1,8 +1,9 @@
 // Velocidade de cada passo da conversão de um texto já em memória, em bytes
 // de entrada por segundo: a decodificação no lugar, a procura de caracteres
 // sem equivalente, as duas numa passagem só, a codificação e a conversão
-// inteira (também a de um pedaço só, que fica no cache). Dois textos: português comum (cerca de 8 %
-// dos bytes fora do ASCII) e um texto denso em caracteres de dois e três bytes. Cada passo é medido
+// inteira (também a de um pedaço só, que fica no cache). Três textos: português comum (cerca de 8 %
+// dos bytes fora do ASCII), o mesmo com um caractere de três bytes a cada 600 bytes, mais ou menos,
+// e um texto denso em caracteres de dois e três bytes. Cada passo é medido
 // com cada implementação dos laços em blocos que o processador tem (portatil, sse2, avx2, avx512),
 // com o nome dela no nome da medição: decodificar/avx512/portugues_crlf.
 #include <benchmark/benchmark.h>
@@ -56,6 +57,27 @@ std::string portugues(std::string_view fim_linha) {
       "cidade",  "trabalho", "governo", "empresa", "arquivo",  "pasta",      "texto",  "linha",
   };
   return montar(palavras, fim_linha);
+}
+
+// O português com um caractere de três bytes (€, travessões, aspas curvas,
+// reticências) a cada 600 bytes, mais ou menos, como num texto real.
+std::string portugues_com_tres_bytes() {
+  const std::string base = portugues("\r\n");
+  const std::string_view raros[] = {"€", "—", "“", "”", "–", "…"};
+  std::mt19937 sorteio(20261216);
+  std::uniform_int_distribution<std::size_t> distancia(400, 800);
+  std::string texto;
+  texto.reserve(base.size() + base.size() / 200);
+  std::size_t de = 0;
+  for (std::size_t k = 0; de < base.size(); ++k) {
+    // O caractere entra antes de um espaço: nunca corta um caractere nem um CR LF.
+    std::size_t ate = std::min(base.size(), de + distancia(sorteio));
+    while (ate < base.size() && base[ate] != ' ') ++ate;
+    texto.append(base, de, ate - de);
+    if (ate < base.size()) texto += raros[k % std::size(raros)];
+    de = ate;
+  }
+  return texto;
 }
 
 std::string denso() {
@@ -186,6 +208,7 @@ void converter_pedaco(benchmark::State& estado, const std::string& original) {
 int main(int argc, char** argv) {
   const std::string texto_crlf = portugues("\r\n");
   const std::string texto_lf = portugues("\n");
+  const std::string texto_euro = portugues_com_tres_bytes();
   const std::string texto_denso = denso();
   benchmark::RegisterBenchmark("copiar/portugues_crlf", copiar, texto_crlf);
   using passo = void (*)(benchmark::State&, const std::string&);
@@ -205,8 +228,10 @@ int main(int argc, char** argv) {
       {"codificar", codificar, "portugues", &texto_lf},
       {"codificar", codificar, "denso", &texto_denso},
       {"conversao", converter, "portugues_crlf", &texto_crlf},
+      {"conversao", converter, "portugues_euro", &texto_euro},
       {"conversao", converter, "denso", &texto_denso},
       {"conversao_pedaco", converter_pedaco, "portugues_crlf", &texto_crlf},
+      {"conversao_pedaco", converter_pedaco, "portugues_euro", &texto_euro},
       {"conversao_pedaco", converter_pedaco, "denso", &texto_denso},
   };
   for (const implementacao::funcoes* f : implementacao::disponiveis()) {

@@ -64,7 +64,19 @@ convertido numa_passagem(const std::string& texto) {
 }
 
 void conferir(const std::string& texto) {
-  SCOPED_TRACE(testing::PrintToString(texto));
+  // O texto (até 128 KiB) só é escrito numa falha: escrito a cada chamada,
+  // custaria mais que as duas conversões.
+  struct ao_falhar {
+    const std::string& texto;
+    const testing::TestResult& resultado =
+        *testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int antes = resultado.total_part_count();
+    ~ao_falhar() {
+      if (resultado.total_part_count() != antes) {
+        ADD_FAILURE() << "no texto " << testing::PrintToString(texto);
+      }
+    }
+  } mostrar{texto};
   const convertido e = em_duas_passagens(texto);
   const convertido r = numa_passagem(texto);
   EXPECT_EQ(r.saida, e.saida);
@@ -125,14 +137,33 @@ const caso casos[] = {
     {"sem_equivalente_e_depois_erro", "\xC4\x80 e depois \xFF"},
     {"sem_equivalente_e_depois_cr", "\xC4\x80\r\n"},
     {"nulo", std::string(1, '\0')},
+    {"euro", "€"},
+    {"aspas", "“"},
+    {"s_com_caron", "Š"},
+    {"oe", "Œ"},
+    {"f_com_gancho", "ƒ"},
+    {"seta_sem_equivalente", "\xE2\x86\x92"},
+    {"sol_sem_equivalente", "\xE2\x98\x80"},
+    {"sobrelonga_de_tres", "\xE0\x82\xAC"},
+    {"sobrelonga_de_tres_no_limite", "\xE0\x9F\xBF"},
+    {"substituto_baixo", "\xED\xBF\xBF"},
+    {"ed_com_9f", "\xED\x9F\xBF"},
+    {"tres_bytes_sem_continuacao", "\xE2x"},
+    {"tres_bytes_e_continuacao_solta", "€\x80"},
+    {"tres_bytes_e_cr_isolado", "€\r€"},
+    {"tres_bytes_e_cr_lf", "—\r\n"},
 };
 
-// Texto comum antes e depois do trecho, de blocos que o laço converte.
-std::string comum(std::size_t n, unsigned semente) {
-  const char* pedacos[] = {"a", "ção ", "é", "\r\n", "\n", "x", "\xC2\xAA", "õe"};
+// Texto comum antes e depois do trecho, de blocos que o laço converte: com
+// `tres_bytes`, também caracteres de três bytes e de outras iniciais, que
+// ele converte pelas páginas da tabela.
+std::string comum(std::size_t n, unsigned semente, bool tres_bytes = false) {
+  const char* pedacos[] = {"a", "ção ", "é", "\r\n", "\n", "x", "\xC2\xAA", "õe",
+                           "€", "— ",   "“", "”",    "Š",  "ƒ", "…"};
   std::mt19937 sorteio(semente);
+  const std::size_t quantos = tres_bytes ? std::size(pedacos) : 8;
   std::string r;
-  while (r.size() < n) r += pedacos[sorteio() % std::size(pedacos)];
+  while (r.size() < n) r += pedacos[sorteio() % quantos];
   while (r.size() > n) r.pop_back();
   // O corte não deixa caractere pela metade nem CR no fim.
   while (!r.empty() && (static_cast<unsigned char>(r.back()) >= 0xC0 || r.back() == '\r')) {
@@ -162,19 +193,40 @@ TEST_P(conversao_pedaco, trecho_em_volta_do_fim_de_bloco) {
   }
 }
 
-// O trecho depois de um texto denso em caracteres que o laço não converte
-// (que leva o resto do pedaço ao caminho exato no lugar), em cada distância.
-TEST_P(conversao_pedaco, trecho_depois_de_texto_denso) {
-  std::string denso;
-  // Mais que um trecho exato e um bloco.
-  while (denso.size() < tamanhos::trecho_conversao + 64) denso += "€";
-  for (std::size_t onde = 0; onde <= 70; ++onde) {
-    std::string texto =
-        comum(64, static_cast<unsigned>(onde)) + denso + std::string(onde, 'a') + caso().trecho;
-    if (texto.size() < maior_pedaco) {
-      texto += comum(maior_pedaco - texto.size(), static_cast<unsigned>(onde) + 2);
+// O mesmo, no meio de texto denso em caracteres de três bytes e de outras
+// iniciais: os blocos dos dois lados vão pelas páginas da tabela, e o trecho
+// cai em cada posição em volta do fim de um bloco.
+TEST_P(conversao_pedaco, trecho_entre_caracteres_de_tres_bytes) {
+  for (const std::size_t fim_bloco : {std::size_t{64}, std::size_t{128}}) {
+    for (std::size_t onde = fim_bloco - 4; onde <= fim_bloco + 2; ++onde) {
+      const std::string antes = comum(onde, static_cast<unsigned>(onde) + 3, true);
+      std::string texto = antes + caso().trecho;
+      conferir(texto);
+      if (texto.size() < maior_pedaco) {
+        texto += comum(maior_pedaco - texto.size(), static_cast<unsigned>(onde) + 4, true);
+      }
+      conferir(texto);
     }
-    conferir(texto);
+  }
+}
+
+// O trecho depois de um texto denso em caracteres de três bytes e depois de
+// um com um CR isolado a cada poucos bytes (fins de linha só com CR), que o
+// laço não converte e que leva o resto do pedaço ao caminho exato no lugar,
+// em cada distância.
+TEST_P(conversao_pedaco, trecho_depois_de_texto_denso) {
+  for (const char* repetido : {"€", "a\r"}) {
+    std::string denso;
+    // Mais que um trecho exato e um bloco.
+    while (denso.size() < tamanhos::trecho_conversao + 64) denso += repetido;
+    for (std::size_t onde = 0; onde <= 70; ++onde) {
+      std::string texto =
+          comum(64, static_cast<unsigned>(onde)) + denso + std::string(onde, 'a') + caso().trecho;
+      if (texto.size() < maior_pedaco) {
+        texto += comum(maior_pedaco - texto.size(), static_cast<unsigned>(onde) + 2);
+      }
+      conferir(texto);
+    }
   }
 }
 
@@ -255,15 +307,41 @@ const bloco blocos_64[] = {
     {"c2_a0", bloco_64(5, "\xC2\xA0"), 64},
     {"c2_9f", bloco_64(5, "\xC2\x9F"), 0},
     {"continuacao_no_primeiro_byte", bloco_64(0, "\xA9"), 0},
-    {"tres_bytes", bloco_64(5, "\xE2\x80\x94"), 0},
     {"c4", bloco_64(5, "\xC4\x80"), 0},
+    // Os caracteres de três bytes e os de outras iniciais com equivalente
+    // saem pelas páginas, sem deixar o bloco; o cortado no fim fica para o
+    // bloco seguinte.
+    {"travessao", bloco_64(5, "\xE2\x80\x94"), 64},
+    {"euro_no_fim", bloco_64(61, "€"), 64},
+    {"euro_no_penultimo_byte", bloco_64(62, "€"), 62},
+    {"euro_no_ultimo_byte", bloco_64(63, "€"), 63},
+    {"aspas_e_c3_juntos", bloco_64(0, "“é” — Šœƒ…\r\n"), 64},
+    {"tres_bytes_e_cr_no_ultimo_byte", bloco_64(60, "€\r\n"), 63},
+    {"tres_bytes_e_lf_isolado", bloco_64(30, "‘\n’\n"), 64},
+    {"sem_equivalente_de_tres", bloco_64(5, "\xE2\x86\x92"), 0},
+    {"sem_equivalente_no_fim", bloco_64(61, "\xE2\x98\x80"), 0},
+    {"sem_equivalente_no_penultimo_byte", bloco_64(62, "\xE2\x98\x80"), 62},
+    {"sobrelonga_de_tres", bloco_64(5, "\xE0\x82\xAC"), 0},
+    {"e0_com_a0", bloco_64(5, "\xE0\xA0\x80"), 0},  // U+0800: sem equivalente
+    {"substituto", bloco_64(5, "\xED\xA0\x80"), 0},
+    {"c0", bloco_64(5, "\xC0\x80"), 0},
+    {"c1", bloco_64(5, "\xC1\x80"), 0},
+    {"quatro_bytes", bloco_64(5, "\xF0\x9F\x98\x80"), 0},
+    {"f8", bloco_64(5, "\xF8"), 0},
+    {"continuacao_solta_depois_de_tres_bytes", bloco_64(5, "€\x80"), 0},
+    {"tres_bytes_sem_a_segunda_continuacao", bloco_64(5, "\xE2\x82x"), 0},
+    {"tres_bytes_sem_continuacao", bloco_64(5, "\xE2xy"), 0},
+    {"tres_bytes_com_c3_no_lugar_da_continuacao", bloco_64(5, "\xE2\xC3\xA9"), 0},
+    {"tres_bytes_cortado_por_cr_lf", bloco_64(61, "\xE2\x82\r\n"), 0},
+    {"c4_cortado_por_cr", bloco_64(62, "\xC4\r\n"), 0},
+    {"cr_sem_lf_e_tres_bytes", bloco_64(10, "\r€"), 0},
     {"c3_sem_continuacao", bloco_64(5, "\xC3x"), 0},
     {"c2_no_ultimo_byte", bloco_64(63, "\xC2\xA0"), 63},
     {"cr_isolado_e_cr_no_ultimo_byte", bloco_64(62, "\r\r\n"), 0},
     {"inicial_sem_continuacao_e_c3_no_ultimo_byte", bloco_64(62, "\xC3\xC3\xA9"), 0},
     {"cr_sem_lf_e_c3_no_ultimo_byte", bloco_64(62, "\r\xC3\xA9"), 0},
     {"c3_no_fim_e_c3_no_ultimo_byte", bloco_64(61, "\xC3\xA9\xC3\xA9"), 63},
-    {"c4_no_ultimo_byte", bloco_64(63, "\xC4\x80"), 0},
+    {"c4_no_ultimo_byte", bloco_64(63, "\xC4\x80"), 63},
 };
 
 // Os de 32 bytes, nas fronteiras do bloco: cada caractere cortado em cada
@@ -330,6 +408,7 @@ void conferir_laco_direto(const bloco& b) {
   std::size_t k = 0;
   f.converter(tabela_1252(), p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
   ASSERT_EQ(i, b.avanca);
+  // Os bytes do que avançou, como o caminho exato os dá.
   const convertido e = em_duas_passagens(texto.substr(0, i));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(saida.data()), k), e.saida);
   EXPECT_EQ(j, e.c.decodificacao.tamanho);
@@ -352,6 +431,70 @@ TEST_P(laco_direto_32, blocos_de_32_bytes) { conferir_laco_direto(caso()); }
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(laco_direto_32);
 INSTANTIATE_TEST_SUITE_P(laco, laco_direto_32,
                          testing::Combine(so_implementacao("avx2"), testing::ValuesIn(blocos_32)),
+                         nome_implementacao());
+
+// Dois blocos seguidos, com um caractere ou um CR LF cortado entre eles: o
+// laço converte os dois (o cortado sai com o segundo) ou, se o segundo não
+// passa, para no começo do cortado, nunca entre ele e o primeiro bloco.
+struct dois_blocos {
+  const char* nome;
+  std::string fim_do_primeiro;  // os últimos bytes do primeiro bloco
+  std::string comeco_do_segundo;
+  std::size_t avanca;
+};
+
+const dois_blocos cortes[] = {
+    {"c3", "\xC3", "\xA9", 128},
+    {"c2_a0", "\xC2", "\xA0", 128},
+    {"c2_com_9f", "\xC2", "\x9F", 63},
+    {"euro_depois_da_inicial", "\xE2", "\x82\xAC", 128},
+    {"euro_depois_do_segundo_byte", "\xE2\x82", "\xAC", 128},
+    {"s_com_caron", "\xC5", "\xA0", 128},
+    {"c3_e_euro_no_segundo", "\xC3", "\xA9€", 128},
+    {"euro_e_c3_no_segundo", "\xE2\x82", "\xACé", 128},
+    {"cr_lf", "\r", "\n", 128},
+    {"cr_lf_e_tres_bytes", "€\r", "\n—", 128},
+    {"cr_sem_lf", "\r", "x", 63},
+    {"cr_cr_lf", "\r", "\r\n", 63},
+    {"c3_sem_continuacao", "\xC3", "x", 63},
+    {"c3_com_tres_bytes_no_lugar_da_continuacao", "\xC3", "€", 63},
+    {"tres_bytes_sem_a_ultima_continuacao", "\xE2\x82", "x", 62},
+    {"tres_bytes_sem_continuacao", "\xE2", "xy", 63},
+    {"sem_equivalente_cortado", "\xE2\x98", "\x80", 62},
+    {"sem_equivalente_de_dois_cortado", "\xC4", "\x80", 63},
+    {"sobrelonga_cortada", "\xE0", "\x82\xAC", 63},
+    {"substituto_cortado", "\xED", "\xA0\x80", 63},
+    {"ed_com_9f_cortado", "\xED", "\x9F\xBF", 63},  // U+D7FF: sem equivalente
+    {"continuacao_a_mais", "\xC3", "\xA9\xA9", 63},
+    {"erro_no_segundo_bloco", "\xC3", "\xA9 \xFF", 63},
+    {"erro_no_segundo_bloco_depois_de_cr", "\r", "\n \xFF", 63},
+    {"ascii_e_erro_no_segundo_bloco", "a", "b \xFF", 64},
+};
+
+using laco_direto_dois_blocos = com_implementacao<dois_blocos>;
+
+TEST_P(laco_direto_dois_blocos, converte_o_cortado_com_o_segundo) {
+  const implementacao::funcoes& f = implementacao::atual();
+  const dois_blocos& c = caso();
+  std::string texto =
+      std::string(64 - c.fim_do_primeiro.size(), 'a') + c.fim_do_primeiro + c.comeco_do_segundo;
+  texto += std::string(128 - texto.size(), 'b') + "z";
+  const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
+  std::vector<unsigned char> saida(512);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::size_t k = 0;
+  f.converter(tabela_1252(), p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
+  ASSERT_EQ(i, c.avanca);
+  const convertido e = em_duas_passagens(texto.substr(0, i));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(saida.data()), k), e.saida);
+  EXPECT_EQ(j, e.c.decodificacao.tamanho);
+}
+
+// Os avanços esperados são os de blocos de 64 bytes.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(laco_direto_dois_blocos);
+INSTANTIATE_TEST_SUITE_P(laco, laco_direto_dois_blocos,
+                         testing::Combine(so_implementacao("avx512"), testing::ValuesIn(cortes)),
                          nome_implementacao());
 
 // A AVX2 e a AVX-512 têm o laço direto: sem ele o caminho rápido sumiria

@@ -598,6 +598,13 @@ INSTANTIATE_TEST_SUITE_P(
                 juntas({faixa(0x410, 0x44F), faixa(0x401, 0x401), faixa(0x451, 0x451),
                         faixa(0xE0, 0xFF, 2), faixa(0x2013, 0x2014), faixa(0x20AC, 0x20AC)}),
                 {0x400, 0x450, 0xE1, 0xC3, 0x2015}},
+            // As letras de U+00A0..U+00FF no próprio valor (o bloco delas sai por
+            // conta, sem a tabela), com páginas demais para consultar de uma vez:
+            // os outros blocos param a conversão direta.
+            caso_tabela{"latinas_no_lugar_e_paginas_demais",
+                        juntas({faixa(0xA0, 0xFF), faixa(0x100, 0x37F, 0x40)}),
+                        {0x80, 0x101, 0x2000, 0x10348},
+                        true},
             // Nenhuma inicial completa (C3 sem o sinal de vezes), com as letras de
             // U+0080..U+00FF no próprio valor.
             caso_tabela{"latinas_sem_uma",

@@ -118,6 +118,7 @@ texto_conferido converter_pedaco_com_tabela(const tabela& t, char* dados, std::s
     }
     return c;
   };
+  // Com qualquer tabela: o laço direto para onde não sabe seguir com ela.
   // Cada byte dá no máximo dois; a margem do laço sobra sempre.
   if (laco.converter == nullptr || n > (sizeof area - laco.margem_saida) / 2) {
     return em_duas_passagens();

@@ -39,7 +39,7 @@ struct tabela {
   bool paginas_por_marca;
   // Se os caracteres de U+00A0 a U+00FF (iniciais C2 com A0..BF e C3) têm
   // todos equivalente e saem como o byte de mesmo valor (windows-1252): a
-  // conversão numa passagem só vale para eles.
+  // conversão numa passagem só faz os blocos deles por conta, sem as páginas.
   bool dois_bytes_diretos;
 };
 

@@ -91,13 +91,42 @@ procura_e_codificacao procurar_e_codificar(std::string_view texto) {
   return r;
 }
 
-// Cada implementação contra a portátil, no texto que a leitura daria.
+// Um pedaço convertido: o pedaço depois da conversão, o resultado e os bytes.
+struct pedaco_convertido {
+  std::string dados;
+  pagina_codigo::texto_conferido c;
+  std::string bytes;
+};
+
+// O pedaço pelo caminho em duas passagens: decodificar e conferir, e só sem
+// falha codificar.
+pedaco_convertido em_duas_passagens(const std::string& bytes) {
+  pedaco_convertido r{bytes, {}, {}};
+  r.c = pagina_codigo::decodificar_e_procurar(r.dados.data(), r.dados.size());
+  if (!r.c.decodificacao.erro && !r.c.faltante) {
+    pagina_codigo::codificar({r.dados.data(), r.c.decodificacao.tamanho},
+                             [&](std::string_view parte) { r.bytes += parte; });
+  }
+  return r;
+}
+
+pedaco_convertido numa_passagem(const std::string& bytes) {
+  pedaco_convertido r{bytes, {}, {}};
+  r.c = pagina_codigo::converter_pedaco(r.dados.data(), r.dados.size(),
+                                        [&](std::string_view parte) { r.bytes += parte; });
+  return r;
+}
+
+// Cada implementação contra a portátil, no texto que a leitura daria; e a
+// conversão dos bytes como um pedaço só (o laço direto, onde há, e o caminho
+// exato onde ele para) contra as duas passagens da portátil.
 void comparar_implementacoes(const std::string& bytes) {
   const auto& implementacoes = implementacao::disponiveis();
   implementacao::usar(*implementacoes.front());
   std::string texto = bytes;
   texto.resize(utf8::decodificar_no_lugar(texto.data(), texto.size()).tamanho);
   const procura_e_codificacao portatil = procurar_e_codificar(texto);
+  const pedaco_convertido pedaco = em_duas_passagens(bytes);
   for (const implementacao::funcoes* f : implementacoes) {
     implementacao::usar(*f);
     const procura_e_codificacao r = procurar_e_codificar(texto);
@@ -107,47 +136,23 @@ void comparar_implementacoes(const std::string& bytes) {
       exigir(r.faltante->ponto_codigo == portatil.faltante->ponto_codigo);
     }
     exigir(r.bytes == portatil.bytes);
-  }
-}
-
-// Os bytes inteiros como um pedaço, convertidos numa passagem com cada
-// implementação, contra as duas passagens da portátil: o mesmo erro ou o
-// mesmo caractere sem equivalente, no mesmo lugar, e os mesmos bytes (nada
-// numa falha).
-void comparar_conversao_pedaco(const std::string& bytes) {
-  const auto& implementacoes = implementacao::disponiveis();
-  implementacao::usar(*implementacoes.front());
-  std::string esperado_dados = bytes;
-  const pagina_codigo::texto_conferido e =
-      pagina_codigo::decodificar_e_procurar(esperado_dados.data(), esperado_dados.size());
-  const bool falha = e.decodificacao.erro.has_value() || e.faltante.has_value();
-  std::string esperado;
-  if (!falha) {
-    pagina_codigo::codificar({esperado_dados.data(), e.decodificacao.tamanho},
-                             [&](std::string_view parte) { esperado += parte; });
-  }
-  for (const implementacao::funcoes* f : implementacoes) {
-    implementacao::usar(*f);
-    std::string dados = bytes;
-    std::string saida;
-    const pagina_codigo::texto_conferido r = pagina_codigo::converter_pedaco(
-        dados.data(), dados.size(), [&](std::string_view parte) { saida += parte; });
-    exigir(saida == esperado);
-    exigir(r.decodificacao.tamanho == e.decodificacao.tamanho);
-    exigir(r.decodificacao.erro.has_value() == e.decodificacao.erro.has_value());
-    if (e.decodificacao.erro) {
-      exigir(r.decodificacao.erro->deslocamento == e.decodificacao.erro->deslocamento);
-      exigir(r.decodificacao.erro->tipo == e.decodificacao.erro->tipo);
+    const pedaco_convertido p = numa_passagem(bytes);
+    const auto& e = pedaco.c.decodificacao;
+    const auto& d = p.c.decodificacao;
+    exigir(p.bytes == pedaco.bytes && d.tamanho == e.tamanho);
+    exigir(d.erro.has_value() == e.erro.has_value());
+    if (e.erro) {
+      exigir(d.erro->deslocamento == e.erro->deslocamento && d.erro->tipo == e.erro->tipo &&
+             d.erro->comprimento == e.erro->comprimento);
     }
-    exigir(r.faltante.has_value() == e.faltante.has_value());
-    if (e.faltante) {
-      exigir(r.faltante->deslocamento == e.faltante->deslocamento);
-      exigir(r.faltante->ponto_codigo == e.faltante->ponto_codigo);
+    exigir(p.c.faltante.has_value() == pedaco.c.faltante.has_value());
+    if (pedaco.c.faltante) {
+      exigir(p.c.faltante->deslocamento == pedaco.c.faltante->deslocamento &&
+             p.c.faltante->ponto_codigo == pedaco.c.faltante->ponto_codigo);
     }
-    // A linha e a coluna de uma falha saem do pedaço decodificado.
-    if (falha) {
-      exigir(dados.compare(0, e.decodificacao.tamanho, esperado_dados, 0,
-                           e.decodificacao.tamanho) == 0);
+    // Numa falha, a linha e a coluna saem do pedaço decodificado.
+    if (e.erro || pedaco.c.faltante) {
+      exigir(p.dados.compare(0, e.tamanho, pedaco.dados, 0, e.tamanho) == 0);
     }
   }
 }
@@ -156,7 +161,6 @@ void comparar_conversao_pedaco(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
   comparar_implementacoes(std::string(reinterpret_cast<const char*>(dados), n));
-  comparar_conversao_pedaco(std::string(reinterpret_cast<const char*>(dados), n));
   implementacao::usar(*implementacao::disponiveis().back());
 
   const pasta_de_trabalho pasta;

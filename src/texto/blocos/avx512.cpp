@@ -11,7 +11,9 @@
 // primeiros bytes de um de três) estão na mesma página, e o último byte de
 // cada um dá, nos seus seis bits baixos, a posição nela. Com até oito
 // páginas na tabela (oito em windows-1252), todas são consultadas de uma vez
-// por bloco; com mais, uma permutação por página que o bloco tem.
+// por bloco; com mais, uma permutação por página que o bloco tem. A
+// conversão numa passagem só, do texto como foi lido, também valida cada
+// bloco e o converte pelas páginas de uma vez, sem sair do laço.
 #include <immintrin.h>
 
 #include "texto/blocos/blocos.hpp"
@@ -424,41 +426,124 @@ void codificar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
   *pk = k;
 }
 
-// A conversão numa passagem só (implementacao::funcoes::converter): um bloco
-// do texto como foi lido em que cada byte alto é uma inicial C2 ou C3 seguida
-// de uma continuação (A0..BF depois de C2) e cada CR vem logo antes de um LF
-// sai direto: a continuação é o byte (mais 40 depois de C3), as iniciais
-// somem, cada LF isolado ganha o seu CR e cada CR LF sai como está. Uma
-// inicial ou um CR no último byte fica para o bloco seguinte, que começa
-// nele. Qualquer outro bloco fica para o caminho exato, e todos numa tabela
-// em que esses caracteres não saem como o próprio valor.
+// A conversão numa passagem só (implementacao::funcoes::converter), do texto
+// como foi lido direto para os bytes da página. As iniciais somem, o último
+// byte de cada caractere dá o byte da página, cada LF isolado ganha o seu CR
+// e cada CR LF sai como está.
+//
+// O laço avança sempre um bloco inteiro, para que o processador leia os
+// blocos seguintes sem esperar o exame deste. Um caractere cortado no fim do
+// bloco sai no bloco seguinte, pelo seu último byte (antes1 e antes2 vêm do
+// anterior); um CR no último byte não sai, e o LF no começo do bloco
+// seguinte sai como um LF isolado, com o seu CR. Ao parar, o caractere
+// cortado e o CR voltam para antes do bloco que não passou: *i fica no
+// início de um caractere e nunca logo depois de um CR.
+//
+// Num bloco em que cada byte alto é uma inicial C2 ou C3 seguida de uma
+// continuação (A0..BF depois de C2), numa tabela com dois_bytes_diretos, o
+// byte sai por conta: a continuação, mais 40 depois de C3. Os outros blocos,
+// com as páginas da tabela nos registradores, são validados aqui mesmo e
+// cada caractere sai das páginas; sem elas, ou num bloco com um erro, um
+// caractere de quatro bytes, um sem equivalente ou um CR sem LF depois, o
+// laço para antes do bloco, e o caminho exato decide.
 void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
                       std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
                       std::size_t* pk) {
-  if (!t.dois_bytes_diretos) return;
   std::size_t i = *pi;
   std::size_t j = *pj;
   std::size_t k = *pk;
   const __m512i quarenta = _mm512_set1_epi8(0x40);
+  const bool diretos = t.dois_bytes_diretos;
+  paginas_fixas paginas;
+  preparar_paginas(t, paginas);
+  // O que o último bloco aceito deixou para este, nos bits 0 e 1: as
+  // continuações que as suas iniciais pedem, os últimos bytes dos
+  // caracteres que elas começam, e se o último byte dele era C2, C3, E0, ED
+  // ou CR. `cortados`: quantos bytes do fim dele voltam se o laço parar
+  // aqui, e quantos deles já contam em j (um CR não conta).
+  mascara pedidas = 0;
+  mascara fins_vindos = 0;
+  mascara c2_antes = 0;
+  mascara c3_antes = 0;
+  mascara e0_antes = 0;
+  mascara ed_antes = 0;
+  mascara cr_antes = 0;
+  std::size_t cortados = 0;
+  std::size_t cortados_em_j = 0;
+  __m512i anterior = _mm512_setzero_si512();
+  constexpr mascara ultimo_byte = mascara{1} << 63;
   while (n - i >= 64 && capacidade - k >= 128) {
     const __m512i v = B::carregar(p + i);
-    const mascara c2 = B::iguais(v, 0xC2);
-    const mascara c3 = B::iguais(v, 0xC3);
-    const mascara iniciais = c2 | c3;
     const mascara cont = continuacoes(v);
     const mascara cr = B::iguais(v, '\r');
     const mascara lf = B::iguais(v, '\n');
-    // Tudo o que tira o bloco daqui, numa máscara só: outro byte alto, uma
-    // continuação fora do par ou um par sem continuação, C2 com 80..9F e CR
-    // sem LF depois. Nenhuma olha o último byte quando ele é uma inicial ou
-    // um CR: o que vem depois dele se vê no bloco seguinte.
-    const mascara fora = (B::altos(v) & ~(iniciais | cont)) | (cont ^ (iniciais << 1)) |
-                         ((c2 << 1) & B::entre(v, 0x80, 0x9F)) | ((cr << 1) & ~lf);
-    if (fora != 0) break;
-    const mascara deixar = (iniciais | cr) >> 63;  // 1 se o último byte fica
-    const mascara entram = ~mascara{0} >> deixar;
-    const __m512i bytes = _mm512_mask_add_epi8(v, c3 << 1, v, quarenta);
-    const mascara saem = ~iniciais & entram;
+    const mascara c2 = B::iguais(v, 0xC2);
+    const mascara c3 = B::iguais(v, 0xC3);
+    const mascara iniciais = c2 | c3;
+    const mascara cr_sem_lf = ((cr << 1) | cr_antes) & ~lf;
+    // Tudo o que tira o bloco da conta, numa máscara só: outro byte alto, uma
+    // continuação fora do par ou um par sem continuação, C2 com 80..9F, CR
+    // sem LF depois, e um caractere vindo do bloco anterior que não é um
+    // par desses.
+    const mascara fora = (B::altos(v) & ~(iniciais | cont)) |
+                         (cont ^ ((iniciais << 1) | c2_antes | c3_antes)) |
+                         (((c2 << 1) | c2_antes) & B::entre(v, 0x80, 0x9F)) | cr_sem_lf |
+                         (pedidas ^ (c2_antes | c3_antes));
+    mascara saem;
+    __m512i bytes;
+    if (diretos && fora == 0) {
+      bytes = _mm512_mask_add_epi8(v, (c3 << 1) | c3_antes, v, quarenta);
+      saem = ~iniciais;
+      pedidas = fins_vindos = iniciais >> 63;
+      e0_antes = ed_antes = 0;
+      cortados_em_j = iniciais >> 63;
+    } else {
+      if (paginas.quantas == 0) break;
+      // As iniciais, os bytes altos fora das continuações, por faixas:
+      // C0..DF (C0 e C1 também, que nenhuma página tem: a tabela só tem
+      // páginas a partir de U+0080, e o caractere delas para o laço como um
+      // sem equivalente), E0..EF e F0..FF (quatro bytes ou mais: nenhuma
+      // página de um byte os tem).
+      const mascara desde_c0 = B::altos(v) & ~cont;
+      const mascara desde_e0 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
+      const mascara desde_f0 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xF0)));
+      const mascara de_dois = desde_c0 & ~desde_e0;
+      const mascara de_tres = desde_e0 & ~desde_f0;
+      const mascara e0 = B::iguais(v, 0xE0);
+      const mascara ed = B::iguais(v, 0xED);
+      const mascara de_80_a_9f = B::entre(v, 0x80, 0x9F);
+      // Cada continuação onde uma inicial a pede, e só ali (também as que o
+      // bloco anterior pede no começo deste): duas iniciais que se
+      // sobrepõem dão uma inicial onde se pede uma continuação. F0..FF
+      // nunca; depois de E0, só A0..BF (menos é sobrelongo); depois de ED,
+      // só 80..9F (mais é um substituto).
+      const mascara erros = (cont ^ (((de_dois | de_tres) << 1) | (de_tres << 2) | pedidas)) |
+                            desde_f0 | (((e0 << 1) | e0_antes) & de_80_a_9f) |
+                            (((ed << 1) | ed_antes) & cont & ~de_80_a_9f) | cr_sem_lf;
+      if (erros != 0) break;
+      // O último byte de cada caractere, e os dois antes dele. O do
+      // caractere cortado no fim cai fora dos 64 bits e vai com o bloco
+      // seguinte.
+      const mascara fins = (de_dois << 1) | (de_tres << 2) | fins_vindos;
+      const __m512i antes1 = _mm512_permutex2var_epi8(v, carregar_indices(um_antes), anterior);
+      const __m512i antes2 = _mm512_permutex2var_epi8(v, carregar_indices(dois_antes), anterior);
+      bytes = v;
+      if ((fins & ~nas_paginas(paginas, v, antes1, antes2, fins, bytes)) != 0) break;
+      saem = ~B::altos(v) | fins;
+      fins_vindos = (de_dois >> 63) | ((de_tres >> 62) & 1) | ((de_tres >> 63) << 1);
+      pedidas = fins_vindos | (de_tres >> 63);
+      e0_antes = e0 >> 63;
+      ed_antes = ed >> 63;
+      // Sem desvio: no texto denso, o corte cai ao acaso.
+      cortados_em_j = (((de_tres >> 62) & 1) << 1) | ((de_dois | de_tres) >> 63);
+    }
+    c2_antes = c2 >> 63;
+    c3_antes = c3 >> 63;
+    cr_antes = cr >> 63;
+    cortados = cortados_em_j + cr_antes;
+    anterior = v;
+    // O CR do último byte espera o bloco seguinte.
+    saem &= ~(cr & ultimo_byte);
     const mascara lf_isolado = lf & ~(cr << 1);
     // Num texto com CR LF nenhum LF pede CR: só a compactação (o desvio
     // acerta sempre nele; num texto com LF, quase sempre vai à expansão).
@@ -468,11 +553,11 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
     } else {
       k += guardar_com_crs(s + k, bytes, saem, lf_isolado);
     }
-    j += 64 - deixar - contar(cr & entram);
-    i += 64 - deixar;
+    j += 64 - contar(cr);
+    i += 64;
   }
-  *pi = i;
-  *pj = j;
+  *pi = i - cortados;
+  *pj = j - cortados_em_j;
   *pk = k;
 }
 

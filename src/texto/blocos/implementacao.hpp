@@ -48,11 +48,11 @@ struct funcoes {
 
   // A conversão numa passagem só, do texto como foi lido (d[*i], início de
   // um caractere e nunca logo depois de um CR) direto para os bytes da
-  // página, cada LF isolado como CR LF e cada CR LF como está, enquanto os
-  // blocos são UTF-8 válido de caracteres com equivalente na tabela e cada
-  // CR é seguido de LF (um caractere ou um CR LF cortado no fim do bloco
-  // fica para o bloco seguinte, que começa nele); para antes do primeiro
-  // bloco que não sabe converter exatamente (na dúvida, para), e onde sobram
+  // página t, cada LF isolado como CR LF e cada CR LF como está, enquanto os
+  // blocos são UTF-8 válido, cada caractere tem equivalente e cada CR é
+  // seguido de LF (um caractere ou um CR LF cortado no fim do bloco fica para
+  // o bloco seguinte, que começa nele); para antes do primeiro bloco que não
+  // é assim, ou que o laço não sabe converter com essa tabela, e onde sobram
   // menos de margem_saida bytes em saida. Avança *i, *k e *j, este pelos
   // bytes do texto normalizado (sem o CR de cada CR LF). Nulo numa
   // implementação que não tem esse laço.
