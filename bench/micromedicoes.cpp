@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tamanhos.hpp"
 #include "texto/blocos/implementacao.hpp"
 #include "texto/pagina_codigo.hpp"
 #include "texto/utf8.hpp"
@@ -150,7 +151,7 @@ void decodificar_e_procurar(benchmark::State& estado, const std::string& origina
 // entre dois caracteres e nunca depois de um CR) copiado para uma área de
 // leitura e convertido (converter_pedaco).
 void converter(benchmark::State& estado, const std::string& original) {
-  constexpr std::size_t pedaco = 128 * 1024;
+  constexpr std::size_t pedaco = tamanhos::pedaco_leitura;
   std::vector<std::size_t> fins;
   for (std::size_t fim = 0; fim < original.size();) {
     std::size_t f = std::min(fim + pedaco, original.size());
@@ -184,7 +185,7 @@ void converter(benchmark::State& estado, const std::string& original) {
 // entre as voltas: o custo dos laços sem o de trazer o texto da memória, que
 // na medição anterior vem de um texto de 16 MiB.
 void converter_pedaco(benchmark::State& estado, const std::string& original) {
-  std::size_t fim = std::min<std::size_t>(128 * 1024, original.size());
+  std::size_t fim = std::min<std::size_t>(tamanhos::pedaco_leitura, original.size());
   while (fim < original.size() && ((static_cast<unsigned char>(original[fim]) & 0xC0) == 0x80 ||
                                    original[fim - 1] == '\r')) {
     --fim;

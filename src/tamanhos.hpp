@@ -26,9 +26,10 @@ inline constexpr std::size_t lote_linhas = 90;
 // Os bytes codificados vão ao arquivo neste tamanho.
 inline constexpr std::size_t area_saida = 256 * 1024;
 // Um arquivo é lido, decodificado e codificado em pedaços deste tamanho, numa
-// área só para a execução inteira: o pedaço decodificado no lugar e a área
-// de saída que a codificação enche cabem juntos no cache de segundo nível.
-inline constexpr std::size_t pedaco_leitura = 128 * 1024;
+// área só para a execução inteira: o pedaço e os bytes convertidos dele cabem
+// juntos no cache de segundo nível (1 a 2 MiB nos processadores de hoje), e
+// as chamadas de leitura e gravação são tão poucas quanto as de uma cópia.
+inline constexpr std::size_t pedaco_leitura = 256 * 1024;
 // A conversão de um pedaço numa passagem só guarda nesta área todos os bytes
 // dele, até o pedaço inteiro ser conferido: o dobro do pedaço (cada LF sai
 // CR LF), os bytes que o anterior deixou para ele e a margem dos laços.
