@@ -396,23 +396,24 @@ const bloco blocos_32[] = {
 // Numa falha, o caso pelo nome.
 void PrintTo(const bloco& b, std::ostream* os) { *os << b.nome; }
 
-// O bloco, e depois dele texto que não basta para outro bloco: o laço
-// avança o esperado, e o que avançou sai como o caminho exato o dá.
-void conferir_laco_direto(const bloco& b) {
+// O laço direto sobre o texto: avança o esperado, e o que avançou sai como o
+// caminho exato o dá.
+void conferir_avanco(const std::string& texto, std::size_t avanca) {
   const implementacao::funcoes& f = implementacao::atual();
-  const std::string texto = b.bytes + "\xC3\xA9z";
   const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
-  std::vector<unsigned char> saida(256);
+  std::vector<unsigned char> saida(2 * texto.size() + 256);
   std::size_t i = 0;
   std::size_t j = 0;
   std::size_t k = 0;
   f.converter(tabela_1252(), p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
-  ASSERT_EQ(i, b.avanca);
-  // Os bytes do que avançou, como o caminho exato os dá.
+  ASSERT_EQ(i, avanca);
   const convertido e = em_duas_passagens(texto.substr(0, i));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(saida.data()), k), e.saida);
   EXPECT_EQ(j, e.c.decodificacao.tamanho);
 }
+
+// O bloco, e depois dele texto que não basta para outro bloco.
+void conferir_laco_direto(const bloco& b) { conferir_avanco(b.bytes + "\xC3\xA9z", b.avanca); }
 
 using laco_direto = com_implementacao<bloco>;
 
@@ -474,21 +475,11 @@ const dois_blocos cortes[] = {
 using laco_direto_dois_blocos = com_implementacao<dois_blocos>;
 
 TEST_P(laco_direto_dois_blocos, converte_o_cortado_com_o_segundo) {
-  const implementacao::funcoes& f = implementacao::atual();
   const dois_blocos& c = caso();
   std::string texto =
       std::string(64 - c.fim_do_primeiro.size(), 'a') + c.fim_do_primeiro + c.comeco_do_segundo;
   texto += std::string(128 - texto.size(), 'b') + "z";
-  const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
-  std::vector<unsigned char> saida(512);
-  std::size_t i = 0;
-  std::size_t j = 0;
-  std::size_t k = 0;
-  f.converter(tabela_1252(), p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
-  ASSERT_EQ(i, c.avanca);
-  const convertido e = em_duas_passagens(texto.substr(0, i));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(saida.data()), k), e.saida);
-  EXPECT_EQ(j, e.c.decodificacao.tamanho);
+  conferir_avanco(texto, c.avanca);
 }
 
 // Os avanços esperados são os de blocos de 64 bytes.

@@ -265,12 +265,14 @@ constexpr posicoes_grupo montar_juntar() {
   return r;
 }
 
-constexpr posicoes_grupo montar_com_crs() {
+// De oito bytes já juntos, de que posição vem cada byte quando um CR entra
+// antes de cada marcado em m; `cr`, a posição que dá o CR.
+constexpr posicoes_grupo montar_abertura(unsigned char cr) {
   posicoes_grupo r{};
   for (int m = 0; m < 256; ++m) {
     int k = 0;
     for (int e = 0; e < 8; ++e) {
-      if ((m >> e) & 1) r.b[m][k++] = 0x80;
+      if ((m >> e) & 1) r.b[m][k++] = cr;
       r.b[m][k++] = static_cast<unsigned char>(e);
     }
   }
@@ -278,7 +280,7 @@ constexpr posicoes_grupo montar_com_crs() {
 }
 
 constexpr posicoes_grupo juntar = montar_juntar();
-constexpr posicoes_grupo com_crs = montar_com_crs();
+constexpr posicoes_grupo com_crs = montar_abertura(0x80);
 
 // Os bytes marcados em `saem` de um grupo de oito (os bytes 8g..8g+7 de
 // `origem`, g = 0 ou 1), cada LF precedido de CR, gravados em s; diz quantos.
@@ -397,20 +399,8 @@ constexpr posicoes_oito montar_juntar_no_alto() {
   return r;
 }
 
-constexpr posicoes_grupo montar_abrir_crs() {
-  posicoes_grupo r{};
-  for (int m = 0; m < 256; ++m) {
-    int k = 0;
-    for (int e = 0; e < 8; ++e) {
-      if ((m >> e) & 1) r.b[m][k++] = 15;
-      r.b[m][k++] = static_cast<unsigned char>(e);
-    }
-  }
-  return r;
-}
-
 constexpr posicoes_oito juntar_no_alto = montar_juntar_no_alto();
-constexpr posicoes_grupo abrir_crs = montar_abrir_crs();
+constexpr posicoes_grupo abrir_crs = montar_abertura(15);
 
 // Os bytes marcados em `saem` de um grupo de oito (na metade alta de
 // `origem`), cada LF marcado em `lf` precedido de CR, gravados em s; diz
