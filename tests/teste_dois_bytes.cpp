@@ -5,6 +5,7 @@
 // inteira como os codecs do Python a dão (gerar_cp932.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include "dois_bytes_sintetica.hpp"
 #include "implementacoes.hpp"
+#include "tamanhos.hpp"
 #include "texto/codificacao_dois_bytes.hpp"
 #include "texto/utf8.hpp"
 
@@ -45,6 +47,27 @@ std::optional<pagina_codigo::sem_equivalente> procurar(const tabela_dois_bytes& 
       pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(t, dados.data(), dados.size());
   esperar_mesma_procura(junto, r);
   return r;
+}
+
+// O texto convertido como o programa o faz: em pedaços do tamanho da
+// leitura, que acabam entre dois caracteres e nunca entre CR e LF, cada um
+// numa passagem só. Só para um texto válido e com equivalente.
+std::string converter_em_pedacos(const tabela_dois_bytes& t, const std::string& texto) {
+  std::string saida;
+  std::size_t inicio = 0;
+  while (inicio < texto.size()) {
+    std::size_t fim = std::min(texto.size(), inicio + tamanhos::pedaco_leitura);
+    while (fim < texto.size() &&
+           ((static_cast<unsigned char>(texto[fim]) & 0xC0) == 0x80 || texto[fim - 1] == '\r')) {
+      --fim;
+    }
+    std::string pedaco = texto.substr(inicio, fim - inicio);
+    const auto r = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
+        t, pedaco.data(), pedaco.size(), [&](std::string_view b) { saida += b; });
+    EXPECT_FALSE(r.decodificacao.erro.has_value() || r.faltante.has_value());
+    inicio = fim;
+  }
+  return saida;
 }
 
 const tabela_dois_bytes& sintetica() {
@@ -204,6 +227,29 @@ TEST_P(dois_bytes_com, decodificacao_com_procura_igual_a_das_duas_passagens) {
       ASSERT_EQ(r.faltante->deslocamento, faltante->deslocamento) << caso;
       ASSERT_EQ(r.faltante->ponto_codigo, faltante->ponto_codigo) << caso;
     }
+    // A conversão do pedaço numa passagem: o mesmo resultado, os bytes da
+    // codificação só sem falha, e numa falha o texto decodificado como o da
+    // decodificação (a linha e a coluna saem dele).
+    std::string pedaco = texto;
+    std::string bytes;
+    const auto c = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
+        sintetica(), pedaco.data(), pedaco.size(), [&](std::string_view b) { bytes += b; });
+    ASSERT_EQ(c.decodificacao.tamanho, d.tamanho) << caso;
+    ASSERT_EQ(c.decodificacao.erro.has_value(), d.erro.has_value()) << caso;
+    if (d.erro) {
+      ASSERT_EQ(c.decodificacao.erro->deslocamento, d.erro->deslocamento) << caso;
+      ASSERT_EQ(c.decodificacao.erro->tipo, d.erro->tipo) << caso;
+    }
+    ASSERT_EQ(c.faltante.has_value(), faltante.has_value()) << caso;
+    if (faltante) {
+      ASSERT_EQ(c.faltante->deslocamento, faltante->deslocamento) << caso;
+    }
+    if (d.erro || faltante) {
+      ASSERT_EQ(bytes, "") << caso;
+      ASSERT_EQ(pedaco.substr(0, d.tamanho), esperado.substr(0, d.tamanho)) << caso;
+    } else {
+      ASSERT_EQ(bytes, codificar(sintetica(), esperado.substr(0, d.tamanho))) << caso;
+    }
   }
 }
 
@@ -233,6 +279,7 @@ TEST_P(dois_bytes_com, texto_aleatorio_longo) {
   }
   ASSERT_FALSE(procurar(sintetica(), texto).has_value());
   ASSERT_EQ(codificar(sintetica(), texto), esperado);
+  ASSERT_EQ(converter_em_pedacos(sintetica(), texto), esperado);
 }
 
 TEST(copia_com_crlf, cada_lf_vira_cr_lf) {
@@ -359,6 +406,7 @@ TEST_P(cp932_com, todos_os_caracteres_como_os_codecs) {
   }
   ASSERT_FALSE(procurar(*p.tabela, texto).has_value());
   EXPECT_EQ(codificar(*p.tabela, texto), esperado);
+  EXPECT_EQ(converter_em_pedacos(*p.tabela, texto), esperado);
   // U+2016 os codecs codificam como 81 61, que volta como U+2225.
   const auto r = procurar(*p.tabela, texto + "\xE2\x80\x96" + linha);
   ASSERT_TRUE(r.has_value());

@@ -311,6 +311,95 @@ void codificar_com_tabela_dois_bytes(const tabela_dois_bytes& t, std::string_vie
   }
 }
 
+texto_conferido converter_pedaco_com_tabela_dois_bytes(
+    const tabela_dois_bytes& t, char* dados, std::size_t n,
+    const std::function<void(std::string_view)>& escrever) {
+  // Os bytes do pedaço inteiro, que só saem depois de ele todo conferido.
+  static unsigned char saida[tamanhos::area_conversao];
+  const auto em_duas_passagens = [&] {
+    const texto_conferido c = decodificar_e_procurar_com_tabela_dois_bytes(t, dados, n);
+    if (!c.decodificacao.erro && !c.faltante) {
+      codificar_com_tabela_dois_bytes(t, {dados, c.decodificacao.tamanho}, escrever);
+    }
+    return c;
+  };
+  // Cada byte do texto dá no máximo dois (um LF, CR LF; um caractere de dois
+  // bytes, dois), e cada volta grava no máximo oito adiante.
+  if (n > (sizeof saida - 8) / 2) return em_duas_passagens();
+  const auto* p = reinterpret_cast<const unsigned char*>(dados);
+  std::size_t i = 0;
+  std::size_t j = 0;  // o tamanho do texto normalizado até i
+  std::size_t k = 0;
+  while (i < n) {
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      // Oito bytes ASCII sem fim de linha de uma vez; senão um.
+      if (n - i >= 8) {
+        const std::uint64_t w = palavra::carregar(p + i);
+        if ((palavra::nao_ascii_ou_igual(w, '\n') | palavra::nao_ascii_ou_igual(w, '\r')) == 0) {
+          std::memcpy(saida + k, &w, sizeof w);
+          i += 8;
+          j += 8;
+          k += 8;
+          continue;
+        }
+      }
+      if (c == '\r' || c == '\n') {
+        // CR LF, CR sozinho e LF: um fim de linha, que sai CR LF.
+        saida[k++] = '\r';
+        saida[k++] = '\n';
+        i += c == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
+      } else {
+        saida[k++] = static_cast<unsigned char>(c);
+        ++i;
+      }
+      ++j;
+      continue;
+    }
+    // Quatro caracteres de três bytes que saem em dois cada, de uma vez.
+    const std::size_t antes = i;
+    while (n - i >= 12 && quatro_de_tres_validos(p + i)) {
+      const std::uint64_t a = t.bytes_de[de_tres(p + i)];
+      const std::uint64_t b = t.bytes_de[de_tres(p + i + 3)];
+      const std::uint64_t c2 = t.bytes_de[de_tres(p + i + 6)];
+      const std::uint64_t d = t.bytes_de[de_tres(p + i + 9)];
+      if (std::min({a, b, c2, d}) <= 0xFF) break;
+      guardar_oito(saida + k, a | (b << 16) | (c2 << 32) | (d << 48));
+      i += 12;
+      j += 12;
+      k += 8;
+    }
+    if (i != antes) continue;
+    // Um caractere de dois ou de três bytes, pela regra de
+    // utf8::decodificar_um. Qualquer outra coisa (um erro, um caractere de
+    // quatro bytes, um sem equivalente) fica para o caminho exato, que refaz
+    // o pedaço inteiro e acha o que há ali.
+    unsigned cp;
+    std::size_t tamanho;
+    if (c >= 0xC2 && c <= 0xDF && n - i >= 2 && (p[i + 1] & 0xC0) == 0x80) {
+      cp = ((c & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+      tamanho = 2;
+    } else if ((c & 0xF0) == 0xE0 && n - i >= 3 && (p[i + 1] & 0xC0) == 0x80 &&
+               (p[i + 2] & 0xC0) == 0x80 && !(c == 0xE0 && p[i + 1] < 0xA0) &&
+               !(c == 0xED && p[i + 1] >= 0xA0)) {
+      cp = de_tres(p + i);
+      tamanho = 3;
+    } else {
+      return em_duas_passagens();
+    }
+    const unsigned bytes = t.bytes_de[cp];
+    if (bytes == 0) return em_duas_passagens();
+    // Os dois bytes sempre gravados, sem desvio; o segundo só conta se há.
+    saida[k] = static_cast<unsigned char>(bytes);
+    saida[k + 1] = static_cast<unsigned char>(bytes >> 8);
+    k += 1 + (bytes > 0xFF);
+    i += tamanho;
+    j += tamanho;
+  }
+  if (k > 0) escrever({reinterpret_cast<const char*>(saida), k});
+  return {{j, std::nullopt}, std::nullopt};
+}
+
 void copiar_com_crlf(std::string_view texto,
                      const std::function<void(std::string_view)>& escrever) {
   const char* p = texto.data();

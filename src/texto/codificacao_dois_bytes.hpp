@@ -46,6 +46,15 @@ texto_conferido decodificar_e_procurar_com_tabela_dois_bytes(const tabela_dois_b
 void codificar_com_tabela_dois_bytes(const tabela_dois_bytes& t, std::string_view texto,
                                      const std::function<void(std::string_view)>& escrever);
 
+// A conversão de um pedaço (converter_pedaco) numa passagem só, do texto
+// como foi lido aos bytes da página: os mesmos resultados e os mesmos bytes
+// de decodificar_e_procurar_com_tabela_dois_bytes seguida de
+// codificar_com_tabela_dois_bytes, que refazem o pedaço quando ele tem algo
+// além de caracteres válidos com equivalente.
+texto_conferido converter_pedaco_com_tabela_dois_bytes(
+    const tabela_dois_bytes& t, char* dados, std::size_t n,
+    const std::function<void(std::string_view)>& escrever);
+
 // UTF-8 como página ANSI: todo caractere tem equivalente, e a codificação é
 // uma cópia com cada LF como CR LF.
 void copiar_com_crlf(std::string_view texto, const std::function<void(std::string_view)>& escrever);

@@ -237,6 +237,8 @@ texto_conferido converter_pedaco(char* dados, std::size_t n,
                                  const std::function<void(std::string_view)>& escrever) {
   const codificacao_ansi& a = ansi();
   if (a.um_byte) return converter_pedaco_com_tabela(*a.um_byte, dados, n, escrever);
+  if (a.dois_bytes)
+    return converter_pedaco_com_tabela_dois_bytes(*a.dois_bytes, dados, n, escrever);
   const texto_conferido c = decodificar_e_procurar(dados, n);
   if (!c.decodificacao.erro && !c.faltante) codificar({dados, c.decodificacao.tamanho}, escrever);
   return c;
