@@ -86,6 +86,18 @@ inline unsigned de_tres(const unsigned char* p) {
   return ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
 }
 
+// Os oito bytes dos quatro caracteres de três bytes a partir de p, do
+// primeiro ao último, quando cada um sai em dois bytes; 0 se algum sai em um
+// ou não tem equivalente.
+inline std::uint64_t quatro_em_dois_bytes(const tabela_dois_bytes& t, const unsigned char* p) {
+  const std::uint64_t a = t.bytes_de[de_tres(p)];
+  const std::uint64_t b = t.bytes_de[de_tres(p + 3)];
+  const std::uint64_t c = t.bytes_de[de_tres(p + 6)];
+  const std::uint64_t d = t.bytes_de[de_tres(p + 9)];
+  if (std::min({a, b, c, d}) <= 0xFF) return 0;
+  return a | (b << 16) | (c << 32) | (d << 48);
+}
+
 // Se os quatro caracteres de três bytes a partir de p têm equivalente.
 inline bool quatro_na_tabela(const tabela_dois_bytes& t, const unsigned char* p) {
   return std::min({t.bytes_de[de_tres(p)], t.bytes_de[de_tres(p + 3)], t.bytes_de[de_tres(p + 6)],
@@ -276,12 +288,9 @@ void codificar_com_tabela_dois_bytes(const tabela_dois_bytes& t, std::string_vie
       // próprio enquanto vierem assim.
       const std::size_t antes = i;
       while (n - i >= 12 && sizeof area - k >= 8 && quatro_de_tres(p + i)) {
-        const std::uint64_t a = t.bytes_de[de_tres(p + i)];
-        const std::uint64_t b = t.bytes_de[de_tres(p + i + 3)];
-        const std::uint64_t c2 = t.bytes_de[de_tres(p + i + 6)];
-        const std::uint64_t d = t.bytes_de[de_tres(p + i + 9)];
-        if (std::min({a, b, c2, d}) <= 0xFF) break;
-        guardar_oito(area + k, a | (b << 16) | (c2 << 32) | (d << 48));
+        const std::uint64_t oito = quatro_em_dois_bytes(t, p + i);
+        if (oito == 0) break;
+        guardar_oito(area + k, oito);
         i += 12;
         k += 8;
       }
@@ -359,12 +368,9 @@ texto_conferido converter_pedaco_com_tabela_dois_bytes(
     // Quatro caracteres de três bytes que saem em dois cada, de uma vez.
     const std::size_t antes = i;
     while (n - i >= 12 && quatro_de_tres_validos(p + i)) {
-      const std::uint64_t a = t.bytes_de[de_tres(p + i)];
-      const std::uint64_t b = t.bytes_de[de_tres(p + i + 3)];
-      const std::uint64_t c2 = t.bytes_de[de_tres(p + i + 6)];
-      const std::uint64_t d = t.bytes_de[de_tres(p + i + 9)];
-      if (std::min({a, b, c2, d}) <= 0xFF) break;
-      guardar_oito(saida + k, a | (b << 16) | (c2 << 32) | (d << 48));
+      const std::uint64_t oito = quatro_em_dois_bytes(t, p + i);
+      if (oito == 0) break;
+      guardar_oito(saida + k, oito);
       i += 12;
       j += 12;
       k += 8;
