@@ -127,7 +127,9 @@ def micromedir(programa: pathlib.Path, filtro: str = "") -> dict[str, dict[str, 
     saida = rodar(argumentos, capture_output=True, text=True).stdout
     vazoes: dict[str, dict[str, float]] = {}
     for b in json.loads(saida)["benchmarks"]:
-        if b.get("run_type") != "iteration" or b["run_name"].count("/") != 2:
+        # Uma medição que não vale ali (error_occurred) fica de fora.
+        if (b.get("run_type") != "iteration" or b["run_name"].count("/") != 2
+                or b.get("error_occurred") or "bytes_per_second" not in b):
             continue
         passo, implementacao, corpus = b["run_name"].split("/")
         chave = f"{passo}/{corpus}"
@@ -403,8 +405,13 @@ def conversao_estimada(vazoes: dict[str, dict[str, float]], chave: str) -> dict[
 
 
 def metas_micro(vazoes: dict[str, dict[str, float]]) -> list[str]:
-    metas = [("conversao/portugues_crlf", "avx512", 10.0), ("conversao/denso", "avx512", 8.0),
-             ("conversao/denso", "avx2", 2.5)]
+    # A conversão inteira, com a cópia de cada pedaço lido, e o laço sozinho
+    # sobre um pedaço no cache.
+    metas = [(f"{passo}/{corpus}", implementacao, minimo)
+             for corpus, implementacao, minimo in (("portugues_crlf", "avx512", 10.0),
+                                                   ("denso", "avx512", 8.0),
+                                                   ("denso", "avx2", 2.5))
+             for passo in ("conversao", "conversao_laco")]
     linhas = []
     for chave, implementacao, minimo in metas:
         gbs = vazoes.get(chave, {}).get(implementacao)

@@ -204,6 +204,36 @@ void converter_pedaco(benchmark::State& estado, const std::string& original) {
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * fim));
 }
 
+// A conversão do mesmo pedaço sem a cópia dele a cada volta: o custo do laço
+// numa passagem só, comparável ao de um transcodificador sobre um texto que
+// já está no cache. Só vale onde a conversão deixa o pedaço como estava (o
+// caminho exato o decodifica no lugar, tirando o CR de cada CR LF): onde não
+// deixa, a medição diz por quê e não dá número.
+void converter_laco(benchmark::State& estado, const std::string& original) {
+  std::size_t fim = std::min<std::size_t>(tamanhos::pedaco_leitura, original.size());
+  while (fim < original.size() && ((static_cast<unsigned char>(original[fim]) & 0xC0) == 0x80 ||
+                                   original[fim - 1] == '\r')) {
+    --fim;
+  }
+  std::vector<char> area(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(fim));
+  const auto converter = [&] {
+    std::size_t total = 0;
+    const auto r = pagina_codigo::converter_pedaco(area.data(), fim, [&](std::string_view bloco) {
+      benchmark::DoNotOptimize(bloco.data());
+      total += bloco.size();
+    });
+    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(total);
+  };
+  converter();
+  if (!std::equal(area.begin(), area.end(), original.begin())) {
+    estado.SkipWithError("o pedaço passa pelo caminho exato, que o decodifica no lugar");
+    return;
+  }
+  for (auto _ : estado) converter();
+  estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * fim));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,6 +264,9 @@ int main(int argc, char** argv) {
       {"conversao_pedaco", converter_pedaco, "portugues_crlf", &texto_crlf},
       {"conversao_pedaco", converter_pedaco, "portugues_euro", &texto_euro},
       {"conversao_pedaco", converter_pedaco, "denso", &texto_denso},
+      {"conversao_laco", converter_laco, "portugues_crlf", &texto_crlf},
+      {"conversao_laco", converter_laco, "portugues_euro", &texto_euro},
+      {"conversao_laco", converter_laco, "denso", &texto_denso},
   };
   for (const implementacao::funcoes* f : implementacao::disponiveis()) {
     for (const auto& m : medicoes) {
