@@ -474,12 +474,21 @@ const dois_blocos cortes[] = {
 
 using laco_direto_dois_blocos = com_implementacao<dois_blocos>;
 
+// Os dois blocos também depois de outros que saem por conta (ASCII e C3):
+// uma sequência longa deles passa a um laço só seu, e os dois blocos caem
+// no começo dele, no meio ou na volta dele ao laço geral.
 TEST_P(laco_direto_dois_blocos, converte_o_cortado_com_o_segundo) {
   const dois_blocos& c = caso();
-  std::string texto =
-      std::string(64 - c.fim_do_primeiro.size(), 'a') + c.fim_do_primeiro + c.comeco_do_segundo;
-  texto += std::string(128 - texto.size(), 'b') + "z";
-  conferir_avanco(texto, c.avanca);
+  const std::string por_conta = std::string(60, 'a') + "\xC3\xA9\xC3\xA7";
+  for (std::size_t antes = 0; antes <= 4; ++antes) {
+    SCOPED_TRACE(testing::Message() << antes << " blocos antes");
+    std::string texto;
+    for (std::size_t b = 0; b < antes; ++b) texto += por_conta;
+    texto +=
+        std::string(64 - c.fim_do_primeiro.size(), 'a') + c.fim_do_primeiro + c.comeco_do_segundo;
+    texto += std::string(64 * (antes + 2) - texto.size(), 'b') + "z";
+    conferir_avanco(texto, 64 * antes + c.avanca);
+  }
 }
 
 // Os avanços esperados são os de blocos de 64 bytes.
