@@ -432,7 +432,6 @@ struct achados_no_bloco {
   bool uma_inicial = false;  // as páginas de três bytes e os avulsos, todos com a mesma inicial
   __m256i inicial_comum;
   struct pagina {
-    unsigned usadas;  // as partes que não são só zeros, um bit cada
     __m256i partes[4];
     __m256i antes1;   // o byte antes do último: o segundo (três bytes) ou a inicial (dois)
     __m256i inicial;  // a inicial, num de três bytes
@@ -493,12 +492,10 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
       r.de_tres += tres;
       auto& d = r.p[r.paginas++];
       __m256i anterior = _mm256_setzero_si256();
-      d.usadas = 0;
       for (unsigned parte = 0; parte < 4; ++parte) {
         const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(
             reinterpret_cast<const __m128i*>(t.byte_de + 64 * pagina + 16 * parte)));
         d.partes[parte] = _mm256_xor_si256(bytes, anterior);
-        if (!_mm256_testz_si256(d.partes[parte], d.partes[parte])) d.usadas |= 1u << parte;
         anterior = bytes;
       }
       d.antes1 = _mm256_set1_epi8(static_cast<char>(tres ? 0x80 | (pagina & 0x3F) : 0xC0 | pagina));
@@ -534,14 +531,17 @@ inline __m256i fixo(__m256i x) {
 // do bloco, consultados no bloco; os demais da tabela, um a um, por cima do
 // byte que o bloco pôs ali. Um sem equivalente, ou um CR seguido de outra
 // coisa que não LF, deixa o bloco para o caminho exato.
-void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
-                    std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
-                    std::size_t* pk) {
+template <int paginas_de_tres, int avulsos_fixos>
+void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& achados,
+                      const unsigned char* p, std::size_t n, std::size_t inicio, std::size_t& i,
+                      std::size_t& j, unsigned char* s, std::size_t capacidade, std::size_t& k) {
   constexpr std::size_t W = B::W;
-  const std::size_t inicio = *pi;
-  std::size_t i = *pi;
-  std::size_t j = *pj;
-  std::size_t k = *pk;
+  // Com paginas_de_tres e avulsos_fixos, todos têm a mesma inicial; -1: quantos a
+  // tabela tiver, cada um com a sua inicial.
+  constexpr bool qualquer = paginas_de_tres < 0;
+  const unsigned paginas_tres = qualquer ? achados.de_tres : static_cast<unsigned>(paginas_de_tres);
+  const unsigned quantos_avulsos =
+      qualquer ? achados.avulsos : static_cast<unsigned>(avulsos_fixos);
   const __m256i alto_anterior = carregar_tabela(por_alto_anterior);
   const __m256i baixo_anterior = carregar_tabela(por_baixo_anterior);
   const __m256i alto = carregar_tabela(por_alto);
@@ -562,8 +562,6 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
   const __m256i de_c0 = fixo(_mm256_set1_epi8(static_cast<char>(0xC0)));
   const __m256i ate_9f = fixo(_mm256_set1_epi8(static_cast<char>(0x9F)));
   const __m256i so_se_diretos = fixo(_mm256_set1_epi8(t.dois_bytes_diretos ? -1 : 0));
-  achados_no_bloco achados;
-  preparar_achados(t, achados);
   __m256i anterior = nada;  // começo de caractere: nada pendente
   while (n - i >= W && capacidade - k >= 2 * W) {
     const __m256i v = B::carregar(p + i);
@@ -621,13 +619,11 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
       __m256i nelas = nada;
       __m256i delas = nada;
       const auto consultar = [&](const achados_no_bloco::pagina& pg, __m256i nesta) {
-        // As partes todas de zeros (sem caractere com equivalente nelas) não
-        // mudam o ou exclusivo.
-        __m256i byte = nada;
-        if (pg.usadas & 1) byte = _mm256_shuffle_epi8(pg.partes[0], seis);
-        if (pg.usadas & 2) byte = _mm256_xor_si256(byte, _mm256_shuffle_epi8(pg.partes[1], seis1));
-        if (pg.usadas & 4) byte = _mm256_xor_si256(byte, _mm256_shuffle_epi8(pg.partes[2], seis2));
-        if (pg.usadas & 8) byte = _mm256_xor_si256(byte, _mm256_shuffle_epi8(pg.partes[3], seis3));
+        const __m256i byte =
+            _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(pg.partes[0], seis),
+                                              _mm256_shuffle_epi8(pg.partes[1], seis1)),
+                             _mm256_xor_si256(_mm256_shuffle_epi8(pg.partes[2], seis2),
+                                              _mm256_shuffle_epi8(pg.partes[3], seis3)));
         nelas = _mm256_or_si256(nelas, nesta);
         delas = _mm256_or_si256(delas, _mm256_and_si256(nesta, byte));
       };
@@ -635,16 +631,14 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
         // A inicial, comparada uma vez só quando todos a têm (E2 no
         // windows-1252 e vizinhas).
         const __m256i na_comum = _mm256_cmpeq_epi8(antes2, achados.inicial_comum);
-        for (unsigned q = 0; q < achados.de_tres; ++q) {
+        for (unsigned q = 0; q < paginas_tres; ++q) {
           const auto& pg = achados.p[q];
-          const __m256i na_inicial =
-              achados.uma_inicial ? na_comum : _mm256_cmpeq_epi8(antes2, pg.inicial);
+          const __m256i na_inicial = qualquer ? _mm256_cmpeq_epi8(antes2, pg.inicial) : na_comum;
           consultar(pg, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, pg.antes1), na_inicial));
         }
-        for (unsigned q = 0; q < achados.avulsos; ++q) {
+        for (unsigned q = 0; q < quantos_avulsos; ++q) {
           const auto& av = achados.a[q];
-          const __m256i na_inicial =
-              achados.uma_inicial ? na_comum : _mm256_cmpeq_epi8(antes2, av.inicial);
+          const __m256i na_inicial = qualquer ? _mm256_cmpeq_epi8(antes2, av.inicial) : na_comum;
           const __m256i este =
               _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, av.ultimo),
                                                 _mm256_cmpeq_epi8(antes1, av.antes1)),
@@ -654,7 +648,7 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
         }
       }
       if (com_dois) {
-        for (unsigned q = achados.de_tres; q < achados.paginas; ++q) {
+        for (unsigned q = paginas_tres; q < achados.paginas; ++q) {
           const auto& pg = achados.p[q];
           consultar(pg, _mm256_cmpeq_epi8(antes1, pg.antes1));
         }
@@ -707,6 +701,47 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
     k += no_bloco;
     j += W - contar(cr);
     i += W;
+  }
+}
+
+void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
+                    std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
+                    std::size_t* pk) {
+  const std::size_t inicio = *pi;
+  std::size_t i = *pi;
+  std::size_t j = *pj;
+  std::size_t k = *pk;
+  achados_no_bloco achados;
+  preparar_achados(t, achados);
+  // As formas de tabela mais comuns (no windows-1252, uma página de três
+  // bytes e dois avulsos, todos com E2), desenroladas: nenhum desvio por
+  // página em cada bloco.
+  const unsigned forma = achados.de_tres + achados.avulsos == 0 ? 0
+                         : achados.uma_inicial && achados.de_tres <= 1
+                             ? 3 * achados.de_tres + achados.avulsos
+                             : 6;
+  switch (forma) {
+    case 0:
+      converter_blocos<0, 0>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
+    case 1:
+      converter_blocos<0, 1>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
+    case 2:
+      converter_blocos<0, 2>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
+    case 3:
+      converter_blocos<1, 0>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
+    case 4:
+      converter_blocos<1, 1>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
+    case 5:
+      converter_blocos<1, 2>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
+    default:
+      converter_blocos<-1, -1>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
   }
   // O que o último bloco aceito deixou para o seguinte volta: o CR do último
   // byte (que já saiu, e não conta em j) e o caractere cortado no fim (que
