@@ -405,8 +405,8 @@ constexpr posicoes_grupo abrir_crs = montar_abertura(15);
 // Os bytes marcados em `saem` de um grupo de oito (na metade alta de
 // `origem`), cada LF marcado em `lf` precedido de CR, gravados em s. Duas
 // consultas e duas permutações, sem mistura.
-inline void gravar_oito(unsigned char* s, __m128i origem, unsigned saem, unsigned lf) {
-  const unsigned lfs = _pext_u32(lf, saem);
+inline void gravar_oito(unsigned char* s, __m128i origem, std::uint64_t saem, std::uint64_t lf) {
+  const std::uint64_t lfs = _pext_u64(lf, saem);
   const __m128i posicoes =
       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(juntar_no_alto.b[saem]));
   const __m128i abertura = _mm_load_si128(reinterpret_cast<const __m128i*>(abrir_crs.b[lfs]));
@@ -549,8 +549,11 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
   const __m256i terceiro = fixo(_mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
   const __m256i bit_alto = fixo(_mm256_set1_epi8(static_cast<char>(0x80)));
   const __m256i ate_ef = fixo(_mm256_set1_epi8(static_cast<char>(0xEF)));
-  const __m256i c2 = fixo(_mm256_set1_epi8(static_cast<char>(0xC2)));
-  const __m256i c3 = fixo(_mm256_set1_epi8(static_cast<char>(0xC3)));
+  // Sem dois_bytes_diretos, nenhum sai por conta: FF, que nenhum bloco
+  // válido tem, no lugar de C2 e C3.
+  const bool diretas = t.dois_bytes_diretos;
+  const __m256i c2 = fixo(_mm256_set1_epi8(static_cast<char>(diretas ? 0xC2 : 0xFF)));
+  const __m256i c3 = fixo(_mm256_set1_epi8(static_cast<char>(diretas ? 0xC3 : 0xFF)));
   const __m256i quarenta = fixo(_mm256_set1_epi8(0x40));
   const __m256i crs = fixo(_mm256_set1_epi8('\r'));
   const __m256i nada = _mm256_setzero_si256();
@@ -558,10 +561,7 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
   const __m256i a0 = fixo(_mm256_set1_epi8(static_cast<char>(0x90)));
   const __m256i b0 = fixo(_mm256_set1_epi8(static_cast<char>(0xA0)));
   const __m256i c0 = fixo(_mm256_set1_epi8(static_cast<char>(0xB0)));
-  const __m256i so_iniciais = fixo(_mm256_set1_epi8(static_cast<char>(0xE0)));
-  const __m256i de_c0 = fixo(_mm256_set1_epi8(static_cast<char>(0xC0)));
   const __m256i ate_9f = fixo(_mm256_set1_epi8(static_cast<char>(0x9F)));
-  const __m256i so_se_diretos = fixo(_mm256_set1_epi8(t.dois_bytes_diretos ? -1 : 0));
   __m256i anterior = nada;  // começo de caractere: nada pendente
   while (n - i >= W && capacidade - k >= 2 * W) {
     const __m256i v = B::carregar(p + i);
@@ -585,25 +585,25 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
         _mm256_or_si256(_mm256_xor_si256(terceira, por_par), _mm256_subs_epu8(v, ate_ef)),
         _mm256_andnot_si256(e_lf, depois_de_cr));
     if (!_mm256_testz_si256(erros, erros)) break;
-    // Bloco válido: o último byte de cada caractere é o que vem um depois
-    // de uma inicial de dois bytes ou dois depois de uma de três (as de
-    // antes do bloco também, pelo bloco anterior).
-    const __m256i fim_de_dois = _mm256_cmpeq_epi8(_mm256_and_si256(antes1, so_iniciais), de_c0);
+    // Bloco válido: saem os bytes ASCII (o CR do último byte também: se o
+    // bloco seguinte não passar, ele volta) e o último byte de cada
+    // caractere; não saem as iniciais (de C0 para cima) e o segundo byte dos
+    // de três (depois de uma inicial de E0 para cima), bit alto de cada
+    // subtração com saturação. O byte antes do primeiro vem do bloco
+    // anterior.
+    const mascara saem = ~B::altos(_mm256_or_si256(_mm256_subs_epu8(v, quarenta),
+                                                   _mm256_subs_epu8(antes1, terceiro))) &
+                         todos<B>;
     const mascara fins_tres = B::altos(terceira);
-    // Saem os bytes ASCII (o CR do último byte também: se o bloco seguinte
-    // não passar, ele volta) e os últimos bytes dos caracteres.
-    const mascara saem = B::altos(
-        _mm256_or_si256(_mm256_andnot_si256(v, bit_alto), _mm256_or_si256(fim_de_dois, terceira)));
     const mascara cr = B::altos(_mm256_cmpeq_epi8(v, crs));
     const mascara lf_isolado = B::altos(_mm256_andnot_si256(depois_de_cr, e_lf));
     const __m256i depois_de_c3 = _mm256_cmpeq_epi8(antes1, c3);
-    const __m256i diretos = _mm256_and_si256(
-        _mm256_or_si256(depois_de_c3, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, c2),
-                                                       _mm256_cmpgt_epi8(v, ate_9f))),
-        so_se_diretos);
+    const __m256i diretos = _mm256_or_si256(
+        depois_de_c3,
+        _mm256_and_si256(_mm256_cmpeq_epi8(antes1, c2), _mm256_cmpgt_epi8(v, ate_9f)));
     __m256i bytes = _mm256_add_epi8(v, _mm256_and_si256(depois_de_c3, quarenta));
-    mascara pela_tabela =
-        B::altos(_mm256_or_si256(_mm256_andnot_si256(diretos, fim_de_dois), terceira));
+    // Os caracteres que não saem por conta: os bytes altos que saem.
+    mascara pela_tabela = B::altos(_mm256_andnot_si256(diretos, v)) & saem;
     if (pela_tabela != 0) {
       // As páginas e os avulsos de três bytes só num bloco com um caractere
       // de três bytes, e as de dois só num com um de dois fora dos por
@@ -668,15 +668,13 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
     const std::size_t no_bloco = contar(saem_e_crs);
     const __m256i grupos_pares = _mm256_unpacklo_epi64(crs, bytes);
     const __m256i grupos_impares = _mm256_unpackhi_epi64(crs, bytes);
-    const auto s32 = static_cast<std::uint32_t>(saem);
-    const auto l32 = static_cast<std::uint32_t>(lf_isolado);
-    gravar_oito(s + k, _mm256_castsi256_si128(grupos_pares), s32 & 0xFF, l32 & 0xFF);
-    gravar_oito(s + k + depois_do_1, _mm256_castsi256_si128(grupos_impares), (s32 >> 8) & 0xFF,
-                (l32 >> 8) & 0xFF);
-    gravar_oito(s + k + depois_do_2, _mm256_extracti128_si256(grupos_pares, 1), (s32 >> 16) & 0xFF,
-                (l32 >> 16) & 0xFF);
-    gravar_oito(s + k + depois_do_3, _mm256_extracti128_si256(grupos_impares, 1), s32 >> 24,
-                l32 >> 24);
+    gravar_oito(s + k, _mm256_castsi256_si128(grupos_pares), saem & 0xFF, lf_isolado & 0xFF);
+    gravar_oito(s + k + depois_do_1, _mm256_castsi256_si128(grupos_impares), (saem >> 8) & 0xFF,
+                (lf_isolado >> 8) & 0xFF);
+    gravar_oito(s + k + depois_do_2, _mm256_extracti128_si256(grupos_pares, 1), (saem >> 16) & 0xFF,
+                (lf_isolado >> 16) & 0xFF);
+    gravar_oito(s + k + depois_do_3, _mm256_extracti128_si256(grupos_impares, 1), saem >> 24,
+                lf_isolado >> 24);
     // Os caracteres das outras páginas, da tabela, por cima do byte que o
     // bloco pôs no lugar de cada um, sem desvio entre dois e três bytes.
     unsigned falta = 0;
