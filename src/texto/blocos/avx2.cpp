@@ -422,7 +422,10 @@ inline void gravar_oito(unsigned char* s, __m128i origem, std::uint64_t saem, st
 // consultas fora da sua faixa dão 0, e o ou exclusivo das quatro deixa só a
 // certa); e, de páginas de três bytes com um ou dois caracteres (€, ™),
 // até dois caracteres avulsos, cada um por comparação dos seus três bytes,
-// que custa menos que uma página. Os demais vão pela tabela, um a um.
+// que custa menos que uma página. Os demais vão pela tabela, um a um. Cada
+// byte guardado aqui vem já combinado, por ou exclusivo, com o último byte
+// do seu caractere: o ou exclusivo com o bloco dá o byte da página, e 0 onde
+// não há equivalente.
 struct achados_no_bloco {
   static constexpr unsigned max_paginas = 2;
   static constexpr unsigned max_avulsos = 2;
@@ -432,6 +435,7 @@ struct achados_no_bloco {
   bool uma_inicial = false;  // as páginas de três bytes e os avulsos, todos com a mesma inicial
   __m256i inicial_comum;
   struct pagina {
+    bool parte_zero;  // se há caractere com equivalente entre os 16 primeiros
     __m256i partes[4];
     __m256i antes1;   // o byte antes do último: o segundo (três bytes) ou a inicial (dois)
     __m256i inicial;  // a inicial, num de três bytes
@@ -473,7 +477,7 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
         d.antes1 = _mm256_set1_epi8(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         d.inicial = _mm256_set1_epi8(static_cast<char>(0xE0 | (cp >> 12)));
         ver_inicial(0xE0 | (cp >> 12));
-        d.byte = _mm256_set1_epi8(static_cast<char>(t.byte_de[cp]));
+        d.byte = _mm256_set1_epi8(static_cast<char>(t.byte_de[cp] ^ (0x80 | (cp & 0x3F))));
       }
       continue;
     }
@@ -492,11 +496,26 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
       r.de_tres += tres;
       auto& d = r.p[r.paginas++];
       __m256i anterior = _mm256_setzero_si256();
+      const __m256i ultimos =
+          _mm256_setr_epi8(-128, -127, -126, -125, -124, -123, -122, -121, -120, -119, -118, -117,
+                           -116, -115, -114, -113, -128, -127, -126, -125, -124, -123, -122, -121,
+                           -120, -119, -118, -117, -116, -115, -114, -113);
       for (unsigned parte = 0; parte < 4; ++parte) {
         const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(
             reinterpret_cast<const __m128i*>(t.byte_de + 64 * pagina + 16 * parte)));
-        d.partes[parte] = _mm256_xor_si256(bytes, anterior);
-        anterior = bytes;
+        // Os bytes da página com os últimos bytes 80 + 16 parte + 0..15.
+        const __m256i com_ultimos = _mm256_xor_si256(
+            bytes, _mm256_add_epi8(ultimos, _mm256_set1_epi8(static_cast<char>(16 * parte))));
+        if (parte == 0) {
+          // Sem nenhum com equivalente entre os 16 primeiros, a primeira
+          // parte fica de fora: as consultas deles dão 0, e eles vão pela
+          // tabela.
+          d.parte_zero = !_mm256_testz_si256(bytes, bytes);
+          d.partes[0] = _mm256_setzero_si256();
+          if (!d.parte_zero) continue;
+        }
+        d.partes[parte] = _mm256_xor_si256(com_ultimos, anterior);
+        anterior = com_ultimos;
       }
       d.antes1 = _mm256_set1_epi8(static_cast<char>(tres ? 0x80 | (pagina & 0x3F) : 0xC0 | pagina));
       d.inicial = _mm256_set1_epi8(static_cast<char>(tres ? 0xE0 | (pagina >> 6) : 0));
@@ -616,15 +635,15 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
       const __m256i seis1 = _mm256_sub_epi8(v, a0);
       const __m256i seis2 = _mm256_sub_epi8(v, b0);
       const __m256i seis3 = _mm256_sub_epi8(v, c0);
-      __m256i nelas = nada;
       __m256i delas = nada;
       const auto consultar = [&](const achados_no_bloco::pagina& pg, __m256i nesta) {
-        const __m256i byte =
-            _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(pg.partes[0], seis),
-                                              _mm256_shuffle_epi8(pg.partes[1], seis1)),
-                             _mm256_xor_si256(_mm256_shuffle_epi8(pg.partes[2], seis2),
-                                              _mm256_shuffle_epi8(pg.partes[3], seis3)));
-        nelas = _mm256_or_si256(nelas, nesta);
+        // Os 16 primeiros de uma página só com as bordas de um caractere
+        // (0x80 + 0..15, sem equivalente) dão 0 no ou exclusivo: a primeira
+        // consulta só se há algum deles.
+        __m256i byte = _mm256_xor_si256(_mm256_shuffle_epi8(pg.partes[1], seis1),
+                                        _mm256_xor_si256(_mm256_shuffle_epi8(pg.partes[2], seis2),
+                                                         _mm256_shuffle_epi8(pg.partes[3], seis3)));
+        if (pg.parte_zero) byte = _mm256_xor_si256(byte, _mm256_shuffle_epi8(pg.partes[0], seis));
         delas = _mm256_or_si256(delas, _mm256_and_si256(nesta, byte));
       };
       if (com_tres) {
@@ -643,7 +662,6 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
               _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, av.ultimo),
                                                 _mm256_cmpeq_epi8(antes1, av.antes1)),
                                na_inicial);
-          nelas = _mm256_or_si256(nelas, este);
           delas = _mm256_or_si256(delas, _mm256_and_si256(este, av.byte));
         }
       }
@@ -653,11 +671,12 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
           consultar(pg, _mm256_cmpeq_epi8(antes1, pg.antes1));
         }
       }
-      const mascara nas_paginas = B::altos(nelas);
-      if ((nas_paginas & B::altos(_mm256_cmpeq_epi8(delas, nada))) != 0) break;
-      // Fora das páginas, delas é 0: o ou basta.
-      bytes = _mm256_or_si256(_mm256_andnot_si256(nelas, bytes), delas);
-      pela_tabela &= ~nas_paginas;
+      // Achado nas páginas, cada um vira o seu byte; um sem equivalente, 0
+      // (onde nenhum outro que vai pela tabela fica 0: o último byte de um
+      // caractere é alto). Os que as páginas não mudaram vão pela tabela.
+      bytes = _mm256_xor_si256(bytes, delas);
+      if ((B::altos(_mm256_cmpeq_epi8(bytes, nada)) & pela_tabela) != 0) break;
+      pela_tabela &= B::altos(_mm256_cmpeq_epi8(delas, nada));
     }
     // Onde começa cada grupo de oito na saída: os bytes que saem e os CRs
     // dos grupos anteriores, contados de uma vez numa máscara de 64 bits.
