@@ -539,10 +539,11 @@ inline __m256i fixo(__m256i x) {
 // pares com o bloco anterior. O laço avança sempre um bloco inteiro, para
 // que o processador comece os blocos seguintes sem esperar o exame deste: o
 // caractere cortado no fim sai com o bloco seguinte, pelo seu último byte
-// (antes1 e antes2 vêm do anterior), e um CR no último byte não sai; o LF no
-// começo do bloco seguinte sai como um LF isolado, com o seu CR. Ao parar, o
-// caractere cortado e o CR voltam para antes do bloco que não passou: *i fica
-// no início de um caractere e nunca logo depois de um CR. Um byte de F0 para
+// (antes1 e antes2 vêm do anterior), e um CR no último byte sai já, com o
+// seu LF conferido no começo do bloco seguinte. Ao parar, o caractere
+// cortado e o CR (com o byte que ele deu) voltam para antes do bloco que não
+// passou (converter_avx2): *i fica no início de um caractere e nunca logo
+// depois de um CR. Um byte de F0 para
 // cima (quatro bytes: nenhuma página de um byte os tem) tira o bloco daqui.
 // Cada byte ASCII sai como está, e cada caractere de mais de um byte sai no
 // lugar do seu último byte: numa tabela com dois_bytes_diretos, os de C2
