@@ -470,6 +470,11 @@ const dois_blocos cortes[] = {
     {"erro_no_segundo_bloco", "\xC3", "\xA9 \xFF", 63},
     {"erro_no_segundo_bloco_depois_de_cr", "\r", "\n \xFF", 63},
     {"ascii_e_erro_no_segundo_bloco", "a", "b \xFF", 64},
+    {"lf_isolado_no_comeco_do_segundo", "a", "\nb", 128},
+    {"cr_lf_e_lf_isolado", "\r", "\n\n", 128},
+    {"lf_isolado_no_fim_do_primeiro", "\n", "b", 128},
+    {"c3_e_lf_isolado", "\xC3", "\xA9\n", 128},
+    {"cr_lf_e_erro", "\r", "\n\xFF", 63},
 };
 
 using laco_direto_dois_blocos = com_implementacao<dois_blocos>;
@@ -495,6 +500,23 @@ TEST_P(laco_direto_dois_blocos, converte_o_cortado_com_o_segundo) {
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(laco_direto_dois_blocos);
 INSTANTIATE_TEST_SUITE_P(laco, laco_direto_dois_blocos,
                          testing::Combine(so_implementacao("avx512"), testing::ValuesIn(cortes)),
+                         nome_implementacao());
+
+// Os mesmos cortes entre dois blocos de 32 bytes: os avanços da tabela
+// contam em blocos de 64, e o texto tem a metade.
+using laco_direto_dois_blocos_32 = com_implementacao<dois_blocos>;
+
+TEST_P(laco_direto_dois_blocos_32, converte_o_cortado_com_o_segundo) {
+  const dois_blocos& c = caso();
+  std::string texto =
+      std::string(32 - c.fim_do_primeiro.size(), 'a') + c.fim_do_primeiro + c.comeco_do_segundo;
+  texto += std::string(64 - texto.size(), 'b') + "z";
+  conferir_avanco(texto, c.avanca == 128 ? 64 : c.avanca - 32);
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(laco_direto_dois_blocos_32);
+INSTANTIATE_TEST_SUITE_P(laco, laco_direto_dois_blocos_32,
+                         testing::Combine(so_implementacao("avx2"), testing::ValuesIn(cortes)),
                          nome_implementacao());
 
 // A AVX2 e a AVX-512 têm o laço direto: sem ele o caminho rápido sumiria

@@ -403,16 +403,15 @@ constexpr posicoes_oito juntar_no_alto = montar_juntar_no_alto();
 constexpr posicoes_grupo abrir_crs = montar_abertura(15);
 
 // Os bytes marcados em `saem` de um grupo de oito (na metade alta de
-// `origem`), cada LF marcado em `lf` precedido de CR, gravados em s; diz
-// quantos. Duas consultas e duas permutações, sem mistura.
-inline std::size_t guardar_oito(unsigned char* s, __m128i origem, unsigned saem, unsigned lf) {
-  const unsigned lfs = _pext_u32(lf, saem);
+// `origem`), cada LF marcado em `lf` precedido de CR, gravados em s. Duas
+// consultas e duas permutações, sem mistura.
+inline void gravar_oito(unsigned char* s, __m128i origem, std::uint64_t saem, std::uint64_t lf) {
+  const std::uint64_t lfs = _pext_u64(lf, saem);
   const __m128i posicoes =
       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(juntar_no_alto.b[saem]));
   const __m128i abertura = _mm_load_si128(reinterpret_cast<const __m128i*>(abrir_crs.b[lfs]));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(s),
                    _mm_shuffle_epi8(origem, _mm_shuffle_epi8(posicoes, abertura)));
-  return static_cast<std::size_t>(__builtin_popcount(saem) + __builtin_popcount(lfs));
 }
 
 // Os caracteres que o laço direto acha no próprio bloco, fora os de C2 e C3
@@ -423,14 +422,20 @@ inline std::size_t guardar_oito(unsigned char* s, __m128i origem, unsigned saem,
 // consultas fora da sua faixa dão 0, e o ou exclusivo das quatro deixa só a
 // certa); e, de páginas de três bytes com um ou dois caracteres (€, ™),
 // até dois caracteres avulsos, cada um por comparação dos seus três bytes,
-// que custa menos que uma página. Os demais vão pela tabela, um a um.
+// que custa menos que uma página. Os demais vão pela tabela, um a um. Cada
+// byte guardado aqui vem já combinado, por ou exclusivo, com o último byte
+// do seu caractere: o ou exclusivo com o bloco dá o byte da página, e 0 onde
+// não há equivalente.
 struct achados_no_bloco {
   static constexpr unsigned max_paginas = 2;
   static constexpr unsigned max_avulsos = 2;
   unsigned paginas = 0;
   unsigned de_tres = 0;  // as primeiras páginas, de três bytes
   unsigned avulsos = 0;
+  bool uma_inicial = false;  // as páginas de três bytes e os avulsos, todos com a mesma inicial
+  __m256i inicial_comum;
   struct pagina {
+    bool parte_zero;  // se há caractere com equivalente entre os 16 primeiros
     __m256i partes[4];
     __m256i antes1;   // o byte antes do último: o segundo (três bytes) ou a inicial (dois)
     __m256i inicial;  // a inicial, num de três bytes
@@ -450,6 +455,12 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
   } c[pagina_codigo::tabela::max_paginas];
   unsigned n = 0;
   r.paginas = r.de_tres = r.avulsos = 0;
+  // A inicial de cada página de três bytes e de cada avulso: 0 antes do
+  // primeiro, e 0x100 quando há mais de uma.
+  unsigned inicial_comum = 0;
+  const auto ver_inicial = [&](unsigned inicial) {
+    inicial_comum = inicial_comum == 0 || inicial_comum == inicial ? inicial : 0x100;
+  };
   for (unsigned k = 0; k < t.quantas_paginas; ++k) {
     const unsigned pagina = t.paginas[k];
     std::uint64_t tem;
@@ -465,7 +476,8 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
         d.ultimo = _mm256_set1_epi8(static_cast<char>(0x80 | (cp & 0x3F)));
         d.antes1 = _mm256_set1_epi8(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         d.inicial = _mm256_set1_epi8(static_cast<char>(0xE0 | (cp >> 12)));
-        d.byte = _mm256_set1_epi8(static_cast<char>(t.byte_de[cp]));
+        ver_inicial(0xE0 | (cp >> 12));
+        d.byte = _mm256_set1_epi8(static_cast<char>(t.byte_de[cp] ^ (0x80 | (cp & 0x3F))));
       }
       continue;
     }
@@ -484,16 +496,34 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
       r.de_tres += tres;
       auto& d = r.p[r.paginas++];
       __m256i anterior = _mm256_setzero_si256();
+      const __m256i ultimos =
+          _mm256_setr_epi8(-128, -127, -126, -125, -124, -123, -122, -121, -120, -119, -118, -117,
+                           -116, -115, -114, -113, -128, -127, -126, -125, -124, -123, -122, -121,
+                           -120, -119, -118, -117, -116, -115, -114, -113);
       for (unsigned parte = 0; parte < 4; ++parte) {
         const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(
             reinterpret_cast<const __m128i*>(t.byte_de + 64 * pagina + 16 * parte)));
-        d.partes[parte] = _mm256_xor_si256(bytes, anterior);
-        anterior = bytes;
+        // Os bytes da página com os últimos bytes 80 + 16 parte + 0..15.
+        const __m256i com_ultimos = _mm256_xor_si256(
+            bytes, _mm256_add_epi8(ultimos, _mm256_set1_epi8(static_cast<char>(16 * parte))));
+        if (parte == 0) {
+          // Sem nenhum com equivalente entre os 16 primeiros, a primeira
+          // parte fica de fora: as consultas deles dão 0, e eles vão pela
+          // tabela.
+          d.parte_zero = !_mm256_testz_si256(bytes, bytes);
+          d.partes[0] = _mm256_setzero_si256();
+          if (!d.parte_zero) continue;
+        }
+        d.partes[parte] = _mm256_xor_si256(com_ultimos, anterior);
+        anterior = com_ultimos;
       }
       d.antes1 = _mm256_set1_epi8(static_cast<char>(tres ? 0x80 | (pagina & 0x3F) : 0xC0 | pagina));
       d.inicial = _mm256_set1_epi8(static_cast<char>(tres ? 0xE0 | (pagina >> 6) : 0));
+      if (tres) ver_inicial(0xE0 | (pagina >> 6));
     }
   }
+  r.uma_inicial = inicial_comum != 0 && inicial_comum != 0x100;
+  r.inicial_comum = _mm256_set1_epi8(static_cast<char>(r.uma_inicial ? inicial_comum : 0));
 }
 
 // Um vetor constante que o compilador não refaz a cada bloco (com duas
@@ -505,24 +535,33 @@ inline __m256i fixo(__m256i x) {
 }
 
 // A conversão numa passagem só (implementacao::funcoes::converter), em
-// blocos de 32 bytes do texto como foi lido. Cada bloco começa no início de
-// um caractere e é validado pela consulta de pares, sem nada antes dele; um
-// byte de F0 para cima (quatro bytes: nenhuma página de um byte os tem) o
-// tira daqui. Um caractere cortado no fim, ou um CR no último byte, fica
-// para o bloco seguinte, que começa nele. Cada byte ASCII sai como está, e
-// cada caractere de mais de um byte sai no lugar do seu último byte: numa
-// tabela com dois_bytes_diretos, os de C2 A0..BF e C3 por conta (a
-// continuação, mais 40 depois de C3); os das páginas do bloco, consultados
-// no bloco; os demais da tabela, um a um, por cima do byte que o bloco pôs
-// ali. Um sem equivalente, ou um CR seguido de outra coisa que não LF, deixa
-// o bloco para o caminho exato.
-void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
-                    std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
-                    std::size_t* pk) {
+// blocos de 32 bytes do texto como foi lido, validados pela consulta de
+// pares com o bloco anterior. O laço avança sempre um bloco inteiro, para
+// que o processador comece os blocos seguintes sem esperar o exame deste: o
+// caractere cortado no fim sai com o bloco seguinte, pelo seu último byte
+// (antes1 e antes2 vêm do anterior), e um CR no último byte sai já, com o
+// seu LF conferido no começo do bloco seguinte. Ao parar, o caractere
+// cortado e o CR (com o byte que ele deu) voltam para antes do bloco que não
+// passou (converter_avx2): *i fica no início de um caractere e nunca logo
+// depois de um CR. Um byte de F0 para
+// cima (quatro bytes: nenhuma página de um byte os tem) tira o bloco daqui.
+// Cada byte ASCII sai como está, e cada caractere de mais de um byte sai no
+// lugar do seu último byte: numa tabela com dois_bytes_diretos, os de C2
+// A0..BF e C3 por conta (a continuação, mais 40 depois de C3); os das páginas
+// do bloco, consultados no bloco; os demais da tabela, um a um, por cima do
+// byte que o bloco pôs ali. Um sem equivalente, ou um CR seguido de outra
+// coisa que não LF, deixa o bloco para o caminho exato.
+template <int paginas_de_tres, int avulsos_fixos>
+void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& achados,
+                      const unsigned char* p, std::size_t n, std::size_t inicio, std::size_t& i,
+                      std::size_t& j, unsigned char* s, std::size_t capacidade, std::size_t& k) {
   constexpr std::size_t W = B::W;
-  std::size_t i = *pi;
-  std::size_t j = *pj;
-  std::size_t k = *pk;
+  // Com paginas_de_tres e avulsos_fixos, todos têm a mesma inicial; -1: quantos a
+  // tabela tiver, cada um com a sua inicial.
+  constexpr bool qualquer = paginas_de_tres < 0;
+  const unsigned paginas_tres = qualquer ? achados.de_tres : static_cast<unsigned>(paginas_de_tres);
+  const unsigned quantos_avulsos =
+      qualquer ? achados.avulsos : static_cast<unsigned>(avulsos_fixos);
   const __m256i alto_anterior = carregar_tabela(por_alto_anterior);
   const __m256i baixo_anterior = carregar_tabela(por_baixo_anterior);
   const __m256i alto = carregar_tabela(por_alto);
@@ -530,129 +569,145 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
   const __m256i terceiro = fixo(_mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
   const __m256i bit_alto = fixo(_mm256_set1_epi8(static_cast<char>(0x80)));
   const __m256i ate_ef = fixo(_mm256_set1_epi8(static_cast<char>(0xEF)));
-  const __m256i c2 = fixo(_mm256_set1_epi8(static_cast<char>(0xC2)));
-  const __m256i c3 = fixo(_mm256_set1_epi8(static_cast<char>(0xC3)));
+  // Sem dois_bytes_diretos, nenhum sai por conta: FF, que nenhum bloco
+  // válido tem, no lugar de C2 e C3.
+  const bool diretas = t.dois_bytes_diretos;
+  const __m256i c2 = fixo(_mm256_set1_epi8(static_cast<char>(diretas ? 0xC2 : 0xFF)));
+  const __m256i c3 = fixo(_mm256_set1_epi8(static_cast<char>(diretas ? 0xC3 : 0xFF)));
   const __m256i quarenta = fixo(_mm256_set1_epi8(0x40));
   const __m256i crs = fixo(_mm256_set1_epi8('\r'));
   const __m256i nada = _mm256_setzero_si256();
   const __m256i lfs = fixo(_mm256_set1_epi8('\n'));
-  const __m256i seis_bits = fixo(_mm256_set1_epi8(0x3F));
-  const __m256i dezesseis = fixo(_mm256_set1_epi8(16));
-  const __m256i trinta_e_dois = fixo(_mm256_set1_epi8(32));
-  const __m256i quarenta_e_oito = fixo(_mm256_set1_epi8(48));
-  const mascara so_se_diretos = t.dois_bytes_diretos ? todos<B> : 0;
-  achados_no_bloco achados;
-  preparar_achados(t, achados);
+  const __m256i a0 = fixo(_mm256_set1_epi8(static_cast<char>(0x90)));
+  const __m256i b0 = fixo(_mm256_set1_epi8(static_cast<char>(0xA0)));
+  const __m256i c0 = fixo(_mm256_set1_epi8(static_cast<char>(0xB0)));
+  const __m256i ate_9f = fixo(_mm256_set1_epi8(static_cast<char>(0x9F)));
+  __m256i anterior = nada;  // começo de caractere: nada pendente
   while (n - i >= W && capacidade - k >= 2 * W) {
     const __m256i v = B::carregar(p + i);
-    const __m256i antes1 = antes<1>(v, nada);
-    const __m256i antes2 = antes<2>(v, nada);
+    const __m256i meio = _mm256_permute2x128_si256(anterior, v, 0x21);
+    const __m256i antes1 = _mm256_alignr_epi8(v, meio, 15);
+    const __m256i antes2 = _mm256_alignr_epi8(v, meio, 14);
     const __m256i por_par = _mm256_and_si256(
         _mm256_and_si256(_mm256_shuffle_epi8(
                              alto_anterior, _mm256_and_si256(_mm256_srli_epi16(antes1, 4), nibble)),
                          _mm256_shuffle_epi8(baixo_anterior, _mm256_and_si256(antes1, nibble))),
         _mm256_shuffle_epi8(alto, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
     // A terceira continuação desfaz o erro de duas seguidas; a quarta não
-    // precisa: um byte de F0 para cima já é erro aqui.
+    // precisa: um byte de F0 para cima já é erro aqui. A terceira é também
+    // o último byte de um caractere de três bytes.
     const __m256i terceira = _mm256_and_si256(_mm256_subs_epu8(antes2, terceiro), bit_alto);
-    const __m256i erros =
-        _mm256_or_si256(_mm256_xor_si256(terceira, por_par), _mm256_subs_epu8(v, ate_ef));
+    const __m256i e_lf = _mm256_cmpeq_epi8(v, lfs);
+    const __m256i depois_de_cr = _mm256_cmpeq_epi8(antes1, crs);
+    // Um CR seguido de outra coisa que não LF também tira o bloco; o do
+    // último byte se vê no bloco seguinte.
+    const __m256i erros = _mm256_or_si256(
+        _mm256_or_si256(_mm256_xor_si256(terceira, por_par), _mm256_subs_epu8(v, ate_ef)),
+        _mm256_andnot_si256(e_lf, depois_de_cr));
     if (!_mm256_testz_si256(erros, erros)) break;
-    // Bloco válido: os bits 7, 6 e 5 de cada byte dizem o que ele é.
-    const mascara altos = B::altos(v);
-    const mascara b6 = B::altos(_mm256_slli_epi16(v, 1));
-    const mascara b5 = B::altos(_mm256_slli_epi16(v, 2));
-    const mascara iniciais = altos & b6;
-    const mascara cont = altos & ~b6;
+    // Bloco válido: saem os bytes ASCII (o CR do último byte também: se o
+    // bloco seguinte não passar, ele volta) e o último byte de cada
+    // caractere; não saem as iniciais (de C0 para cima) e o segundo byte dos
+    // de três (depois de uma inicial de E0 para cima), bit alto de cada
+    // subtração com saturação. O byte antes do primeiro vem do bloco
+    // anterior.
+    const mascara saem = ~B::altos(_mm256_or_si256(_mm256_subs_epu8(v, quarenta),
+                                                   _mm256_subs_epu8(antes1, terceiro))) &
+                         todos<B>;
+    const mascara fins_tres = B::altos(terceira);
     const mascara cr = B::altos(_mm256_cmpeq_epi8(v, crs));
-    const mascara lf = B::altos(_mm256_cmpeq_epi8(v, lfs));
-    // Um CR seguido de outra coisa; o do último byte se vê no bloco seguinte.
-    if (((cr << 1) & ~lf & todos<B>) != 0) break;
-    const std::size_t deixar = ((iniciais | cr) >> (W - 1)) + ((iniciais & b5) >> (W - 3) & 2);
-    const mascara entram = todos<B> >> deixar;
-    const mascara fins = cont & ~(cont >> 1) & entram;
-    const mascara saem = (~altos | fins) & entram;
-    const mascara lf_isolado = lf & ~(cr << 1);
+    const mascara lf_isolado = B::altos(_mm256_andnot_si256(depois_de_cr, e_lf));
     const __m256i depois_de_c3 = _mm256_cmpeq_epi8(antes1, c3);
-    const mascara diretos =
-        (B::altos(depois_de_c3) | (B::altos(_mm256_cmpeq_epi8(antes1, c2)) & b5)) & so_se_diretos;
+    const __m256i diretos = _mm256_or_si256(
+        depois_de_c3,
+        _mm256_and_si256(_mm256_cmpeq_epi8(antes1, c2), _mm256_cmpgt_epi8(v, ate_9f)));
     __m256i bytes = _mm256_add_epi8(v, _mm256_and_si256(depois_de_c3, quarenta));
-    mascara pela_tabela = fins & ~diretos;
+    // Os caracteres que não saem por conta: os bytes altos que saem.
+    mascara pela_tabela = B::altos(_mm256_andnot_si256(diretos, v)) & saem;
     if (pela_tabela != 0) {
       // As páginas e os avulsos de três bytes só num bloco com um caractere
       // de três bytes, e as de dois só num com um de dois fora dos por
       // conta: no português, e num texto denso de pontuação, cada desvio
       // vai quase sempre para o mesmo lado.
-      const bool com_tres = (iniciais & b5) != 0;
-      const bool com_dois = (((iniciais & ~b5) << 1) & pela_tabela) != 0;
-      const __m256i seis = _mm256_and_si256(v, seis_bits);
-      const __m256i seis1 = _mm256_sub_epi8(seis, dezesseis);
-      const __m256i seis2 = _mm256_sub_epi8(seis, trinta_e_dois);
-      const __m256i seis3 = _mm256_sub_epi8(seis, quarenta_e_oito);
-      __m256i nelas = nada;
+      const bool com_tres = fins_tres != 0;
+      const bool com_dois = (pela_tabela & ~fins_tres) != 0;
+      // Os seis bits baixos de cada continuação, e eles menos 16, 32 e 48.
+      const __m256i seis = _mm256_sub_epi8(v, bit_alto);
+      const __m256i seis1 = _mm256_sub_epi8(v, a0);
+      const __m256i seis2 = _mm256_sub_epi8(v, b0);
+      const __m256i seis3 = _mm256_sub_epi8(v, c0);
       __m256i delas = nada;
       const auto consultar = [&](const achados_no_bloco::pagina& pg, __m256i nesta) {
-        const __m256i byte =
-            _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(pg.partes[0], seis),
-                                              _mm256_shuffle_epi8(pg.partes[1], seis1)),
-                             _mm256_xor_si256(_mm256_shuffle_epi8(pg.partes[2], seis2),
-                                              _mm256_shuffle_epi8(pg.partes[3], seis3)));
-        nelas = _mm256_or_si256(nelas, nesta);
+        // Os 16 primeiros de uma página só com as bordas de um caractere
+        // (0x80 + 0..15, sem equivalente) dão 0 no ou exclusivo: a primeira
+        // consulta só se há algum deles.
+        __m256i byte = _mm256_xor_si256(_mm256_shuffle_epi8(pg.partes[1], seis1),
+                                        _mm256_xor_si256(_mm256_shuffle_epi8(pg.partes[2], seis2),
+                                                         _mm256_shuffle_epi8(pg.partes[3], seis3)));
+        if (pg.parte_zero) byte = _mm256_xor_si256(byte, _mm256_shuffle_epi8(pg.partes[0], seis));
         delas = _mm256_or_si256(delas, _mm256_and_si256(nesta, byte));
       };
       if (com_tres) {
-        for (unsigned q = 0; q < achados.de_tres; ++q) {
+        // A inicial, comparada uma vez só quando todos a têm (E2 no
+        // windows-1252 e vizinhas).
+        const __m256i na_comum = _mm256_cmpeq_epi8(antes2, achados.inicial_comum);
+        for (unsigned q = 0; q < paginas_tres; ++q) {
           const auto& pg = achados.p[q];
-          consultar(pg, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, pg.antes1),
-                                         _mm256_cmpeq_epi8(antes2, pg.inicial)));
+          const __m256i na_inicial = qualquer ? _mm256_cmpeq_epi8(antes2, pg.inicial) : na_comum;
+          consultar(pg, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, pg.antes1), na_inicial));
         }
-        for (unsigned q = 0; q < achados.avulsos; ++q) {
+        for (unsigned q = 0; q < quantos_avulsos; ++q) {
           const auto& av = achados.a[q];
+          const __m256i na_inicial = qualquer ? _mm256_cmpeq_epi8(antes2, av.inicial) : na_comum;
           const __m256i este =
               _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, av.ultimo),
                                                 _mm256_cmpeq_epi8(antes1, av.antes1)),
-                               _mm256_cmpeq_epi8(antes2, av.inicial));
-          nelas = _mm256_or_si256(nelas, este);
+                               na_inicial);
           delas = _mm256_or_si256(delas, _mm256_and_si256(este, av.byte));
         }
       }
       if (com_dois) {
-        for (unsigned q = achados.de_tres; q < achados.paginas; ++q) {
+        for (unsigned q = paginas_tres; q < achados.paginas; ++q) {
           const auto& pg = achados.p[q];
           consultar(pg, _mm256_cmpeq_epi8(antes1, pg.antes1));
         }
       }
-      const mascara nas_paginas = B::altos(nelas) & fins;
-      if ((nas_paginas & B::altos(_mm256_cmpeq_epi8(delas, nada))) != 0) break;
-      bytes = _mm256_blendv_epi8(bytes, delas, nelas);
-      pela_tabela &= ~nas_paginas;
+      // Achado nas páginas, cada um vira o seu byte; um sem equivalente, 0
+      // (onde nenhum outro que vai pela tabela fica 0: o último byte de um
+      // caractere é alto). Os que as páginas não mudaram vão pela tabela.
+      bytes = _mm256_xor_si256(bytes, delas);
+      if ((B::altos(_mm256_cmpeq_epi8(bytes, nada)) & pela_tabela) != 0) break;
+      pela_tabela &= B::altos(_mm256_cmpeq_epi8(delas, nada));
     }
+    // Onde começa cada grupo de oito na saída: os bytes que saem e os CRs
+    // dos grupos anteriores, contados de uma vez numa máscara de 64 bits.
+    const std::uint64_t saem_e_crs = saem | (lf_isolado << 32);
+    const std::size_t depois_do_1 = contar(saem_e_crs & 0x000000FF000000FFu);
+    const std::size_t depois_do_2 = contar(saem_e_crs & 0x0000FFFF0000FFFFu);
+    const std::size_t depois_do_3 = contar(saem_e_crs & 0x00FFFFFF00FFFFFFu);
+    const std::size_t no_bloco = contar(saem_e_crs);
     const __m256i grupos_pares = _mm256_unpacklo_epi64(crs, bytes);
     const __m256i grupos_impares = _mm256_unpackhi_epi64(crs, bytes);
-    const auto s32 = static_cast<std::uint32_t>(saem);
-    const auto l32 = static_cast<std::uint32_t>(lf_isolado);
-    std::size_t feitos = k;
-    feitos +=
-        guardar_oito(s + feitos, _mm256_castsi256_si128(grupos_pares), s32 & 0xFF, l32 & 0xFF);
-    feitos += guardar_oito(s + feitos, _mm256_castsi256_si128(grupos_impares), (s32 >> 8) & 0xFF,
-                           (l32 >> 8) & 0xFF);
-    feitos += guardar_oito(s + feitos, _mm256_extracti128_si256(grupos_pares, 1),
-                           (s32 >> 16) & 0xFF, (l32 >> 16) & 0xFF);
-    feitos +=
-        guardar_oito(s + feitos, _mm256_extracti128_si256(grupos_impares, 1), s32 >> 24, l32 >> 24);
+    gravar_oito(s + k, _mm256_castsi256_si128(grupos_pares), saem & 0xFF, lf_isolado & 0xFF);
+    gravar_oito(s + k + depois_do_1, _mm256_castsi256_si128(grupos_impares), (saem >> 8) & 0xFF,
+                (lf_isolado >> 8) & 0xFF);
+    gravar_oito(s + k + depois_do_2, _mm256_extracti128_si256(grupos_pares, 1), (saem >> 16) & 0xFF,
+                (lf_isolado >> 16) & 0xFF);
+    gravar_oito(s + k + depois_do_3, _mm256_extracti128_si256(grupos_impares, 1), saem >> 24,
+                lf_isolado >> 24);
     // Os caracteres das outras páginas, da tabela, por cima do byte que o
     // bloco pôs no lugar de cada um, sem desvio entre dois e três bytes.
     unsigned falta = 0;
     for (; pela_tabela != 0; pela_tabela &= pela_tabela - 1) {
       const std::size_t q = static_cast<std::size_t>(__builtin_ctzll(pela_tabela));
       const unsigned char* c = p + i + q;
-      const unsigned b0 = c[0];
+      const unsigned b0_ = c[0];
       const unsigned b1 = c[-1];
-      // O byte dois antes só conta num caractere de três bytes, que tem o
-      // fim no terceiro byte do bloco ou depois.
-      const unsigned b2 = c[q >= 2 ? -2 : -1];
-      const unsigned dois = ((b1 & 0x1Fu) << 6) | (b0 & 0x3Fu);
-      const unsigned tres = ((b2 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b0 & 0x3Fu);
+      // O byte dois antes só conta num caractere de três bytes, que começa
+      // no máximo ali; antes do começo do texto, lê-se outro qualquer.
+      const unsigned b2 = c[(i + q >= inicio + 2) ? -2 : -1];
+      const unsigned dois = ((b1 & 0x1Fu) << 6) | (b0_ & 0x3Fu);
+      const unsigned tres = ((b2 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b0_ & 0x3Fu);
       const unsigned de_dois = 0u - static_cast<unsigned>(b1 >= 0xC0);
       const unsigned char byte = t.byte_de[tres ^ ((tres ^ dois) & de_dois)];
       falta |= byte == 0;
@@ -660,9 +715,65 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
       s[k + contar(saem & antes) + contar(lf_isolado & antes)] = byte;
     }
     if (falta != 0) break;
-    k = feitos;
-    j += W - deixar - contar(cr & entram);
-    i += W - deixar;
+    anterior = v;
+    k += no_bloco;
+    j += W - contar(cr);
+    i += W;
+  }
+}
+
+void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
+                    std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
+                    std::size_t* pk) {
+  const std::size_t inicio = *pi;
+  std::size_t i = *pi;
+  std::size_t j = *pj;
+  std::size_t k = *pk;
+  achados_no_bloco achados;
+  preparar_achados(t, achados);
+  // As formas de tabela mais comuns (no windows-1252, uma página de três
+  // bytes e dois avulsos, todos com E2), desenroladas: nenhum desvio por
+  // página em cada bloco.
+  const unsigned forma = achados.de_tres + achados.avulsos == 0 ? 0
+                         : achados.uma_inicial && achados.de_tres <= 1
+                             ? 3 * achados.de_tres + achados.avulsos
+                             : 6;
+  switch (forma) {
+    case 0:
+      converter_blocos<0, 0>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
+    case 1:
+      converter_blocos<0, 1>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
+    case 2:
+      converter_blocos<0, 2>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
+    case 3:
+      converter_blocos<1, 0>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
+    case 4:
+      converter_blocos<1, 1>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
+    case 5:
+      converter_blocos<1, 2>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
+    default:
+      converter_blocos<-1, -1>(t, achados, p, n, inicio, i, j, s, capacidade, k);
+      break;
+  }
+  // O que o último bloco aceito deixou para o seguinte volta: o CR do último
+  // byte (que já saiu, e não conta em j) e o caractere cortado no fim (que
+  // não saiu, e conta em j).
+  if (i != inicio) {
+    const unsigned ultimo_byte = p[i - 1];
+    if (ultimo_byte == '\r') {
+      --i;
+      --k;
+    } else {
+      const std::size_t cortados = ultimo_byte >= 0xC0 ? 1 : p[i - 2] >= 0xE0 ? 2 : 0;
+      i -= cortados;
+      j -= cortados;
+    }
   }
   *pi = i;
   *pj = j;
