@@ -621,10 +621,16 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
     const std::size_t tamanho = contar(dentro);
     // C0, C1 e F0..FF (quatro bytes ou inválidos), continuações fora do
     // lugar ou que faltam, e a faixa estreita depois de E0 (A0..BF) e de ED
-    // (80..9F), como em utf8::decodificar_um.
+    // (80..9F), como em utf8::decodificar_um: pelo byte alto do ponto de
+    // código de três bytes (abaixo de 08 é sobrelongo, de D8 a DF um
+    // substituto), duas comparações em vez de quatro.
     const mascara pedidas = (de_dois << 1) | (de_tres << 1) | (de_tres << 2);
-    const mascara estreitas = ((B::iguais(v, 0xE0) << 1) & B::entre(v, 0x80, 0x9F)) |
-                              ((B::iguais(v, 0xED) << 1) & B::entre(v, 0xA0, 0xBF));
+    const __m512i alto_tres = escolher(f0s, _mm512_slli_epi16(v, 4), _mm512_srli_epi16(depois1, 2));
+    const mascara estreitas =
+        _mm512_mask_cmplt_epu8_mask(de_tres, alto_tres, _mm512_set1_epi8(0x08)) |
+        _mm512_mask_cmple_epu8_mask(
+            de_tres, _mm512_sub_epi8(alto_tres, _mm512_set1_epi8(static_cast<char>(0xD8))),
+            _mm512_set1_epi8(0x07));
     // Conferidos: a janela até o corte e as continuações que as iniciais
     // dela pedem (um CR no último byte pode estar no lugar de uma).
     const mascara iniciais = (de_dois | de_tres) & dentro;
@@ -643,8 +649,6 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
       const __m512i a = _mm512_mask_mov_epi8(depois1, de_dois, v);
       const __m512i b = _mm512_mask_mov_epi8(depois2, de_dois, depois1);
       const __m512i byte_baixo = escolher(c0s, _mm512_slli_epi16(a, 6), b);
-      const __m512i alto_tres =
-          escolher(f0s, _mm512_slli_epi16(v, 4), _mm512_srli_epi16(depois1, 2));
       const __m512i alto_dois = _mm512_and_si512(_mm512_srli_epi16(v, 2), _mm512_set1_epi8(0x07));
       const __m512i byte_alto = _mm512_mask_mov_epi8(alto_tres, de_dois, alto_dois);
       const __m512i pontos =
