@@ -561,14 +561,9 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
   *pk = k;
 }
 
-// Para juntar em palavras de 16 bits os bytes baixos (em a) e altos (em b)
-// dos pontos de código, compactados: o byte 2m de a e o byte m de b na
-// palavra m.
-constexpr indices palavras_de_dois = montar([](int k) { return k % 2 == 0 ? k / 2 : 64 + k / 2; });
-// Das consultas, o byte baixo e o alto de cada caractere: o byte 2 e o byte 3
-// da palavra de 32 bits m (16 em cada registrador).
-constexpr indices byte_baixo_da_consulta = montar([](int k) { return (4 * k + 2) & 127; });
-constexpr indices byte_alto_da_consulta = montar([](int k) { return (4 * k + 3) & 127; });
+// Das consultas, os dois bytes de cada caractere, um depois do outro: os
+// bytes 2 e 3 da palavra de 32 bits m (16 em cada registrador).
+constexpr indices bytes_da_consulta = montar([](int k) { return 4 * (k / 2) + 2 + k % 2; });
 
 // Seleção de bits: onde `quais` tem 1, de x; senão de y.
 inline __m512i escolher(__m512i quais, __m512i x, __m512i y) {
@@ -592,14 +587,11 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
   std::size_t i = *pi;
   std::size_t j = *pj;
   std::size_t k = *pk;
-  const __m512i juntar = carregar_indices(palavras_de_dois);
-  const __m512i baixo = carregar_indices(byte_baixo_da_consulta);
-  const __m512i alto = carregar_indices(byte_alto_da_consulta);
+  const __m512i da_consulta = carregar_indices(bytes_da_consulta);
+  const __m512i seguinte = carregar_indices(um_antes);
   const __m512i c0s = _mm512_set1_epi8(static_cast<char>(0xC0));
   const __m512i f0s = _mm512_set1_epi8(static_cast<char>(0xF0));
   const __m512i lfs = _mm512_set1_epi8('\n');
-  constexpr mascara fim_da_janela = mascara{3} << 62;
-  constexpr mascara ultimo_byte = mascara{1} << 63;
   // Os dois bytes seguintes a cada um, lidos da memória: a janela precisa de
   // 66 bytes.
   while (n - i >= 66 && capacidade - k >= 128) {
@@ -613,12 +605,17 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
     const mascara de_tres = B::entre(v, 0xE0, 0xEF);
     const mascara cr = B::iguais(v, '\r');
     const mascara lf = B::iguais(v, '\n');
-    // Onde a janela acaba: na inicial de um caractere que passa dela, ou no
-    // CR do último byte. Sempre depois do byte 61: a janela avança.
-    const mascara cortados = (de_tres & fim_da_janela) | ((de_dois | cr) & ultimo_byte);
-    const mascara dentro =
-        cortados != 0 ? (mascara{1} << __builtin_ctzll(cortados)) - 1 : ~mascara{0};
-    const std::size_t tamanho = contar(dentro);
+    // Onde a janela acaba: na inicial de um caractere que passa dela (de
+    // três bytes no byte 62 ou 63, de dois no 63), ou no CR do último byte.
+    // Sempre depois do byte 61: a janela avança. Pelos dois últimos bytes,
+    // lidos à parte e sem desvio: o começo da janela seguinte só depende
+    // deles, não das comparações do bloco.
+    const unsigned penultimo = q[62];
+    const unsigned ultimo = q[63];
+    const std::size_t corta_62 = (penultimo & 0xF0) == 0xE0;
+    const std::size_t corta_63 = (ultimo - 0xC2 <= 0xEF - 0xC2) | (ultimo == '\r');
+    const std::size_t tamanho = 64 - corta_63 - corta_62 * (2 - corta_63);
+    const mascara dentro = _bzhi_u64(~mascara{0}, static_cast<unsigned>(tamanho));
     // C0, C1 e F0..FF (quatro bytes ou inválidos), continuações fora do
     // lugar ou que faltam, e a faixa estreita depois de E0 (A0..BF) e de ED
     // (80..9F), como em utf8::decodificar_um: pelo byte alto do ponto de
@@ -651,9 +648,11 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
       const __m512i byte_baixo = escolher(c0s, _mm512_slli_epi16(a, 6), b);
       const __m512i alto_dois = _mm512_and_si512(_mm512_srli_epi16(v, 2), _mm512_set1_epi8(0x07));
       const __m512i byte_alto = _mm512_mask_mov_epi8(alto_tres, de_dois, alto_dois);
-      const __m512i pontos =
-          _mm512_permutex2var_epi8(_mm512_maskz_compress_epi8(iniciais, byte_baixo), juntar,
-                                   _mm512_maskz_compress_epi8(iniciais, byte_alto));
+      // O byte baixo na inicial e o alto no byte seguinte: numa compactação
+      // só, os pontos ficam em palavras de 16 bits.
+      const mascara pares = iniciais | (iniciais << 1);
+      const __m512i pontos = _mm512_maskz_compress_epi8(
+          pares, _mm512_mask_mov_epi8(byte_baixo, iniciais << 1, permutar(seguinte, byte_alto)));
       // Cada consulta lê a entrada de antes e a do caractere (a parte alta):
       // nenhum caractere aqui é menor que U+0080, e a leitura nunca passa do
       // fim da tabela. (As extrações com máscara evitam o falso aviso do
@@ -674,14 +673,12 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
         consulta1 =
             _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lidos1, pontos1, t.bytes_de, 2);
       }
-      const __m512i primeiros = _mm512_permutex2var_epi8(consulta0, baixo, consulta1);
-      const __m512i segundos = _mm512_permutex2var_epi8(consulta0, alto, consulta1);
-      // Sem equivalente: o primeiro byte 0 (nenhum caractere daqui sai num
-      // byte ASCII, e o de um par nunca é 0).
-      const mascara consultados = quantos >= 64 ? ~mascara{0} : (mascara{1} << quantos) - 1;
-      if (_mm512_mask_testn_epi8_mask(consultados, primeiros, primeiros) != 0) break;
-      bytes = _mm512_mask_expand_epi8(bytes, iniciais, primeiros);
-      bytes = _mm512_mask_expand_epi8(bytes, iniciais << 1, segundos);
+      // Os dois bytes de cada caractere voltam, numa expansão, à inicial e
+      // ao byte seguinte. Sem equivalente: o primeiro byte 0 (nenhum
+      // caractere daqui sai num byte ASCII, e o de um par nunca é 0).
+      bytes = _mm512_mask_expand_epi8(bytes, pares,
+                                      _mm512_permutex2var_epi8(consulta0, da_consulta, consulta1));
+      if (_mm512_mask_testn_epi8_mask(iniciais, bytes, bytes) != 0) break;
       saem |= _mm512_mask_test_epi8_mask(iniciais << 1, bytes, bytes);
     }
     // Os fins de linha: um CR LF sai como está; um LF isolado ganha o seu
