@@ -565,6 +565,15 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
 // bytes 2 e 3 da palavra de 32 bits m (16 em cada registrador).
 constexpr indices bytes_da_consulta = montar([](int k) { return 4 * (k / 2) + 2 + k % 2; });
 
+// Um vetor constante guardado num registrador por todo o laço: sem isto o
+// compilador o refaz a cada volta a partir de um registrador geral, numa
+// instrução que disputa com as permutações e as compactações a mesma porta
+// do processador.
+inline __m512i fixo(__m512i x) {
+  __asm__("" : "+v"(x));
+  return x;
+}
+
 // Seleção de bits: onde `quais` tem 1, de x; senão de y.
 inline __m512i escolher(__m512i quais, __m512i x, __m512i y) {
   return _mm512_ternarylogic_epi32(quais, x, y, 0xCA);
@@ -589,9 +598,13 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
   std::size_t k = *pk;
   const __m512i da_consulta = carregar_indices(bytes_da_consulta);
   const __m512i seguinte = carregar_indices(um_antes);
-  const __m512i c0s = _mm512_set1_epi8(static_cast<char>(0xC0));
-  const __m512i f0s = _mm512_set1_epi8(static_cast<char>(0xF0));
-  const __m512i lfs = _mm512_set1_epi8('\n');
+  const __m512i c0s = fixo(_mm512_set1_epi8(static_cast<char>(0xC0)));
+  const __m512i f0s = fixo(_mm512_set1_epi8(static_cast<char>(0xF0)));
+  const __m512i lfs = fixo(_mm512_set1_epi8('\n'));
+  const __m512i oitos = fixo(_mm512_set1_epi8(0x08));
+  const __m512i setes = fixo(_mm512_set1_epi8(0x07));
+  const __m512i d8s = fixo(_mm512_set1_epi8(static_cast<char>(0xD8)));
+  const __m512i uns = fixo(_mm512_set1_epi32(1));
   // Os dois bytes seguintes a cada um, lidos da memória: a janela precisa de
   // 66 bytes.
   while (n - i >= 66 && capacidade - k >= 128) {
@@ -624,10 +637,8 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
     const mascara pedidas = (de_dois << 1) | (de_tres << 1) | (de_tres << 2);
     const __m512i alto_tres = escolher(f0s, _mm512_slli_epi16(v, 4), _mm512_srli_epi16(depois1, 2));
     const mascara estreitas =
-        _mm512_mask_cmplt_epu8_mask(de_tres, alto_tres, _mm512_set1_epi8(0x08)) |
-        _mm512_mask_cmple_epu8_mask(
-            de_tres, _mm512_sub_epi8(alto_tres, _mm512_set1_epi8(static_cast<char>(0xD8))),
-            _mm512_set1_epi8(0x07));
+        _mm512_mask_cmplt_epu8_mask(de_tres, alto_tres, oitos) |
+        _mm512_mask_cmple_epu8_mask(de_tres, _mm512_sub_epi8(alto_tres, d8s), setes);
     // Conferidos: a janela até o corte e as continuações que as iniciais
     // dela pedem (um CR no último byte pode estar no lugar de uma).
     const mascara iniciais = (de_dois | de_tres) & dentro;
@@ -646,7 +657,7 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
       const __m512i a = _mm512_mask_mov_epi8(depois1, de_dois, v);
       const __m512i b = _mm512_mask_mov_epi8(depois2, de_dois, depois1);
       const __m512i byte_baixo = escolher(c0s, _mm512_slli_epi16(a, 6), b);
-      const __m512i alto_dois = _mm512_and_si512(_mm512_srli_epi16(v, 2), _mm512_set1_epi8(0x07));
+      const __m512i alto_dois = _mm512_and_si512(_mm512_srli_epi16(v, 2), setes);
       const __m512i byte_alto = _mm512_mask_mov_epi8(alto_tres, de_dois, alto_dois);
       // O byte baixo na inicial e o alto no byte seguinte: numa compactação
       // só, os pontos ficam em palavras de 16 bits.
@@ -658,9 +669,9 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
       // fim da tabela. (As extrações com máscara evitam o falso aviso do
       // GCC 12.)
       const std::size_t quantos = contar(iniciais);
-      const __m512i um = _mm512_set1_epi32(1);
       const __m512i pontos0 = _mm512_sub_epi32(
-          _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm512_maskz_extracti64x4_epi64(0xF, pontos, 0)), um);
+          _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm512_maskz_extracti64x4_epi64(0xF, pontos, 0)),
+          uns);
       const __mmask16 lidos0 = static_cast<__mmask16>(quantos >= 16 ? 0xFFFF : (1u << quantos) - 1);
       const __m512i consulta0 =
           _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lidos0, pontos0, t.bytes_de, 2);
@@ -668,7 +679,7 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
       if (quantos > 16) {
         const __m512i pontos1 = _mm512_sub_epi32(
             _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm512_maskz_extracti64x4_epi64(0xF, pontos, 1)),
-            um);
+            uns);
         const __mmask16 lidos1 = static_cast<__mmask16>((1u << (quantos - 16)) - 1);
         consulta1 =
             _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lidos1, pontos1, t.bytes_de, 2);
