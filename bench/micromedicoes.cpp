@@ -3,7 +3,8 @@
 // sem equivalente, as duas numa passagem só, a codificação e a conversão
 // inteira (também a de um pedaço só, que fica no cache). Três textos: português comum (cerca de 8 %
 // dos bytes fora do ASCII), o mesmo com um caractere de três bytes a cada 600 bytes, mais ou menos,
-// e um texto denso em caracteres de dois e três bytes. Cada passo é medido
+// e um texto denso em caracteres de dois e três bytes; e, na conversão de um
+// pedaço com a tabela da página 932, um texto em japonês. Cada passo é medido
 // com cada implementação dos laços em blocos que o processador tem (portatil, sse2, avx2, avx512),
 // com o nome dela no nome da medição: decodificar/avx512/portugues_crlf.
 #include <benchmark/benchmark.h>
@@ -15,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cp932_dos_codecs.hpp"
 #include "tamanhos.hpp"
 #include "texto/blocos/implementacao.hpp"
+#include "texto/codificacao_dois_bytes.hpp"
 #include "texto/pagina_codigo.hpp"
 #include "texto/utf8.hpp"
 
@@ -234,6 +237,42 @@ void converter_laco(benchmark::State& estado, const std::string& original) {
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * fim));
 }
 
+// Um texto em japonês: kanji e kana (três bytes em UTF-8, dois na página
+// 932), katakana de meia largura (três e um), pontuação e um pouco de ASCII.
+std::string japones(std::string_view fim_linha) {
+  std::vector<std::string_view> palavras = {
+      "東京都の",   "天気は",   "晴れです。", "漢字と",     "仮名の",     "混じった", "文章を",
+      "変換する。", "日本語の", "テキスト、", "カタカナと", "ひらがな。", "ｶﾀｶﾅ",     "ﾃｷｽﾄ｡",
+      "2026年",     "12月",     "UTF-8",      "ファイル",   "「変換」",   "ﾊﾝｶｸ",     "です",
+  };
+  return montar(palavras, fim_linha);
+}
+
+// A conversão numa passagem com a tabela de dois bytes, pedaço a pedaço como
+// na leitura (converter_pedaco_com_tabela_dois_bytes, a da página 932 no
+// Windows), sobre o pedaço no cache: só o custo do laço.
+void converter_pedaco_932(benchmark::State& estado, const std::string& original) {
+  static const pagina_codigo_teste::cp932 pagina;
+  std::size_t fim = std::min<std::size_t>(tamanhos::pedaco_leitura, original.size());
+  while (fim < original.size() && ((static_cast<unsigned char>(original[fim]) & 0xC0) == 0x80 ||
+                                   original[fim - 1] == '\r')) {
+    --fim;
+  }
+  std::vector<char> area(fim);
+  for (auto _ : estado) {
+    std::size_t total = 0;
+    std::memcpy(area.data(), original.data(), fim);
+    const auto r = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
+        *pagina.tabela, area.data(), fim, [&](std::string_view bloco) {
+          benchmark::DoNotOptimize(bloco.data());
+          total += bloco.size();
+        });
+    if (r.decodificacao.erro || r.faltante) estado.SkipWithError("o texto não passou");
+    benchmark::DoNotOptimize(total);
+  }
+  estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * fim));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +280,8 @@ int main(int argc, char** argv) {
   const std::string texto_lf = portugues("\n");
   const std::string texto_euro = portugues_com_tres_bytes();
   const std::string texto_denso = denso();
+  const std::string texto_japones_crlf = japones("\r\n");
+  const std::string texto_japones_lf = japones("\n");
   benchmark::RegisterBenchmark("copiar/portugues_crlf", copiar, texto_crlf);
   using passo = void (*)(benchmark::State&, const std::string&);
   const struct {
@@ -267,6 +308,8 @@ int main(int argc, char** argv) {
       {"conversao_laco", converter_laco, "portugues_crlf", &texto_crlf},
       {"conversao_laco", converter_laco, "portugues_euro", &texto_euro},
       {"conversao_laco", converter_laco, "denso", &texto_denso},
+      {"conversao_pedaco_932", converter_pedaco_932, "japones_crlf", &texto_japones_crlf},
+      {"conversao_pedaco_932", converter_pedaco_932, "japones_lf", &texto_japones_lf},
   };
   for (const implementacao::funcoes* f : implementacao::disponiveis()) {
     for (const auto& m : medicoes) {

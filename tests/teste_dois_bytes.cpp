@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cp932_dos_codecs.hpp"
 #include "dois_bytes_sintetica.hpp"
 #include "implementacoes.hpp"
 #include "tamanhos.hpp"
@@ -22,6 +23,7 @@
 namespace {
 
 using pagina_codigo::tabela_dois_bytes;
+using pagina_codigo_teste::cp932;
 
 std::string em_utf8(char32_t cp) {
   std::string r;
@@ -68,6 +70,74 @@ std::string converter_em_pedacos(const tabela_dois_bytes& t, const std::string& 
     inicio = fim;
   }
   return saida;
+}
+
+// Textos sorteados de `pedacos` (os primeiros `validos_com_equivalente`
+// válidos e com equivalente na página t, até `validos` válidos, os demais
+// inválidos): a decodificação com a procura dá o resultado da decodificação
+// seguida da procura, e a conversão do pedaço numa passagem o mesmo, com os
+// bytes da codificação.
+void sortear_e_comparar(const tabela_dois_bytes& t, const std::vector<std::string>& pedacos,
+                        std::size_t validos_com_equivalente, std::size_t validos,
+                        unsigned semente) {
+  std::mt19937 sorteio(semente);
+  for (int caso = 0; caso < 3000; ++caso) {
+    std::string texto;
+    const std::size_t quantos = sorteio() % 200;
+    // Quase sempre caracteres com equivalente; de vez em quando um sem, ou
+    // um inválido.
+    for (std::size_t k = 0; k < quantos; ++k) {
+      const unsigned dado = sorteio() % 1000;
+      const std::size_t qual = dado < 990   ? sorteio() % validos_com_equivalente
+                               : dado < 995 ? sorteio() % validos
+                                            : sorteio() % pedacos.size();
+      texto += pedacos[qual];
+    }
+    std::string esperado = texto;
+    const auto d = utf8::decodificar_no_lugar(esperado.data(), esperado.size());
+    std::optional<pagina_codigo::sem_equivalente> faltante;
+    if (!d.erro) {
+      faltante = pagina_codigo::procurar_com_tabela_dois_bytes(t, {esperado.data(), d.tamanho});
+    }
+    std::string dados = texto;
+    const auto r =
+        pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(t, dados.data(), dados.size());
+    ASSERT_EQ(r.decodificacao.tamanho, d.tamanho) << caso;
+    ASSERT_EQ(dados.substr(0, d.tamanho), esperado.substr(0, d.tamanho)) << caso;
+    ASSERT_EQ(r.decodificacao.erro.has_value(), d.erro.has_value()) << caso;
+    if (d.erro) {
+      ASSERT_EQ(r.decodificacao.erro->deslocamento, d.erro->deslocamento) << caso;
+      ASSERT_EQ(r.decodificacao.erro->tipo, d.erro->tipo) << caso;
+    }
+    ASSERT_EQ(r.faltante.has_value(), faltante.has_value()) << caso;
+    if (faltante) {
+      ASSERT_EQ(r.faltante->deslocamento, faltante->deslocamento) << caso;
+      ASSERT_EQ(r.faltante->ponto_codigo, faltante->ponto_codigo) << caso;
+    }
+    // A conversão do pedaço numa passagem: o mesmo resultado, os bytes da
+    // codificação só sem falha, e numa falha o texto decodificado como o da
+    // decodificação (a linha e a coluna saem dele).
+    std::string pedaco = texto;
+    std::string bytes;
+    const auto c = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
+        t, pedaco.data(), pedaco.size(), [&](std::string_view b) { bytes += b; });
+    ASSERT_EQ(c.decodificacao.tamanho, d.tamanho) << caso;
+    ASSERT_EQ(c.decodificacao.erro.has_value(), d.erro.has_value()) << caso;
+    if (d.erro) {
+      ASSERT_EQ(c.decodificacao.erro->deslocamento, d.erro->deslocamento) << caso;
+      ASSERT_EQ(c.decodificacao.erro->tipo, d.erro->tipo) << caso;
+    }
+    ASSERT_EQ(c.faltante.has_value(), faltante.has_value()) << caso;
+    if (faltante) {
+      ASSERT_EQ(c.faltante->deslocamento, faltante->deslocamento) << caso;
+    }
+    if (d.erro || faltante) {
+      ASSERT_EQ(bytes, "") << caso;
+      ASSERT_EQ(pedaco.substr(0, d.tamanho), esperado.substr(0, d.tamanho)) << caso;
+    } else {
+      ASSERT_EQ(bytes, codificar(t, esperado.substr(0, d.tamanho))) << caso;
+    }
+  }
 }
 
 const tabela_dois_bytes& sintetica() {
@@ -168,89 +238,31 @@ TEST_P(dois_bytes_com, decodificacao_com_procura_igual_a_das_duas_passagens) {
   // fazem o texto andar no lugar: o resultado é o da decodificação seguida
   // da procura. Entre os inválidos, os que só a faixa estreita do segundo
   // byte recusa: E0 83 A9 seria é, e ED A0 80 um substituto.
-  const std::string pedacos[] = {"\xE3\x81\x82",
-                                 "\xE4\xB8\x80",
-                                 "\xE4\xB8\x81",
-                                 "\xEF\xBD\xA1",
-                                 "\xE0\xB8\x81",
-                                 "\xED\x95\x9C",
-                                 "\xEF\xBF\xBF",
-                                 "\xC3\xA9",
-                                 "\xD0\x90",
-                                 "a",
-                                 "\n",
-                                 "\r",
-                                 "\r\n",
-                                 "0123456789",
-                                 "\xE3\x81\x83",
-                                 "\xC3\xA8",
-                                 "\xF0\x9F\x98\x80",
-                                 "\xE0\x83\xA9",
-                                 "\xED\xA0\x80",
-                                 "\xE3\x81",
-                                 "\x80",
-                                 "\xFF"};
+  const std::vector<std::string> pedacos = {"\xE3\x81\x82",
+                                            "\xE4\xB8\x80",
+                                            "\xE4\xB8\x81",
+                                            "\xEF\xBD\xA1",
+                                            "\xE0\xB8\x81",
+                                            "\xED\x95\x9C",
+                                            "\xEF\xBF\xBF",
+                                            "\xC3\xA9",
+                                            "\xD0\x90",
+                                            "a",
+                                            "\n",
+                                            "\r",
+                                            "\r\n",
+                                            "0123456789",
+                                            "\xE3\x81\x83",
+                                            "\xC3\xA8",
+                                            "\xF0\x9F\x98\x80",
+                                            "\xE0\x83\xA9",
+                                            "\xED\xA0\x80",
+                                            "\xE3\x81",
+                                            "\x80",
+                                            "\xFF"};
   constexpr std::size_t validos_com_equivalente = 14;  // os primeiros
   constexpr std::size_t validos = 17;
-  std::mt19937 sorteio(42);
-  for (int caso = 0; caso < 3000; ++caso) {
-    std::string texto;
-    const std::size_t quantos = sorteio() % 200;
-    // Quase sempre caracteres com equivalente; de vez em quando um sem, ou
-    // um inválido.
-    for (std::size_t k = 0; k < quantos; ++k) {
-      const unsigned dado = sorteio() % 1000;
-      const std::size_t qual = dado < 990   ? sorteio() % validos_com_equivalente
-                               : dado < 995 ? sorteio() % validos
-                                            : sorteio() % std::size(pedacos);
-      texto += pedacos[qual];
-    }
-    std::string esperado = texto;
-    const auto d = utf8::decodificar_no_lugar(esperado.data(), esperado.size());
-    std::optional<pagina_codigo::sem_equivalente> faltante;
-    if (!d.erro) {
-      faltante =
-          pagina_codigo::procurar_com_tabela_dois_bytes(sintetica(), {esperado.data(), d.tamanho});
-    }
-    std::string dados = texto;
-    const auto r = pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(
-        sintetica(), dados.data(), dados.size());
-    ASSERT_EQ(r.decodificacao.tamanho, d.tamanho) << caso;
-    ASSERT_EQ(dados.substr(0, d.tamanho), esperado.substr(0, d.tamanho)) << caso;
-    ASSERT_EQ(r.decodificacao.erro.has_value(), d.erro.has_value()) << caso;
-    if (d.erro) {
-      ASSERT_EQ(r.decodificacao.erro->deslocamento, d.erro->deslocamento) << caso;
-      ASSERT_EQ(r.decodificacao.erro->tipo, d.erro->tipo) << caso;
-    }
-    ASSERT_EQ(r.faltante.has_value(), faltante.has_value()) << caso;
-    if (faltante) {
-      ASSERT_EQ(r.faltante->deslocamento, faltante->deslocamento) << caso;
-      ASSERT_EQ(r.faltante->ponto_codigo, faltante->ponto_codigo) << caso;
-    }
-    // A conversão do pedaço numa passagem: o mesmo resultado, os bytes da
-    // codificação só sem falha, e numa falha o texto decodificado como o da
-    // decodificação (a linha e a coluna saem dele).
-    std::string pedaco = texto;
-    std::string bytes;
-    const auto c = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
-        sintetica(), pedaco.data(), pedaco.size(), [&](std::string_view b) { bytes += b; });
-    ASSERT_EQ(c.decodificacao.tamanho, d.tamanho) << caso;
-    ASSERT_EQ(c.decodificacao.erro.has_value(), d.erro.has_value()) << caso;
-    if (d.erro) {
-      ASSERT_EQ(c.decodificacao.erro->deslocamento, d.erro->deslocamento) << caso;
-      ASSERT_EQ(c.decodificacao.erro->tipo, d.erro->tipo) << caso;
-    }
-    ASSERT_EQ(c.faltante.has_value(), faltante.has_value()) << caso;
-    if (faltante) {
-      ASSERT_EQ(c.faltante->deslocamento, faltante->deslocamento) << caso;
-    }
-    if (d.erro || faltante) {
-      ASSERT_EQ(bytes, "") << caso;
-      ASSERT_EQ(pedaco.substr(0, d.tamanho), esperado.substr(0, d.tamanho)) << caso;
-    } else {
-      ASSERT_EQ(bytes, codificar(sintetica(), esperado.substr(0, d.tamanho))) << caso;
-    }
-  }
+  sortear_e_comparar(sintetica(), pedacos, validos_com_equivalente, validos, 42);
 }
 
 TEST_P(dois_bytes_com, texto_aleatorio_longo) {
@@ -306,61 +318,6 @@ TEST(copia_com_crlf, cada_lf_vira_cr_lf) {
   }
 }
 
-// A cp932 inteira, como os codecs do Python a dão.
-struct cp932 {
-  bool iniciais[256] = {};
-  std::map<std::string, char16_t> decodificados;
-  std::map<char16_t, std::string> codificados;
-  std::unique_ptr<tabela_dois_bytes> tabela;
-
-  cp932() {
-    std::ifstream f(UTF8_PARA_ANSI_CP932);
-    std::string tipo, a, b;
-    const auto bytes = [](const std::string& hex) {
-      std::string r;
-      for (std::size_t k = 0; k < hex.size(); k += 2) {
-        r += static_cast<char>(std::stoul(hex.substr(k, 2), nullptr, 16));
-      }
-      return r;
-    };
-    while (f >> tipo) {
-      if (tipo == "i") {
-        f >> a;
-        iniciais[std::stoul(a, nullptr, 16)] = true;
-      } else if (tipo == "d") {
-        f >> a >> b;
-        decodificados[bytes(a)] = static_cast<char16_t>(std::stoul(b, nullptr, 16));
-      } else {
-        f >> a >> b;
-        codificados[static_cast<char16_t>(std::stoul(a, nullptr, 16))] = bytes(b);
-      }
-    }
-    tabela = pagina_codigo::construir_tabela_dois_bytes(
-        iniciais,
-        [&](const unsigned char* s, std::size_t n) -> std::optional<char16_t> {
-          const auto e = decodificados.find(std::string(reinterpret_cast<const char*>(s), n));
-          if (e == decodificados.end()) return std::nullopt;
-          return e->second;
-        },
-        [&](char16_t c, unsigned char* s) -> std::size_t {
-          const auto e = codificados.find(c);
-          if (e == codificados.end()) return 0;
-          std::memcpy(s, e->second.data(), e->second.size());
-          return e->second.size();
-        });
-  }
-
-  // Os bytes do caractere se ele vai e volta exatamente pelos codecs; senão
-  // nada.
-  std::optional<std::string> exato(char16_t c) const {
-    const auto e = codificados.find(c);
-    if (e == codificados.end()) return std::nullopt;
-    const auto d = decodificados.find(e->second);
-    if (d == decodificados.end() || d->second != c) return std::nullopt;
-    return e->second;
-  }
-};
-
 const cp932& pagina_932() {
   static const cp932 p;
   return p;
@@ -413,5 +370,154 @@ TEST_P(cp932_com, todos_os_caracteres_como_os_codecs) {
   EXPECT_EQ(r->deslocamento, texto.size());
   EXPECT_EQ(r->ponto_codigo, U'\u2016');
 }
+
+TEST_P(cp932_com, conversao_numa_passagem_igual_a_das_duas) {
+  // Como na página sintética, com o texto em japonês: kanji e kana (três
+  // bytes em UTF-8, dois na página), katakana de meia largura (três e um),
+  // letras de dois bytes em UTF-8, e raros sem equivalente ou inválidos.
+  const std::vector<std::string> pedacos = {"あ",          "漢",
+                                            "字",          "、",
+                                            "ｱ",           "｡",
+                                            "ﾟ",           "§",
+                                            "α",           "Ж",
+                                            "a",           "\n",
+                                            "\r",          "\r\n",
+                                            "0123456789",  "€",
+                                            "é",           "\xF0\x9F\x98\x80",
+                                            "\xE3\x81",    "\x80",
+                                            "\xFF",        "\xE0\x83\xA9",
+                                            "\xED\xA0\x80"};
+  sortear_e_comparar(*pagina_932().tabela, pedacos, 15, 18, 932);
+}
+
+// A AVX-512 tem o laço em blocos das páginas de dois bytes: sem ele o caminho
+// rápido sumiria calado.
+TEST(laco_dois_bytes, avx512_tem) {
+  for (const implementacao::funcoes* f : implementacao::disponiveis()) {
+    if (std::string_view(f->identificador) == "avx512") {
+      EXPECT_NE(f->converter_dois_bytes, nullptr);
+    }
+  }
+}
+
+// O laço em blocos sozinho, na página sintética, sobre uma janela de 64
+// bytes: `fim` nos bytes de `onde` em diante, ASCII antes, e depois o que
+// não basta para outra janela. Ele avança até onde se espera (o fim da
+// janela, o corte antes de um caractere ou de um CR que passa dela, ou nada
+// quando a janela tem o que ele não converte), e o que avançou sai como o
+// caminho exato o dá.
+struct janela {
+  const char* nome;
+  std::size_t onde;
+  std::string fim;
+  std::size_t avanca;
+};
+
+const janela janelas[] = {
+    {"tres_bytes_no_fim", 61, "あ", 64},
+    {"tres_bytes_cortado_em_62", 62, "あ", 62},
+    {"tres_bytes_cortado_em_63", 63, "あ", 63},
+    {"meia_largura_no_fim", 61, "｡", 64},
+    {"meia_largura_cortado", 62, "｡", 62},
+    {"dois_bytes_no_fim", 62, "é", 64},
+    {"dois_bytes_cortado", 63, "é", 63},
+    {"segundo_byte_como_lf", 62, "А", 64},  // 82 0A: o 0A não é um fim de linha
+    {"inicial_e0", 61, "ก", 64},
+    {"inicial_ed", 61, "한", 64},
+    {"o_ultimo_do_plano_basico", 61, "\xEF\xBF\xBF", 64},
+    {"cr_lf_no_fim", 62, "\r\n", 64},
+    {"cr_no_ultimo_byte", 63, "\r\n", 63},
+    {"cr_sozinho_no_fim", 62, "\rx", 64},
+    {"cr_sozinho_no_ultimo_byte", 63, "\rx", 63},
+    {"cr_cr_lf", 62, "\r\r\n", 63},
+    {"lf_no_ultimo_byte", 63, "\n", 64},
+    {"lf_no_primeiro_byte", 0, "\nあ", 64},
+    {"cr_antes_de_tres_bytes_cortado", 61, "\rあ", 62},
+    {"sem_equivalente", 30, "ぃ", 0},
+    {"sem_equivalente_no_fim", 61, "ぃ", 0},
+    {"sem_equivalente_cortado", 62, "ぃ", 62},
+    {"sem_equivalente_de_dois_bytes", 10, "è", 0},
+    {"quatro_bytes", 20, "\xF0\x9F\x98\x80", 0},
+    {"quatro_bytes_cortado", 62, "\xF0\x9F\x98\x80", 0},
+    {"continuacao_no_primeiro_byte", 0, "\xA9", 0},
+    {"continuacao_a_mais", 20, "あ\x81", 0},
+    {"ff", 40, "\xFF", 0},
+    {"ff_no_ultimo_byte", 63, "\xFF", 0},
+    {"sobrelonga_c0", 10, "\xC0\xAF", 0},
+    {"sobrelonga_de_tres", 61, "\xE0\x83\xA9", 0},
+    {"substituto", 61, "\xED\xA0\x80", 0},
+    {"dois_bytes_sem_continuacao_antes_de_cr", 62, "\xC3\r\n", 0},
+    {"tres_bytes_sem_continuacao_antes_de_cr", 61, "\xE3\x81\r\n", 0},
+    {"tres_bytes_sem_continuacao_no_fim", 61, "\xE3\x81x", 0},
+};
+
+void PrintTo(const janela& c, std::ostream* os) { *os << c.nome; }
+
+// Cheias de caracteres: 21 de três bytes e um ASCII, 32 de dois bytes (o
+// máximo de consultas numa janela), e uma mistura.
+std::string repetir(std::string_view s, std::size_t vezes) {
+  std::string r;
+  for (std::size_t k = 0; k < vezes; ++k) r += s;
+  return r;
+}
+
+const janela cheias[] = {
+    {"vinte_e_um_de_tres_bytes", 0, repetir("あ", 21) + "a", 64},
+    {"trinta_e_dois_de_dois_bytes", 0, repetir("é", 32), 64},
+    {"trinta_e_dois_de_dois_bytes_na_pagina", 0, repetir("А", 32), 64},
+    {"mistura", 0, repetir("一é｡\r\n", 6) + "ab\n\n", 64},
+};
+
+using laco_dois_bytes = com_implementacao<janela>;
+
+TEST_P(laco_dois_bytes, janela_de_64_bytes) {
+  const janela& c = caso();
+  const implementacao::funcoes& f = implementacao::atual();
+  std::string texto = std::string(c.onde, 'a') + c.fim;
+  texto += std::string(100 - texto.size(), 'b');
+  const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
+  std::vector<unsigned char> saida(2 * texto.size() + 256);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::size_t k = 0;
+  f.converter_dois_bytes(sintetica(), p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
+  ASSERT_EQ(i, c.avanca);
+  std::string decodificado = texto.substr(0, i);
+  const auto d = utf8::decodificar_no_lugar(decodificado.data(), decodificado.size());
+  ASSERT_FALSE(d.erro.has_value());
+  EXPECT_EQ(j, d.tamanho);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(saida.data()), k),
+            codificar(sintetica(), decodificado.substr(0, d.tamanho)));
+  // O pedaço inteiro, com o resto pelo exame um a um, como nas duas
+  // passagens.
+  std::string pedaco = texto;
+  std::string bytes;
+  const auto r = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
+      sintetica(), pedaco.data(), pedaco.size(), [&](std::string_view b) { bytes += b; });
+  std::string esperado = texto;
+  const auto e = pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(
+      sintetica(), esperado.data(), esperado.size());
+  ASSERT_EQ(r.decodificacao.tamanho, e.decodificacao.tamanho);
+  ASSERT_EQ(r.decodificacao.erro.has_value(), e.decodificacao.erro.has_value());
+  if (e.decodificacao.erro) {
+    EXPECT_EQ(r.decodificacao.erro->deslocamento, e.decodificacao.erro->deslocamento);
+  }
+  ASSERT_EQ(r.faltante.has_value(), e.faltante.has_value());
+  if (e.faltante) {
+    EXPECT_EQ(r.faltante->deslocamento, e.faltante->deslocamento);
+  }
+  if (!e.decodificacao.erro && !e.faltante) {
+    EXPECT_EQ(bytes, codificar(sintetica(), esperado.substr(0, e.decodificacao.tamanho)));
+  }
+}
+
+// Sem a implementação no processador, nenhum caso.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(laco_dois_bytes);
+INSTANTIATE_TEST_SUITE_P(laco, laco_dois_bytes,
+                         testing::Combine(so_implementacao("avx512"), testing::ValuesIn(janelas)),
+                         nome_implementacao());
+INSTANTIATE_TEST_SUITE_P(cheias, laco_dois_bytes,
+                         testing::Combine(so_implementacao("avx512"), testing::ValuesIn(cheias)),
+                         nome_implementacao());
 
 }  // namespace

@@ -336,10 +336,18 @@ texto_conferido converter_pedaco_com_tabela_dois_bytes(
   // bytes, dois), e cada volta grava no máximo oito adiante.
   if (n > (sizeof saida - 8) / 2) return em_duas_passagens();
   const auto* p = reinterpret_cast<const unsigned char*>(dados);
+  // O laço em blocos, se a implementação tem: ele converte o caso comum, e
+  // daqui sai um caractere (ou um fim de linha, ou oito bytes ASCII, ou
+  // quatro caracteres de três bytes) antes de voltar a ele.
+  const auto laco = implementacao::atual().converter_dois_bytes;
   std::size_t i = 0;
   std::size_t j = 0;  // o tamanho do texto normalizado até i
   std::size_t k = 0;
   while (i < n) {
+    if (laco != nullptr) {
+      laco(t, p, n, &i, &j, saida, sizeof saida, &k);
+      if (i >= n) break;
+    }
     const unsigned c = p[i];
     if (c < 0x80) {
       // Oito bytes ASCII sem fim de linha de uma vez; senão um.
@@ -374,6 +382,7 @@ texto_conferido converter_pedaco_com_tabela_dois_bytes(
       i += 12;
       j += 12;
       k += 8;
+      if (laco != nullptr) break;
     }
     if (i != antes) continue;
     // Um caractere de dois ou de três bytes, pela regra de

@@ -7,7 +7,7 @@
 // decodificado acha o mesmo. O trecho antes dele sai codificado com os bytes
 // de cada caractere, cada LF como CR LF; e a cópia de UTF-8 com CR LF dá o
 // texto com cada LF como CR LF. A conversão de um pedaço numa passagem dá o
-// mesmo que as duas.
+// mesmo que as duas, com cada implementação dos laços em blocos.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +71,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
 
   for (const implementacao::funcoes* f : implementacao::disponiveis()) {
     implementacao::usar(*f);
+    // A conversão do pedaço numa passagem, com o laço em blocos desta
+    // implementação: o mesmo resultado, e os bytes só sem falha.
+    {
+      std::string d = bytes;
+      std::string saida;
+      const auto r = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
+          tabela(), d.data(), d.size(), [&](std::string_view b) { saida += b; });
+      exigir(r.decodificacao.erro.has_value() == esperado.falha.has_value());
+      exigir(r.decodificacao.tamanho == normalizado.size());
+      exigir(d.compare(0, normalizado.size(), normalizado) == 0 || (!esperado.falha && !faltante));
+      if (esperado.falha) {
+        exigir(r.decodificacao.erro->deslocamento == esperado.falha->deslocamento);
+        exigir(r.decodificacao.erro->tipo == esperado.falha->tipo);
+      } else {
+        exigir(r.faltante.has_value() == faltante.has_value());
+        if (faltante) exigir(r.faltante->deslocamento == faltante->deslocamento);
+      }
+      exigir(saida == (esperado.falha || faltante ? std::string() : codificado));
+    }
+
     std::string d = bytes;
     const auto r =
         pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(tabela(), d.data(), d.size());
@@ -98,26 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
         std::string_view(normalizado)
             .substr(0, faltante ? faltante->deslocamento : std::string::npos);
     exigir(codificar(conferido) == codificado);
-  }
-
-  // A conversão do pedaço numa passagem: o mesmo resultado, e os bytes só
-  // sem falha.
-  {
-    std::string d = bytes;
-    std::string saida;
-    const auto r = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
-        tabela(), d.data(), d.size(), [&](std::string_view b) { saida += b; });
-    exigir(r.decodificacao.erro.has_value() == esperado.falha.has_value());
-    exigir(r.decodificacao.tamanho == normalizado.size());
-    exigir(d.compare(0, normalizado.size(), normalizado) == 0 || (!esperado.falha && !faltante));
-    if (esperado.falha) {
-      exigir(r.decodificacao.erro->deslocamento == esperado.falha->deslocamento);
-      exigir(r.decodificacao.erro->tipo == esperado.falha->tipo);
-    } else {
-      exigir(r.faltante.has_value() == faltante.has_value());
-      if (faltante) exigir(r.faltante->deslocamento == faltante->deslocamento);
-    }
-    exigir(saida == (esperado.falha || faltante ? std::string() : codificado));
   }
 
   std::string copia;

@@ -793,6 +793,7 @@ extern const funcoes avx2 = {
     codificar_avx2,
     3 * ops_avx2::W,
     converter_avx2,
+    nullptr,
 };
 
 }  // namespace implementacao

@@ -648,13 +648,164 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
   *pk = k;
 }
 
+// Das consultas, os dois bytes de cada caractere, um depois do outro: os
+// bytes 2 e 3 da palavra de 32 bits m (16 em cada registrador).
+constexpr indices bytes_da_consulta = montar([](int k) { return 4 * (k / 2) + 2 + k % 2; });
+
+// Um vetor constante guardado num registrador por todo o laço: sem isto o
+// compilador o refaz a cada volta a partir de um registrador geral, numa
+// instrução que disputa com as permutações e as compactações a mesma porta
+// do processador.
+inline __m512i fixo(__m512i x) {
+  __asm__("" : "+v"(x));
+  return x;
+}
+
+// Seleção de bits: onde `quais` tem 1, de x; senão de y.
+inline __m512i escolher(__m512i quais, __m512i x, __m512i y) {
+  return _mm512_ternarylogic_epi32(quais, x, y, 0xCA);
+}
+
+// A conversão numa passagem com uma tabela de dois bytes
+// (implementacao::funcoes::converter_dois_bytes). Cada janela de 64 bytes vai
+// até o último caractere que cabe inteiro nela (e antes de um CR no último
+// byte, que pede o seguinte): as iniciais de dois e de três bytes são
+// validadas pelas continuações que pedem, e de cada caractere sai o ponto de
+// código, montado na posição da inicial. Os pontos são compactados (até 32
+// por janela) e consultados na tabela de 16 em 16 numa leitura espalhada; os
+// bytes da página voltam às posições das iniciais (o primeiro) e do byte
+// seguinte (o segundo, se há), e a compactação final junta o ASCII e esses
+// bytes na ordem do texto. Os fins de linha saem como em converter_avx512, e
+// um CR sem LF depois vira LF com o seu CR.
+void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, const unsigned char* p,
+                                 std::size_t n, std::size_t* pi, std::size_t* pj, unsigned char* s,
+                                 std::size_t capacidade, std::size_t* pk) {
+  std::size_t i = *pi;
+  std::size_t j = *pj;
+  std::size_t k = *pk;
+  const __m512i da_consulta = carregar_indices(bytes_da_consulta);
+  const __m512i seguinte = carregar_indices(um_antes);
+  const __m512i c0s = fixo(_mm512_set1_epi8(static_cast<char>(0xC0)));
+  const __m512i f0s = fixo(_mm512_set1_epi8(static_cast<char>(0xF0)));
+  const __m512i lfs = fixo(_mm512_set1_epi8('\n'));
+  const __m512i oitos = fixo(_mm512_set1_epi8(0x08));
+  const __m512i setes = fixo(_mm512_set1_epi8(0x07));
+  const __m512i d8s = fixo(_mm512_set1_epi8(static_cast<char>(0xD8)));
+  const __m512i uns = fixo(_mm512_set1_epi32(1));
+  // Os dois bytes seguintes a cada um, lidos da memória: a janela precisa de
+  // 66 bytes.
+  while (n - i >= 66 && capacidade - k >= 128) {
+    const unsigned char* q = p + i;
+    const __m512i v = B::carregar(q);
+    const __m512i depois1 = B::carregar(q + 1);
+    const __m512i depois2 = B::carregar(q + 2);
+    const mascara altos = B::altos(v);
+    const mascara cont = continuacoes(v);
+    const mascara de_dois = B::entre(v, 0xC2, 0xDF);
+    const mascara de_tres = B::entre(v, 0xE0, 0xEF);
+    const mascara cr = B::iguais(v, '\r');
+    const mascara lf = B::iguais(v, '\n');
+    // Onde a janela acaba: na inicial de um caractere que passa dela (de
+    // três bytes no byte 62 ou 63, de dois no 63), ou no CR do último byte.
+    // Sempre depois do byte 61: a janela avança. Pelos dois últimos bytes,
+    // lidos à parte e sem desvio: o começo da janela seguinte só depende
+    // deles, não das comparações do bloco.
+    const unsigned penultimo = q[62];
+    const unsigned ultimo = q[63];
+    const std::size_t corta_62 = (penultimo & 0xF0) == 0xE0;
+    const std::size_t corta_63 = (ultimo - 0xC2 <= 0xEF - 0xC2) | (ultimo == '\r');
+    const std::size_t tamanho = 64 - corta_63 - corta_62 * (2 - corta_63);
+    const mascara dentro = _bzhi_u64(~mascara{0}, static_cast<unsigned>(tamanho));
+    // C0, C1 e F0..FF (quatro bytes ou inválidos), continuações fora do
+    // lugar ou que faltam, e a faixa estreita depois de E0 (A0..BF) e de ED
+    // (80..9F), como em utf8::decodificar_um: pelo byte alto do ponto de
+    // código de três bytes (abaixo de 08 é sobrelongo, de D8 a DF um
+    // substituto), duas comparações em vez de quatro.
+    const mascara pedidas = (de_dois << 1) | (de_tres << 1) | (de_tres << 2);
+    const __m512i alto_tres = escolher(f0s, _mm512_slli_epi16(v, 4), _mm512_srli_epi16(depois1, 2));
+    const mascara estreitas =
+        _mm512_mask_cmplt_epu8_mask(de_tres, alto_tres, oitos) |
+        _mm512_mask_cmple_epu8_mask(de_tres, _mm512_sub_epi8(alto_tres, d8s), setes);
+    // Conferidos: a janela até o corte e as continuações que as iniciais
+    // dela pedem (um CR no último byte pode estar no lugar de uma).
+    const mascara iniciais = (de_dois | de_tres) & dentro;
+    const mascara conferidos = dentro | (iniciais << 1) | ((de_tres & dentro) << 2);
+    const mascara erros =
+        ((altos & ~(cont | de_dois | de_tres)) | (cont ^ pedidas) | estreitas) & conferidos;
+    if (erros != 0) break;
+    mascara saem = (~altos & dentro) | iniciais;
+    __m512i bytes = v;
+    if (iniciais != 0) {
+      // O ponto de código na posição da inicial: o byte baixo, os dois bits
+      // baixos de um byte e os seis de outro (nos de dois bytes, a inicial e
+      // a continuação; nos de três, as duas continuações); o alto, os quatro
+      // bits da inicial e quatro da primeira continuação, ou os três bits
+      // altos de um de dois bytes.
+      const __m512i a = _mm512_mask_mov_epi8(depois1, de_dois, v);
+      const __m512i b = _mm512_mask_mov_epi8(depois2, de_dois, depois1);
+      const __m512i byte_baixo = escolher(c0s, _mm512_slli_epi16(a, 6), b);
+      const __m512i alto_dois = _mm512_and_si512(_mm512_srli_epi16(v, 2), setes);
+      const __m512i byte_alto = _mm512_mask_mov_epi8(alto_tres, de_dois, alto_dois);
+      // O byte baixo na inicial e o alto no byte seguinte: numa compactação
+      // só, os pontos ficam em palavras de 16 bits.
+      const mascara pares = iniciais | (iniciais << 1);
+      const __m512i pontos = _mm512_maskz_compress_epi8(
+          pares, _mm512_mask_mov_epi8(byte_baixo, iniciais << 1, permutar(seguinte, byte_alto)));
+      // Cada consulta lê a entrada de antes e a do caractere (a parte alta):
+      // nenhum caractere aqui é menor que U+0080, e a leitura nunca passa do
+      // fim da tabela. (As extrações com máscara evitam o falso aviso do
+      // GCC 12.)
+      const std::size_t quantos = contar(iniciais);
+      const __m512i pontos0 = _mm512_sub_epi32(
+          _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm512_maskz_extracti64x4_epi64(0xF, pontos, 0)),
+          uns);
+      const __mmask16 lidos0 = static_cast<__mmask16>(quantos >= 16 ? 0xFFFF : (1u << quantos) - 1);
+      const __m512i consulta0 =
+          _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lidos0, pontos0, t.bytes_de, 2);
+      __m512i consulta1 = _mm512_setzero_si512();
+      if (quantos > 16) {
+        const __m512i pontos1 = _mm512_sub_epi32(
+            _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm512_maskz_extracti64x4_epi64(0xF, pontos, 1)),
+            uns);
+        const __mmask16 lidos1 = static_cast<__mmask16>((1u << (quantos - 16)) - 1);
+        consulta1 =
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lidos1, pontos1, t.bytes_de, 2);
+      }
+      // Os dois bytes de cada caractere voltam, numa expansão, à inicial e
+      // ao byte seguinte. Sem equivalente: o primeiro byte 0 (nenhum
+      // caractere daqui sai num byte ASCII, e o de um par nunca é 0).
+      bytes = _mm512_mask_expand_epi8(bytes, pares,
+                                      _mm512_permutex2var_epi8(consulta0, da_consulta, consulta1));
+      if (_mm512_mask_testn_epi8_mask(iniciais, bytes, bytes) != 0) break;
+      saem |= _mm512_mask_test_epi8_mask(iniciais << 1, bytes, bytes);
+    }
+    // Os fins de linha: um CR LF sai como está; um LF isolado ganha o seu
+    // CR; um CR sem LF depois vira LF, e ganha também o seu CR.
+    const mascara cr_lf = cr & (lf >> 1);
+    const mascara cr_sozinho = cr & ~cr_lf & dentro;
+    const mascara com_cr = (lf & ~(cr << 1) & dentro) | cr_sozinho;
+    if (com_cr == 0) {
+      B::guardar(s + k, _mm512_maskz_compress_epi8(saem, bytes));
+      k += contar(saem);
+    } else {
+      bytes = _mm512_mask_mov_epi8(bytes, cr_sozinho, lfs);
+      k += guardar_com_crs(s + k, bytes, saem, com_cr);
+    }
+    j += tamanho - contar(cr_lf & dentro);
+    i += tamanho;
+  }
+  *pi = i;
+  *pj = j;
+  *pk = k;
+}
+
 }  // namespace
 
 namespace implementacao {
 
 extern const funcoes avx512 = {
-    "AVX-512",        "avx512", decodificar_sozinho, decodificar_com_procura, procurar_avx512,
-    codificar_avx512, 128,      converter_avx512,
+    "AVX-512",        "avx512", decodificar_sozinho, decodificar_com_procura,     procurar_avx512,
+    codificar_avx512, 128,      converter_avx512,    converter_dois_bytes_avx512,
 };
 
 }  // namespace implementacao

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "texto/tabela_dois_bytes.hpp"
 #include "texto/tabela_um_byte.hpp"
 
 namespace implementacao {
@@ -59,6 +60,20 @@ struct funcoes {
   void (*converter)(const pagina_codigo::tabela& t, const unsigned char* d, std::size_t n,
                     std::size_t* i, std::size_t* j, unsigned char* saida, std::size_t capacidade,
                     std::size_t* k);
+
+  // A mesma conversão numa passagem com uma tabela de dois bytes (páginas
+  // 932, 936, 949 e 950): de d[*i] (início de um caractere e nunca logo
+  // depois de um CR) para os bytes da página, cada LF isolado e cada CR sem
+  // LF depois como CR LF, cada CR LF como está. Avança *i por blocos inteiros
+  // de caracteres de um, dois e três bytes válidos e com equivalente (um
+  // caractere ou um CR no fim do bloco fica para o seguinte); para antes do
+  // bloco que tem qualquer outra coisa (um erro, um caractere de quatro
+  // bytes, um sem equivalente), perto do fim do texto e onde sobram menos de
+  // margem_saida bytes em saida. Avança *j pelos bytes do texto normalizado
+  // e *k pelos gravados. Nulo numa implementação que não tem esse laço.
+  void (*converter_dois_bytes)(const pagina_codigo::tabela_dois_bytes& t, const unsigned char* d,
+                               std::size_t n, std::size_t* i, std::size_t* j, unsigned char* saida,
+                               std::size_t capacidade, std::size_t* k);
 };
 
 // A implementação em uso: a melhor que o processador tem, salvo usar().

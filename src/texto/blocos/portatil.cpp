@@ -46,6 +46,7 @@ extern const funcoes portatil = {
     codificar<ops_portatil>,
     3 * ops_portatil::W,
     nullptr,
+    nullptr,
 };
 
 }  // namespace implementacao

@@ -42,6 +42,7 @@ extern const funcoes sse2 = {
     codificar<ops_sse2>,
     3 * ops_sse2::W,
     nullptr,
+    nullptr,
 };
 
 }  // namespace implementacao
