@@ -8,7 +8,10 @@ Cada caso é uma pasta de trabalho com a sua "entrada" e a sua "saida":
   dobro/     o mesmo texto duas vezes (512 MiB), para ver se o custo cresce
              em linha reta com o tamanho;
   pequenos/  20 000 arquivos de 200 B a 4 KiB, com LF ou CR LF;
-  denso/     64 MiB cheios de caracteres de dois e três bytes.
+  denso/     64 MiB cheios de caracteres de dois e três bytes;
+  japones/   128 MiB de japonês com CR LF (kanji, kana, katakana de meia
+             largura, pontuação e um pouco de ASCII), todo caractere com
+             equivalente na página 932: o caso do .exe sob o Wine com ela.
 
 O texto é português com cerca de 8 % de bytes fora do ASCII, e todo
 caractere tem equivalente em windows-1252. Um corpus já gerado pela mesma
@@ -122,6 +125,33 @@ def texto_denso(aleatorio: random.Random, tamanho: int) -> bytes:
     return texto_de_tamanho(aleatorio, linhas, tamanho, b"\n")
 
 
+PALAVRAS_JAPONESAS = """
+東京 大阪 日本 天気 晴れ 雨 漢字 仮名 文章 変換 文字 番号 会社 学校 先生 学生
+電話 時間 今日 明日 昨日 午前 午後 週末 毎日 仕事 会議 資料 説明 確認 連絡
+です ます した ません でした ください これ それ あれ どこ だれ なに ひらがな
+カタカナ テキスト ファイル フォルダ データ システム プログラム メール サーバ
+ｶﾀｶﾅ ﾃｷｽﾄ ﾃﾞｰﾀ ﾌｧｲﾙ ｼｽﾃﾑ
+UTF-8 Windows 2026年 12月 16日 100円 ID OK
+""".split()
+
+SINAIS_JAPONESES = ["、", "。", "「", "」", "・", "（", "）", "！", "？", "｡", "､"]
+
+
+def texto_japones(aleatorio: random.Random, tamanho: int) -> bytes:
+    """Linhas de palavras japonesas e pontuação, com CR LF."""
+    linhas = []
+    for _ in range(20000):
+        partes = []
+        for _ in range(aleatorio.randint(4, 30)):
+            partes.append(aleatorio.choice(PALAVRAS_JAPONESAS))
+            if aleatorio.random() < 0.3:
+                partes.append(aleatorio.choice(SINAIS_JAPONESES))
+        linha = "".join(partes)
+        linha.encode("cp932")  # todo caractere tem equivalente
+        linhas.append(linha.encode("utf-8"))
+    return texto_de_tamanho(aleatorio, linhas, tamanho, b"\r\n")
+
+
 def fracao_nao_ascii(dados: bytes) -> float:
     return len(dados.translate(None, bytes(range(0x80)))) / len(dados)
 
@@ -156,6 +186,11 @@ def gerar(raiz: pathlib.Path) -> None:
     denso = texto_denso(aleatorio, 64 * MIB)
     (preparar_pasta(raiz, "denso") / "denso.txt").write_bytes(denso)
     print(f"denso.txt: {fracao_nao_ascii(denso):.1%} de bytes fora do ASCII")
+    del denso
+
+    japones = texto_japones(aleatorio, 128 * MIB)
+    (preparar_pasta(raiz, "japones") / "japones.txt").write_bytes(japones)
+    print(f"japones.txt: {fracao_nao_ascii(japones):.1%} de bytes fora do ASCII")
 
 
 def main() -> None:

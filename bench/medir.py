@@ -164,13 +164,14 @@ def compilar_windows() -> tuple[pathlib.Path, pathlib.Path] | None:
     return pasta / "utf8_para_ansi.exe", pasta / "bench" / "copia_win32.exe"
 
 
-def ambiente_wine() -> dict[str, str]:
-    """Um prefixo do Wine em build/bench/wine, com a página ANSI 1252 e um servidor de pé."""
+def ambiente_wine(pasta: str = "wine", idioma: str = "pt_BR.UTF-8") -> dict[str, str]:
+    """Um prefixo do Wine em build/bench/<pasta>, com a página ANSI do idioma
+    (1252 em português, 932 em japonês) e um servidor de pé."""
     ambiente = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "WINE"))}
     ambiente.pop("DISPLAY", None)
-    ambiente.update({"WINEPREFIX": str(OBRA / "wine"), "WINEDEBUG": "-all", "LANG": "pt_BR.UTF-8",
+    ambiente.update({"WINEPREFIX": str(OBRA / pasta), "WINEDEBUG": "-all", "LANG": idioma,
                      "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"})
-    (OBRA / "wine").mkdir(exist_ok=True)
+    (OBRA / pasta).mkdir(exist_ok=True)
     rodar(["wineserver", "-p"], env=ambiente)
     rodar(["wine", "wineboot", "-i"], env=ambiente, stdin=subprocess.DEVNULL,
           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -262,6 +263,16 @@ def cronometrar(lista: list[comando], rodadas: int, repouso: float | None,
     return resultado
 
 
+def resumo_esperado_932() -> str:
+    """O resumo (resumo_saida) da saída que a página 932 deve dar ao japonês,
+    que já tem CR LF: o texto pelo codec cp932 do Python."""
+    h = hashlib.sha256()
+    for arquivo in sorted((CORPUS / "japones" / "entrada").iterdir()):
+        h.update(arquivo.name.encode())
+        h.update(arquivo.read_bytes().decode("utf-8").encode("cp932"))
+    return h.hexdigest()
+
+
 def total_entrada(caso: str) -> int:
     return sum(f.stat().st_size for f in (CORPUS / caso / "entrada").iterdir())
 
@@ -298,6 +309,7 @@ TITULOS = {
     "pequenos": "20 000 arquivos de 200 B a 4 KiB, LF ou CR LF, `saida` nova",
     "existentes": "Os mesmos 20 000 arquivos, com as saídas da execução anterior na pasta",
     "denso": "Um arquivo de 64 MiB denso em caracteres de dois e três bytes",
+    "japones": "Um arquivo de 128 MiB em japonês, CR LF, na página 932",
 }
 
 
@@ -439,6 +451,7 @@ def medir_atual(opcoes, inicio, maquina) -> str:
     frio = cronometrar(casos["grande"][:3], opcoes.rodadas, opcoes.repouso, "rodada")
 
     windows = None
+    windows932 = None
     if opcoes.wine:
         print("== Windows sob o Wine, página 1252", file=sys.stderr)
         compilados = compilar_windows()
@@ -448,6 +461,12 @@ def medir_atual(opcoes, inicio, maquina) -> str:
             lista = [comando("conversor", "grande", no_sh(sob_wine(ambiente, exe))),
                      comando("cópia Win32", "grande", no_sh(sob_wine(ambiente, copia)))]
             windows = cronometrar(lista, opcoes.rodadas, None, "rodada")
+            rodar(["wineserver", "-k"], env=ambiente)
+            print("== Windows sob o Wine, página 932", file=sys.stderr)
+            ambiente = ambiente_wine("wine932", "ja_JP.UTF-8")
+            lista = [comando("conversor", "japones", no_sh(sob_wine(ambiente, exe))),
+                     comando("cópia Win32", "japones", no_sh(sob_wine(ambiente, copia)))]
+            windows932 = cronometrar(lista, opcoes.rodadas, None, "rodada")
             rodar(["wineserver", "-k"], env=ambiente)
 
     linhas = [f"Medição de {inicio:%Y-%m-%d %H:%M} UTC, {opcoes.rodadas} rodadas alternadas.", "",
@@ -462,6 +481,11 @@ def medir_atual(opcoes, inicio, maquina) -> str:
         linhas += tabela_tempos(TITULOS["grande"], "grande", windows)
         igual = windows["conversor"].resumo == quente["grande"]["conversor"].resumo
         linhas += [f"Saída do .exe igual à do conversor do Linux: {'sim' if igual else 'NÃO'}.", ""]
+    if windows932 is not None:
+        linhas += ["### O .exe do Windows sob o Wine, página 932, quente", ""]
+        linhas += tabela_tempos(TITULOS["japones"], "japones", windows932)
+        igual = windows932["conversor"].resumo == resumo_esperado_932()
+        linhas += [f"Saída do .exe igual à do codec cp932 do Python: {'sim' if igual else 'NÃO'}.", ""]
 
     nomes = list(dict.fromkeys(n for m in quente.values() for n in m))
     linhas += ["### Memória: pico de cada comando, o maior de todas as execuções medidas (MiB)", "",
@@ -483,6 +507,9 @@ def medir_atual(opcoes, inicio, maquina) -> str:
                           1.15),
                linha_meta("20 000 arquivos, saídas existentes: conversor ÷ piso", e["conversor"],
                           e["piso"], 1.2)]
+    if windows932 is not None:
+        linhas.append(linha_meta("932 sob o Wine, 128 MiB de japonês: .exe ÷ cópia Win32",
+                                 windows932["conversor"], windows932["cópia Win32"], 1.3))
     for rotulo, m in conjuntos:
         pico = max(m["conversor"].picos)
         cumprida = "cumprida" if pico <= LIMITE_MEMORIA_MIB else "**não cumprida**"
