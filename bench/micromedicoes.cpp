@@ -184,15 +184,22 @@ void converter(benchmark::State& estado, const std::string& original) {
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * original.size()));
 }
 
-// A mesma conversão de um pedaço só, sempre o primeiro, que fica no cache
-// entre as voltas: o custo dos laços sem o de trazer o texto da memória, que
-// na medição anterior vem de um texto de 16 MiB.
-void converter_pedaco(benchmark::State& estado, const std::string& original) {
+// O fim do primeiro pedaço de uma leitura: o tamanho dela, recuado até o
+// começo de um caractere e para fora de um CR LF, como a leitura o deixa.
+std::size_t fim_do_primeiro_pedaco(const std::string& original) {
   std::size_t fim = std::min<std::size_t>(tamanhos::pedaco_leitura, original.size());
   while (fim < original.size() && ((static_cast<unsigned char>(original[fim]) & 0xC0) == 0x80 ||
                                    original[fim - 1] == '\r')) {
     --fim;
   }
+  return fim;
+}
+
+// A mesma conversão de um pedaço só, sempre o primeiro, que fica no cache
+// entre as voltas: o custo dos laços sem o de trazer o texto da memória, que
+// na medição anterior vem de um texto de 16 MiB.
+void converter_pedaco(benchmark::State& estado, const std::string& original) {
+  const std::size_t fim = fim_do_primeiro_pedaco(original);
   std::vector<char> area(fim);
   for (auto _ : estado) {
     std::size_t total = 0;
@@ -213,11 +220,7 @@ void converter_pedaco(benchmark::State& estado, const std::string& original) {
 // caminho exato o decodifica no lugar, tirando o CR de cada CR LF): onde não
 // deixa, a medição diz por quê e não dá número.
 void converter_laco(benchmark::State& estado, const std::string& original) {
-  std::size_t fim = std::min<std::size_t>(tamanhos::pedaco_leitura, original.size());
-  while (fim < original.size() && ((static_cast<unsigned char>(original[fim]) & 0xC0) == 0x80 ||
-                                   original[fim - 1] == '\r')) {
-    --fim;
-  }
+  const std::size_t fim = fim_do_primeiro_pedaco(original);
   std::vector<char> area(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(fim));
   const auto converter = [&] {
     std::size_t total = 0;
@@ -253,11 +256,7 @@ std::string japones(std::string_view fim_linha) {
 // Windows), sobre o pedaço no cache: só o custo do laço.
 void converter_pedaco_932(benchmark::State& estado, const std::string& original) {
   static const pagina_codigo_teste::cp932 pagina;
-  std::size_t fim = std::min<std::size_t>(tamanhos::pedaco_leitura, original.size());
-  while (fim < original.size() && ((static_cast<unsigned char>(original[fim]) & 0xC0) == 0x80 ||
-                                   original[fim - 1] == '\r')) {
-    --fim;
-  }
+  const std::size_t fim = fim_do_primeiro_pedaco(original);
   std::vector<char> area(fim);
   for (auto _ : estado) {
     std::size_t total = 0;
