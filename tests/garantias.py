@@ -46,16 +46,31 @@ def parado_na_escrita(pid):
     return onde in ("", "0") or any(p in onde for p in ("pipe_write", "tty_write", "wait_woken"))
 
 
+# Raramente, o carregador do Wine falha depois que o .exe já terminou (uma
+# asserção do ld.so ao fechar o processo, dl-fini.c), e o estado do programa
+# se perde: o processo sai com 127 e esta linha na saída de erro.
+FALHA_AO_FECHAR_O_WINE = b"Inconsistency detected by ld.so: dl-fini.c"
+
+
 def rodar(comando, pasta, ambiente=None, timeout=60, juntar_saidas=False, estrito=False,
           preparar=None):
     """Roda o comando na pasta, sem entrada, com a saída padrão e a de erro em
     pipes (ou juntas, numa só); devolve o estado, a saída e o erro em texto.
     `estrito`: um byte que não forma UTF-8 na saída é uma falha do teste.
-    `preparar` roda no processo filho antes do programa (limites, máscara)."""
-    r = subprocess.run(comando, cwd=pasta, env=ambiente, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.PIPE,
-                       stderr=subprocess.STDOUT if juntar_saidas else subprocess.PIPE,
-                       timeout=timeout, preexec_fn=preparar)
+    `preparar` roda no processo filho antes do programa (limites, máscara).
+    Sob o Wine, uma execução cujo estado o carregador perdeu ao fechar é
+    refeita uma vez: o programa já tinha feito tudo, e refazê-lo na mesma
+    pasta dá o mesmo resultado (as saídas iguais, ou nada gravado)."""
+    def uma_vez():
+        return subprocess.run(comando, cwd=pasta, env=ambiente, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT if juntar_saidas else subprocess.PIPE,
+                              timeout=timeout, preexec_fn=preparar)
+
+    r = uma_vez()
+    if (os.path.basename(comando[0]) == "wine" and r.returncode == 127
+            and FALHA_AO_FECHAR_O_WINE in (r.stderr if r.stderr is not None else r.stdout)):
+        r = uma_vez()
     erros = "strict" if estrito else "surrogateescape"
     saida = r.stdout.decode("utf-8", erros)
     erro = r.stderr.decode("utf-8", erros) if r.stderr is not None else ""
