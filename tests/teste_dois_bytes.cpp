@@ -72,6 +72,24 @@ std::string converter_em_pedacos(const tabela_dois_bytes& t, const std::string& 
   return saida;
 }
 
+// O resultado de uma conversão é o esperado: o tamanho do texto
+// decodificado, o erro de UTF-8 e o caractere sem equivalente.
+void mesmo_resultado(const pagina_codigo::texto_conferido& r,
+                     const utf8::resultado_decodificacao& d,
+                     const std::optional<pagina_codigo::sem_equivalente>& faltante, int caso) {
+  ASSERT_EQ(r.decodificacao.tamanho, d.tamanho) << caso;
+  ASSERT_EQ(r.decodificacao.erro.has_value(), d.erro.has_value()) << caso;
+  if (d.erro) {
+    ASSERT_EQ(r.decodificacao.erro->deslocamento, d.erro->deslocamento) << caso;
+    ASSERT_EQ(r.decodificacao.erro->tipo, d.erro->tipo) << caso;
+  }
+  ASSERT_EQ(r.faltante.has_value(), faltante.has_value()) << caso;
+  if (faltante) {
+    ASSERT_EQ(r.faltante->deslocamento, faltante->deslocamento) << caso;
+    ASSERT_EQ(r.faltante->ponto_codigo, faltante->ponto_codigo) << caso;
+  }
+}
+
 // Textos sorteados de `pedacos` (os primeiros `validos_com_equivalente`
 // válidos e com equivalente na página t, até `validos` válidos, os demais
 // inválidos): a decodificação com a procura dá o resultado da decodificação
@@ -102,18 +120,8 @@ void sortear_e_comparar(const tabela_dois_bytes& t, const std::vector<std::strin
     std::string dados = texto;
     const auto r =
         pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(t, dados.data(), dados.size());
-    ASSERT_EQ(r.decodificacao.tamanho, d.tamanho) << caso;
+    ASSERT_NO_FATAL_FAILURE(mesmo_resultado(r, d, faltante, caso));
     ASSERT_EQ(dados.substr(0, d.tamanho), esperado.substr(0, d.tamanho)) << caso;
-    ASSERT_EQ(r.decodificacao.erro.has_value(), d.erro.has_value()) << caso;
-    if (d.erro) {
-      ASSERT_EQ(r.decodificacao.erro->deslocamento, d.erro->deslocamento) << caso;
-      ASSERT_EQ(r.decodificacao.erro->tipo, d.erro->tipo) << caso;
-    }
-    ASSERT_EQ(r.faltante.has_value(), faltante.has_value()) << caso;
-    if (faltante) {
-      ASSERT_EQ(r.faltante->deslocamento, faltante->deslocamento) << caso;
-      ASSERT_EQ(r.faltante->ponto_codigo, faltante->ponto_codigo) << caso;
-    }
     // A conversão do pedaço numa passagem: o mesmo resultado, os bytes da
     // codificação só sem falha, e numa falha o texto decodificado como o da
     // decodificação (a linha e a coluna saem dele).
@@ -121,16 +129,7 @@ void sortear_e_comparar(const tabela_dois_bytes& t, const std::vector<std::strin
     std::string bytes;
     const auto c = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
         t, pedaco.data(), pedaco.size(), [&](std::string_view b) { bytes += b; });
-    ASSERT_EQ(c.decodificacao.tamanho, d.tamanho) << caso;
-    ASSERT_EQ(c.decodificacao.erro.has_value(), d.erro.has_value()) << caso;
-    if (d.erro) {
-      ASSERT_EQ(c.decodificacao.erro->deslocamento, d.erro->deslocamento) << caso;
-      ASSERT_EQ(c.decodificacao.erro->tipo, d.erro->tipo) << caso;
-    }
-    ASSERT_EQ(c.faltante.has_value(), faltante.has_value()) << caso;
-    if (faltante) {
-      ASSERT_EQ(c.faltante->deslocamento, faltante->deslocamento) << caso;
-    }
+    ASSERT_NO_FATAL_FAILURE(mesmo_resultado(c, d, faltante, caso));
     if (d.erro || faltante) {
       ASSERT_EQ(bytes, "") << caso;
       ASSERT_EQ(pedaco.substr(0, d.tamanho), esperado.substr(0, d.tamanho)) << caso;

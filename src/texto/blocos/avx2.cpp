@@ -526,14 +526,6 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
   r.inicial_comum = _mm256_set1_epi8(static_cast<char>(r.uma_inicial ? inicial_comum : 0));
 }
 
-// Um vetor constante que o compilador não refaz a cada bloco (com duas
-// instruções na porta das permutações, a mais disputada no laço): fica num
-// registrador ou é lido da pilha.
-inline __m256i fixo(__m256i x) {
-  __asm__("" : "+x"(x));
-  return x;
-}
-
 // A conversão numa passagem só (implementacao::funcoes::converter), em
 // blocos de 32 bytes do texto como foi lido, validados pela consulta de
 // pares com o bloco anterior. O laço avança sempre um bloco inteiro, para

@@ -652,15 +652,6 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
 // bytes 2 e 3 da palavra de 32 bits m (16 em cada registrador).
 constexpr indices bytes_da_consulta = montar([](int k) { return 4 * (k / 2) + 2 + k % 2; });
 
-// Um vetor constante guardado num registrador por todo o laço: sem isto o
-// compilador o refaz a cada volta a partir de um registrador geral, numa
-// instrução que disputa com as permutações e as compactações a mesma porta
-// do processador.
-inline __m512i fixo(__m512i x) {
-  __asm__("" : "+v"(x));
-  return x;
-}
-
 // Seleção de bits: onde `quais` tem 1, de x; senão de y.
 inline __m512i escolher(__m512i quais, __m512i x, __m512i y) {
   return _mm512_ternarylogic_epi32(quais, x, y, 0xCA);

@@ -48,6 +48,17 @@ inline std::size_t contar(mascara m) { return static_cast<std::size_t>(__builtin
 
 inline bool continuacao(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+// Um vetor constante guardado num registrador por todo o laço: sem isto o
+// compilador o refaz a cada volta a partir de um registrador geral, em duas
+// instruções que disputam com as permutações e as compactações a mesma porta
+// do processador. ("v": qualquer registrador vetorial que as instruções da
+// compilação alcançam.)
+template <class V>
+inline V fixo(V x) {
+  __asm__("" : "+v"(x));
+  return x;
+}
+
 // O byte do caractere que começa em p (UTF-8 válido, fora do ASCII) na
 // tabela; 0 se não há.
 inline unsigned char byte_na_tabela(const pagina_codigo::tabela& t, const unsigned char* p) {
