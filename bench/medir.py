@@ -418,11 +418,15 @@ def conversao_estimada(vazoes: dict[str, dict[str, float]], chave: str) -> dict[
 
 def metas_micro(vazoes: dict[str, dict[str, float]]) -> list[str]:
     # A conversão inteira, com a cópia de cada pedaço lido, e o laço sozinho
-    # sobre um pedaço no cache.
+    # sobre um pedaço no cache. O denso de dois e três bytes e o só de dois
+    # bytes do Latin-1 (o texto que um conversor para Latin-1 aceita), cada
+    # um com a meta do texto denso.
     metas = [(f"{passo}/{corpus}", implementacao, minimo)
              for corpus, implementacao, minimo in (("portugues_crlf", "avx512", 10.0),
                                                    ("denso", "avx512", 8.0),
-                                                   ("denso", "avx2", 2.5))
+                                                   ("denso_latin1", "avx512", 8.0),
+                                                   ("denso", "avx2", 2.5),
+                                                   ("denso_latin1", "avx2", 2.5))
              for passo in ("conversao", "conversao_laco")]
     linhas = []
     for chave, implementacao, minimo in metas:

@@ -3,7 +3,8 @@
 // sem equivalente, as duas numa passagem só, a codificação e a conversão
 // inteira (também a de um pedaço só, que fica no cache). Três textos: português comum (cerca de 8 %
 // dos bytes fora do ASCII), o mesmo com um caractere de três bytes a cada 600 bytes, mais ou menos,
-// e um texto denso em caracteres de dois e três bytes; e, na conversão de um
+// um texto denso em caracteres de dois e três bytes e um denso só nos de
+// dois bytes do Latin-1; e, na conversão de um
 // pedaço com a tabela da página 932, um texto em japonês. Cada passo é medido
 // com cada implementação dos laços em blocos que o processador tem (portatil, sse2, avx2, avx512),
 // com o nome dela no nome da medição: decodificar/avx512/portugues_crlf.
@@ -88,6 +89,18 @@ std::string denso() {
   std::vector<std::string_view> palavras = {
       "ação", "é",  "à", "€", "—", "–", "“", "”", "‘", "’", "…", "ção", "ãé", "çõ",
       "ê",    "ôâ", "º", "ª", "í", "ú", "ü", "Ç", "É", "Ã", "Õ", "€€",  "—“", "”…",
+  };
+  return montar(palavras, "\n");
+}
+
+// Denso só em caracteres de dois bytes de U+00A0 a U+00FF (as letras
+// acentuadas e os sinais do Latin-1), com LF: o texto que um conversor de
+// UTF-8 para Latin-1 aceita, e onde o laço converte todo bloco por conta.
+std::string denso_latin1() {
+  std::vector<std::string_view> palavras = {
+      "ção", "é",  "à",  "ãé", "çõ", "ê",  "ôâ", "º",  "ª", "í",  "ú",   "ü", "Ç",
+      "É",   "Ã",  "Õ",  "«»", "£",  "§",  "°",  "±",  "µ", "¶",  "·",   "¿", "ñÑ",
+      "ÿ",   "÷×", "ßø", "Æå", "ðþ", "¼½", "¡",  "©®", "¹", "²³", "áóú",
   };
   return montar(palavras, "\n");
 }
@@ -279,6 +292,7 @@ int main(int argc, char** argv) {
   const std::string texto_lf = portugues("\n");
   const std::string texto_euro = portugues_com_tres_bytes();
   const std::string texto_denso = denso();
+  const std::string texto_denso_latin1 = denso_latin1();
   const std::string texto_japones_crlf = japones("\r\n");
   const std::string texto_japones_lf = japones("\n");
   benchmark::RegisterBenchmark("copiar/portugues_crlf", copiar, texto_crlf);
@@ -301,12 +315,15 @@ int main(int argc, char** argv) {
       {"conversao", converter, "portugues_crlf", &texto_crlf},
       {"conversao", converter, "portugues_euro", &texto_euro},
       {"conversao", converter, "denso", &texto_denso},
+      {"conversao", converter, "denso_latin1", &texto_denso_latin1},
       {"conversao_pedaco", converter_pedaco, "portugues_crlf", &texto_crlf},
       {"conversao_pedaco", converter_pedaco, "portugues_euro", &texto_euro},
       {"conversao_pedaco", converter_pedaco, "denso", &texto_denso},
+      {"conversao_pedaco", converter_pedaco, "denso_latin1", &texto_denso_latin1},
       {"conversao_laco", converter_laco, "portugues_crlf", &texto_crlf},
       {"conversao_laco", converter_laco, "portugues_euro", &texto_euro},
       {"conversao_laco", converter_laco, "denso", &texto_denso},
+      {"conversao_laco", converter_laco, "denso_latin1", &texto_denso_latin1},
       {"conversao_pedaco_932", converter_pedaco_932, "japones_crlf", &texto_japones_crlf},
       {"conversao_pedaco_932", converter_pedaco_932, "japones_lf", &texto_japones_lf},
   };

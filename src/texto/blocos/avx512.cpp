@@ -135,6 +135,8 @@ struct paginas_fixas {
   __m512i marca_alta;   // pela inicial de um de dois bytes (C0..FF)
   __m512i inicial;      // pelo número da página: a inicial de três bytes que ela pede
   __m512i tem;          // um bit por caractere, oito bytes por página: se tem equivalente
+  // Constantes de nas_paginas, presas em registradores (ver `fixo`).
+  __m512i c0s, bit6, bit1, bit2;
   __m512i bytes[pagina_codigo::tabela::max_paginas];
 };
 
@@ -148,6 +150,10 @@ inline void preparar_paginas(const pagina_codigo::tabela& t, paginas_fixas& r) {
   r.marca_alta = _mm512_load_si512(t.marca_pagina + 64);
   r.inicial = _mm512_load_si512(t.inicial_pagina);
   r.tem = _mm512_load_si512(t.tem_equivalente);
+  r.c0s = fixo(_mm512_set1_epi8(static_cast<char>(0xC0)));
+  r.bit6 = fixo(_mm512_set1_epi8(0x40));
+  r.bit1 = fixo(_mm512_set1_epi8(2));
+  r.bit2 = fixo(_mm512_set1_epi8(4));
 }
 
 // Dos fins de caractere marcados em `fins` (o último byte de caracteres de
@@ -157,20 +163,19 @@ inline void preparar_paginas(const pagina_codigo::tabela& t, paginas_fixas& r) {
 inline __mmask64 nas_paginas(const paginas_fixas& pg, __m512i v, __m512i antes1, __m512i antes2,
                              __mmask64 fins, __m512i& bytes) {
   const __m512i marca = _mm512_permutex2var_epi8(pg.marca_baixa, antes1, pg.marca_alta);
-  const __mmask64 de_dois =
-      _mm512_cmpge_epu8_mask(antes1, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const __mmask64 de_dois = _mm512_cmpge_epu8_mask(antes1, pg.c0s);
   const __mmask64 na_pagina =
       fins & _mm512_movepi8_mask(marca) &
       (de_dois | _mm512_cmpeq_epi8_mask(antes2, permutar(marca, pg.inicial)));
   // A posição nas duas páginas do par: os seis bits baixos do último byte e
   // o bit 6 da marca.
-  const __m512i posicao = _mm512_ternarylogic_epi32(v, marca, _mm512_set1_epi8(0x40), 0xD8);
+  const __m512i posicao = _mm512_ternarylogic_epi32(v, marca, pg.bit6, 0xD8);
   const __m512i par0 = _mm512_permutex2var_epi8(pg.bytes[0], posicao, pg.bytes[1]);
   const __m512i par1 = _mm512_permutex2var_epi8(pg.bytes[2], posicao, pg.bytes[3]);
   const __m512i par2 = _mm512_permutex2var_epi8(pg.bytes[4], posicao, pg.bytes[5]);
   const __m512i par3 = _mm512_permutex2var_epi8(pg.bytes[6], posicao, pg.bytes[7]);
-  const __mmask64 bit1 = _mm512_test_epi8_mask(marca, _mm512_set1_epi8(2));
-  const __mmask64 bit2 = _mm512_test_epi8_mask(marca, _mm512_set1_epi8(4));
+  const __mmask64 bit1 = _mm512_test_epi8_mask(marca, pg.bit1);
+  const __mmask64 bit2 = _mm512_test_epi8_mask(marca, pg.bit2);
   const __m512i baixos = _mm512_mask_mov_epi8(par0, bit1, par1);
   const __m512i altos = _mm512_mask_mov_epi8(par2, bit1, par3);
   const __m512i da_tabela = _mm512_mask_mov_epi8(baixos, bit2, altos);
@@ -518,7 +523,10 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
   std::size_t i = *pi;
   std::size_t j = *pj;
   std::size_t k = *pk;
-  const __m512i quarenta = _mm512_set1_epi8(0x40);
+  const __m512i quarenta = fixo(_mm512_set1_epi8(0x40));
+  const __m512i e0s = fixo(_mm512_set1_epi8(static_cast<char>(0xE0)));
+  const __m512i f0s = fixo(_mm512_set1_epi8(static_cast<char>(0xF0)));
+  const __m512i eds = fixo(_mm512_set1_epi8(static_cast<char>(0xED)));
   const bool diretos = t.dois_bytes_diretos;
   paginas_fixas paginas;
   preparar_paginas(t, paginas);
@@ -538,6 +546,7 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
   std::size_t cortados_em_j = 0;
   // Quantos blocos seguidos saíram por conta aqui (até dois).
   unsigned por_conta_seguidos = 0;
+  bool lf_visto = false;
   __m512i anterior = _mm512_setzero_si512();
   constexpr mascara ultimo_byte = mascara{1} << 63;
   while (n - i >= 64 && capacidade - k >= 128) {
@@ -574,12 +583,12 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
       // sem equivalente), E0..EF e F0..FF (quatro bytes ou mais: nenhuma
       // página de um byte os tem).
       const mascara desde_c0 = B::altos(v) & ~cont;
-      const mascara desde_e0 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
-      const mascara desde_f0 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xF0)));
+      const mascara desde_e0 = _mm512_cmpge_epu8_mask(v, e0s);
+      const mascara desde_f0 = _mm512_cmpge_epu8_mask(v, f0s);
       const mascara de_dois = desde_c0 & ~desde_e0;
       const mascara de_tres = desde_e0 & ~desde_f0;
-      const mascara e0 = B::iguais(v, 0xE0);
-      const mascara ed = B::iguais(v, 0xED);
+      const mascara e0 = _mm512_cmpeq_epi8_mask(v, e0s);
+      const mascara ed = _mm512_cmpeq_epi8_mask(v, eds);
       const mascara de_80_a_9f = B::entre(v, 0x80, 0x9F);
       // Cada continuação onde uma inicial a pede, e só ali (também as que o
       // bloco anterior pede no começo deste): duas iniciais que se
@@ -614,9 +623,12 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
     // O CR do último byte espera o bloco seguinte.
     saem &= ~(cr & ultimo_byte);
     const mascara lf_isolado = lf & ~(cr << 1);
-    // Num texto com CR LF nenhum LF pede CR: só a compactação (o desvio
-    // acerta sempre nele; num texto com LF, quase sempre vai à expansão).
-    if (lf_isolado == 0) {
+    // Num texto com CR LF nenhum LF pede CR: só a compactação, e o desvio
+    // acerta sempre. Depois do primeiro LF isolado, todo bloco vai à
+    // expansão, com ou sem LF: num texto com LF de linhas longas (o denso),
+    // um desvio por bloco erraria a cada bloco que tem ou não tem um LF.
+    lf_visto |= lf_isolado != 0;
+    if (!lf_visto) {
       B::guardar(s + k, _mm512_maskz_compress_epi8(saem, bytes));
       k += contar(saem);
     } else {
