@@ -379,6 +379,20 @@ inline std::size_t guardar_com_crs(unsigned char* s, __m512i bytes, mascara saem
   return total;
 }
 
+// Como guardar_com_crs, com no máximo um LF marcado em `lf`: os que saem,
+// juntados, são gravados duas vezes, a segunda um byte adiante e só do LF
+// em diante, e o CR entra no lugar que sobra antes dele. Sem LF, a segunda
+// gravação não grava nada, e o CR cai logo depois dos 64 bytes, onde o
+// bloco seguinte grava por cima (s tem lugar para 128).
+inline std::size_t guardar_com_um_cr(unsigned char* s, __m512i bytes, mascara saem, mascara lf) {
+  const __m512i juntos = _mm512_maskz_compress_epi8(saem, bytes);
+  const mascara l = _pext_u64(lf, saem);  // o LF entre os que saem
+  B::guardar(s, juntos);
+  _mm512_mask_storeu_epi8(s + 1, ~(l - 1), juntos);
+  s[_tzcnt_u64(l)] = '\r';
+  return contar(saem) + (l != 0);
+}
+
 // A codificação de um bloco: cada byte ASCII e o último byte de cada
 // caractere de mais de um byte dão um byte de saída; os demais bytes somem.
 // Num bloco em que todo caractere de mais de um byte começa em C2 ou C3 (as
@@ -527,6 +541,7 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
   const __m512i e0s = fixo(_mm512_set1_epi8(static_cast<char>(0xE0)));
   const __m512i f0s = fixo(_mm512_set1_epi8(static_cast<char>(0xF0)));
   const __m512i eds = fixo(_mm512_set1_epi8(static_cast<char>(0xED)));
+  const __m512i bit5 = fixo(_mm512_set1_epi8(0x20));
   const bool diretos = t.dois_bytes_diretos;
   paginas_fixas paginas;
   preparar_paginas(t, paginas);
@@ -546,11 +561,11 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
   std::size_t cortados_em_j = 0;
   // Quantos blocos seguidos saíram por conta aqui (até dois).
   unsigned por_conta_seguidos = 0;
-  bool lf_visto = false;
   __m512i anterior = _mm512_setzero_si512();
   constexpr mascara ultimo_byte = mascara{1} << 63;
   while (n - i >= 64 && capacidade - k >= 128) {
     const __m512i v = B::carregar(p + i);
+    const mascara altos = B::altos(v);
     const mascara cont = continuacoes(v);
     const mascara cr = B::iguais(v, '\r');
     const mascara lf = B::iguais(v, '\n');
@@ -558,17 +573,23 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
     const mascara c3 = B::iguais(v, 0xC3);
     const mascara iniciais = c2 | c3;
     const mascara cr_sem_lf = ((cr << 1) | cr_antes) & ~lf;
-    // Tudo o que tira o bloco da conta, numa máscara só: outro byte alto, uma
-    // continuação fora do par ou um par sem continuação, C2 com 80..9F, CR
-    // sem LF depois, e um caractere vindo do bloco anterior que não é um
-    // par desses.
-    const mascara fora = (B::altos(v) & ~(iniciais | cont)) |
-                         (cont ^ ((iniciais << 1) | c2_antes | c3_antes)) |
-                         (((c2 << 1) | c2_antes) & B::entre(v, 0x80, 0x9F)) | cr_sem_lf |
-                         (pedidas ^ (c2_antes | c3_antes));
+    // Numa continuação, 80..9F é o bit 5 apagado; fora delas, o que vale é
+    // o erro de continuação que cada conferência abaixo também acusa.
+    const mascara bit5_apagado = _mm512_testn_epi8_mask(v, bit5);
+    // Tudo o que tira o bloco da conta: outro byte alto (num desvio à parte,
+    // para que o bloco do texto denso, que quase sempre sai por ele, não
+    // pague o resto), uma continuação fora do par ou um par sem
+    // continuação, C2 com 80..9F, CR sem LF depois, e um caractere vindo do
+    // bloco anterior que não é um par desses.
+    bool por_conta = false;
+    if (diretos && (altos & ~(iniciais | cont)) == 0) {
+      const mascara fora = (cont ^ ((iniciais << 1) | c2_antes | c3_antes)) |
+                           (((c2 << 1) | c2_antes) & bit5_apagado) | cr_sem_lf |
+                           (pedidas ^ (c2_antes | c3_antes));
+      por_conta = fora == 0;
+    }
     mascara saem;
     __m512i bytes;
-    const bool por_conta = diretos && fora == 0;
     if (por_conta) {
       bytes = _mm512_mask_add_epi8(v, (c3 << 1) | c3_antes, v, quarenta);
       saem = ~iniciais;
@@ -582,22 +603,21 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
       // páginas a partir de U+0080, e o caractere delas para o laço como um
       // sem equivalente), E0..EF e F0..FF (quatro bytes ou mais: nenhuma
       // página de um byte os tem).
-      const mascara desde_c0 = B::altos(v) & ~cont;
+      const mascara desde_c0 = altos & ~cont;
       const mascara desde_e0 = _mm512_cmpge_epu8_mask(v, e0s);
       const mascara desde_f0 = _mm512_cmpge_epu8_mask(v, f0s);
       const mascara de_dois = desde_c0 & ~desde_e0;
       const mascara de_tres = desde_e0 & ~desde_f0;
       const mascara e0 = _mm512_cmpeq_epi8_mask(v, e0s);
       const mascara ed = _mm512_cmpeq_epi8_mask(v, eds);
-      const mascara de_80_a_9f = B::entre(v, 0x80, 0x9F);
       // Cada continuação onde uma inicial a pede, e só ali (também as que o
       // bloco anterior pede no começo deste): duas iniciais que se
       // sobrepõem dão uma inicial onde se pede uma continuação. F0..FF
       // nunca; depois de E0, só A0..BF (menos é sobrelongo); depois de ED,
       // só 80..9F (mais é um substituto).
       const mascara erros = (cont ^ (((de_dois | de_tres) << 1) | (de_tres << 2) | pedidas)) |
-                            desde_f0 | (((e0 << 1) | e0_antes) & de_80_a_9f) |
-                            (((ed << 1) | ed_antes) & cont & ~de_80_a_9f) | cr_sem_lf;
+                            desde_f0 | (((e0 << 1) | e0_antes) & bit5_apagado) |
+                            (((ed << 1) | ed_antes) & cont & ~bit5_apagado) | cr_sem_lf;
       if (erros != 0) break;
       // O último byte de cada caractere, e os dois antes dele. O do
       // caractere cortado no fim cai fora dos 64 bits e vai com o bloco
@@ -607,7 +627,7 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
       const __m512i antes2 = _mm512_permutex2var_epi8(v, carregar_indices(dois_antes), anterior);
       bytes = v;
       if ((fins & ~nas_paginas(paginas, v, antes1, antes2, fins, bytes)) != 0) break;
-      saem = ~B::altos(v) | fins;
+      saem = ~altos | fins;
       fins_vindos = (de_dois >> 63) | ((de_tres >> 62) & 1) | ((de_tres >> 63) << 1);
       pedidas = fins_vindos | (de_tres >> 63);
       e0_antes = e0 >> 63;
@@ -623,14 +643,11 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
     // O CR do último byte espera o bloco seguinte.
     saem &= ~(cr & ultimo_byte);
     const mascara lf_isolado = lf & ~(cr << 1);
-    // Num texto com CR LF nenhum LF pede CR: só a compactação, e o desvio
-    // acerta sempre. Depois do primeiro LF isolado, todo bloco vai à
-    // expansão, com ou sem LF: num texto com LF de linhas longas (o denso),
-    // um desvio por bloco erraria a cada bloco que tem ou não tem um LF.
-    lf_visto |= lf_isolado != 0;
-    if (!lf_visto) {
-      B::guardar(s + k, _mm512_maskz_compress_epi8(saem, bytes));
-      k += contar(saem);
+    // Um LF isolado ou nenhum (todo bloco de um texto com CR LF, e quase
+    // todo bloco do texto denso, de linhas longas) num caminho só, sem
+    // desvio entre os dois; mais de um, na expansão.
+    if ((lf_isolado & (lf_isolado - 1)) == 0) {
+      k += guardar_com_um_cr(s + k, bytes, saem, lf_isolado);
     } else {
       k += guardar_com_crs(s + k, bytes, saem, lf_isolado);
     }
