@@ -321,6 +321,7 @@ int main(int argc, char** argv) {
       {"conversao_pedaco", converter_pedaco, "denso", &texto_denso},
       {"conversao_pedaco", converter_pedaco, "denso_latin1", &texto_denso_latin1},
       {"conversao_laco", converter_laco, "portugues_crlf", &texto_crlf},
+      {"conversao_laco", converter_laco, "portugues_lf", &texto_lf},
       {"conversao_laco", converter_laco, "portugues_euro", &texto_euro},
       {"conversao_laco", converter_laco, "denso", &texto_denso},
       {"conversao_laco", converter_laco, "denso_latin1", &texto_denso_latin1},

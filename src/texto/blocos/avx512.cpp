@@ -493,9 +493,13 @@ struct vindos_do_bloco {
     // O CR do último byte espera o bloco seguinte.
     const mascara saem = ~(iniciais | (cr & ultimo_byte));
     const mascara lf_isolado = lf & ~(cr << 1);
+    // Num texto com CR LF, sempre o primeiro caminho; num com LF, quase
+    // sempre um LF por bloco, sem a expansão.
     if (lf_isolado == 0) {
       B::guardar(s + k, _mm512_maskz_compress_epi8(saem, bytes));
       k += contar(saem);
+    } else if ((lf_isolado & (lf_isolado - 1)) == 0) {
+      k += guardar_com_um_cr(s + k, bytes, saem, lf_isolado);
     } else {
       k += guardar_com_crs(s + k, bytes, saem, lf_isolado);
     }
