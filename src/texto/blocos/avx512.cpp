@@ -813,7 +813,8 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
       k += contar(saem);
     } else {
       bytes = _mm512_mask_mov_epi8(bytes, cr_sozinho, lfs);
-      k += guardar_com_crs(s + k, bytes, saem, com_cr);
+      k += (com_cr & (com_cr - 1)) == 0 ? guardar_com_um_cr(s + k, bytes, saem, com_cr)
+                                        : guardar_com_crs(s + k, bytes, saem, com_cr);
     }
     j += tamanho - contar(cr_lf & dentro);
     i += tamanho;
