@@ -317,6 +317,8 @@ def comandos(conversor: pathlib.Path, piso: pathlib.Path) -> dict[str, list[coma
     python = [sys.executable, str(RAIZ / "bench" / "conversor_python.py")]
     conv = [str(conversor)]
     pis = [str(piso)]
+    # O piso que só dá o nome da saída a uma cópia inteira, como o conversor.
+    pis_t = [str(piso), "--temporario"]
     cat = "mkdir -p saida && cat entrada/{0} > saida/{0}"
     iconv = "mkdir -p saida && iconv -f UTF-8 -t CP1252 entrada/{0} > saida/{0}"
     uconv = ("mkdir -p saida && uconv --callback stop -f utf-8 -t windows-1252 entrada/{0}"
@@ -332,13 +334,16 @@ def comandos(conversor: pathlib.Path, piso: pathlib.Path) -> dict[str, list[coma
         "pequenos": [
             comando("conversor", "pequenos", conv),
             comando("piso", "pequenos", pis),
+            comando("piso com temporário", "pequenos", pis_t),
             comando("Python", "pequenos", python),
         ],
         # Os mesmos 20 000 arquivos de novo, cada saída já na pasta: o
-        # conversor substitui cada uma por inteiro, o piso a trunca e regrava.
+        # conversor substitui cada uma por inteiro, o piso a trunca e regrava,
+        # o piso com temporário a substitui por um rename.
         "existentes": [
             comando("conversor", "pequenos", conv, manter_saida=True),
             comando("piso", "pequenos", pis, manter_saida=True),
+            comando("piso com temporário", "pequenos", pis_t, manter_saida=True),
         ],
         "denso": [
             comando("conversor", "denso", conv),
@@ -510,7 +515,11 @@ def medir_atual(opcoes, inicio, maquina) -> str:
                linha_meta("20 000 arquivos, `saida` nova: conversor ÷ piso", p["conversor"], p["piso"],
                           1.15),
                linha_meta("20 000 arquivos, saídas existentes: conversor ÷ piso", e["conversor"],
-                          e["piso"], 1.2)]
+                          e["piso"], 1.2),
+               linha_meta("20 000 arquivos, `saida` nova: conversor ÷ piso com temporário",
+                          p["conversor"], p["piso com temporário"], 1.15),
+               linha_meta("20 000 arquivos, saídas existentes: conversor ÷ piso com temporário",
+                          e["conversor"], e["piso com temporário"], 1.2)]
     if windows932 is not None:
         linhas.append(linha_meta("932 sob o Wine, 128 MiB de japonês: .exe ÷ cópia Win32",
                                  windows932["conversor"], windows932["cópia Win32"], 1.3))

@@ -5,6 +5,13 @@
 // alguma), com uma linha de progresso por arquivo. Como no conversor, as
 // linhas saem na hora num terminal e, redirecionadas, em blocos de 16 KiB. O
 // que o conversor gasta acima disto é o preço da conversão.
+//
+// Com --temporario, cada cópia vai primeiro para um arquivo sem nome na pasta
+// de saída e só recebe o nome depois de escrita inteira (um link para um
+// nome que não existe; sobre uma saída que já existe, um nome temporário e
+// um rename por cima dela): a menor entrada e saída que nunca deixa um
+// arquivo pela metade com o nome da saída, a garantia que o conversor dá. A
+// diferença entre os dois pisos é o preço dessa garantia, não o da conversão.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +19,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -74,10 +82,31 @@ class linhas_progresso {
   std::string bloco_;
 };
 
-bool copiar(int pasta_entrada, int pasta_saida, const char* nome, char* area) {
+// Dá ao arquivo sem nome `descritor` o nome `nome` na pasta: um link, se o
+// nome está livre; senão, um link com um nome temporário e um rename por
+// cima do que já existe.
+bool nomear(int descritor, int pasta, const char* nome) {
+  // Com AT_EMPTY_PATH o link pede um privilégio; pelo /proc, não.
+  const std::string proprio = "/proc/self/fd/" + std::to_string(descritor);
+  const auto ligar = [&](const char* destino) {
+    return ::linkat(descritor, "", pasta, destino, AT_EMPTY_PATH) == 0 ||
+           (errno == ENOENT &&
+            ::linkat(AT_FDCWD, proprio.c_str(), pasta, destino, AT_SYMLINK_FOLLOW) == 0);
+  };
+  if (ligar(nome)) return true;
+  if (errno != EEXIST) return false;
+  static std::uint64_t contador = 0;
+  const std::string temporario =
+      ".piso-" + std::to_string(::getpid()) + "-" + std::to_string(++contador) + ".tmp";
+  return ligar(temporario.c_str()) && ::renameat(pasta, temporario.c_str(), pasta, nome) == 0;
+}
+
+bool copiar(int pasta_entrada, int pasta_saida, const char* nome, char* area, bool temporario) {
   const int de = ::openat(pasta_entrada, nome, O_RDONLY | O_CLOEXEC);
   if (de < 0) return false;
-  const int para = ::openat(pasta_saida, nome, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int para =
+      temporario ? ::openat(pasta_saida, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666)
+                 : ::openat(pasta_saida, nome, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (para < 0) {
     ::close(de);
     return false;
@@ -96,12 +125,14 @@ bool copiar(int pasta_entrada, int pasta_saida, const char* nome, char* area) {
     }
   }
   ::close(de);
+  if (certo && temporario) certo = nomear(para, pasta_saida, nome);
   return ::close(para) == 0 && certo;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool temporario = argc > 1 && std::string_view(argv[1]) == "--temporario";
   ::mkdir("saida", 0777);
   const int pasta_saida = ::open("saida", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* listagem = ::opendir("entrada");
@@ -122,7 +153,7 @@ int main() {
       regular = ::fstatat(pasta_entrada, item->d_name, &estado, 0) == 0 && S_ISREG(estado.st_mode);
     }
     if (!regular) continue;
-    if (!copiar(pasta_entrada, pasta_saida, item->d_name, area.get())) {
+    if (!copiar(pasta_entrada, pasta_saida, item->d_name, area.get(), temporario)) {
       linhas.descarregar();
       std::fprintf(stderr, "não foi possível copiar %s: %s\n", item->d_name, std::strerror(errno));
       ++falhas;
