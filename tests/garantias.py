@@ -14,6 +14,7 @@ import re
 import shutil
 import stat
 import subprocess
+import sys
 import tempfile
 
 FECHO = "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'."
@@ -51,6 +52,15 @@ def parado_na_escrita(pid):
 # se perde: o processo sai com 127 e esta linha na saída de erro.
 FALHA_AO_FECHAR_O_WINE = b"Inconsistency detected by ld.so: dl-fini.c"
 
+# Raramente também (uma vez em algumas dezenas de milhares de execuções sob o
+# Wine, sempre numa que termina com 1), o .exe sai com o estado certo e sem
+# nada na saída padrão nem na de erro, nem o diagnóstico que toda falha
+# escreve. A causa ainda não foi achada: a execução é refeita uma vez, e isso
+# é avisado na saída de erro dos testes; uma segunda execução muda ainda é uma
+# falha do teste.
+SILENCIO_SOB_O_WINE = ("AVISO: sob o Wine, uma execução saiu com 1 sem escrever nada, nem o "
+                       "diagnóstico; refeita uma vez: {}")
+
 
 def rodar(comando, pasta, ambiente=None, timeout=60, juntar_saidas=False, estrito=False,
           preparar=None):
@@ -68,8 +78,12 @@ def rodar(comando, pasta, ambiente=None, timeout=60, juntar_saidas=False, estrit
                               timeout=timeout, preexec_fn=preparar)
 
     r = uma_vez()
-    if (os.path.basename(comando[0]) == "wine" and r.returncode == 127
+    sob_o_wine = os.path.basename(comando[0]) == "wine"
+    if (sob_o_wine and r.returncode == 127
             and FALHA_AO_FECHAR_O_WINE in (r.stderr if r.stderr is not None else r.stdout)):
+        r = uma_vez()
+    elif sob_o_wine and r.returncode == 1 and not r.stdout and not r.stderr:
+        print(SILENCIO_SOB_O_WINE.format(pasta), file=sys.stderr, flush=True)
         r = uma_vez()
     erros = "strict" if estrito else "surrogateescape"
     saida = r.stdout.decode("utf-8", erros)
