@@ -52,12 +52,13 @@ def parado_na_escrita(pid):
 # se perde: o processo sai com 127 e esta linha na saída de erro.
 FALHA_AO_FECHAR_O_WINE = b"Inconsistency detected by ld.so: dl-fini.c"
 
-# Raramente também (uma vez em algumas dezenas de milhares de execuções sob o
-# Wine, sempre numa que termina com 1), o .exe sai com o estado certo e sem
-# nada na saída padrão nem na de erro, nem o diagnóstico que toda falha
-# escreve. A causa ainda não foi achada: a execução é refeita uma vez, e isso
-# é avisado na saída de erro dos testes; uma segunda execução muda ainda é uma
-# falha do teste.
+# Raramente também (uma vez em umas duas mil execuções sob o Wine que terminam
+# com 1), o .exe sai com o estado certo e sem nada na saída de erro, nem o
+# diagnóstico que toda falha escreve. O que se perde é a escrita feita logo
+# antes do fim do processo: o mesmo .exe com uma pausa de 20 ms entre ela e a
+# saída, ou com outro trabalho ali, não perdeu nenhuma em mais de quinze mil.
+# A execução é refeita uma vez, e isso é avisado na saída de erro dos testes;
+# uma segunda execução muda ainda é uma falha do teste.
 SILENCIO_SOB_O_WINE = ("AVISO: sob o Wine, uma execução saiu com 1 sem escrever nada, nem o "
                        "diagnóstico; refeita uma vez: {}")
 
