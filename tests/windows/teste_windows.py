@@ -848,7 +848,13 @@ class comum(unittest.TestCase):
                                     "--executor", "wine", "--pagina", str(pagina)],
                                    env=wine.ambiente_em(pagina), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
-                self.assertEqual(r.returncode, 0, r.stdout.decode("utf-8", "replace"))
+                saida = r.stdout.decode("utf-8", "replace")
+                # Os avisos da suíte (uma execução refeita) aparecem também
+                # quando ela passa.
+                for linha in saida.splitlines():
+                    if "AVISO: " in linha:
+                        print(f"página {pagina}: {linha}", file=sys.stderr, flush=True)
+                self.assertEqual(r.returncode, 0, saida)
 
 
 def abrir_pacote(zip_):
