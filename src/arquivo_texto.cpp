@@ -60,17 +60,12 @@ struct contagem {
 
 }  // namespace
 
-std::optional<texto_decodificado::pedaco> texto_decodificado::proximo() {
-  return ler_pedaco(nullptr);
-}
+// O maior pedaço, com os bytes que o anterior deixou, cabe convertido na
+// área de conversão da execução.
+static_assert(area_conversao::capacidade_para(tamanhos::pedaco_leitura + 4) <=
+              tamanhos::area_conversao);
 
-std::optional<texto_decodificado::pedaco> texto_decodificado::proximo(
-    const std::function<void(std::string_view)>& escrever) {
-  return ler_pedaco(&escrever);
-}
-
-std::optional<texto_decodificado::pedaco> texto_decodificado::ler_pedaco(
-    const std::function<void(std::string_view)>* escrever) {
+std::optional<leitor_utf8::pedaco> leitor_utf8::proximo() {
   if (leitura_.no_fim()) return std::nullopt;
   // O que o pedaço anterior deixou vai para logo antes de onde a leitura cai.
   char* const leituras = area_.leituras();
@@ -80,35 +75,26 @@ std::optional<texto_decodificado::pedaco> texto_decodificado::ler_pedaco(
   if (lidos > 0) guardar_inicio(leituras, lidos);
   inicio_pedaco_ = lidos_ - quantos_deixados_;
   lidos_ += lidos;
-  const std::size_t disponiveis = quantos_deixados_ + lidos;
+  disponiveis_ = quantos_deixados_ + lidos;
   // No fim do arquivo tudo vai para o decodificador: um caractere cortado no
   // fim é um erro.
-  quantos_deixados_ = leitura_.no_fim() ? 0 : deixar_para_o_seguinte(dados, disponiveis);
-  const std::size_t n = disponiveis - quantos_deixados_;
+  quantos_deixados_ = leitura_.no_fim() ? 0 : deixar_para_o_seguinte(dados, disponiveis_);
+  const std::size_t n = disponiveis_ - quantos_deixados_;
   deixados_ = dados + n;
-  if (disponiveis == 0) return std::nullopt;
-  pagina_codigo::texto_conferido c;
-  if (procurar_ && escrever != nullptr) {
-    c = pagina_codigo::converter_pedaco(dados, n, *escrever);
-  } else if (procurar_) {
-    c = pagina_codigo::decodificar_e_procurar(dados, n);
-  } else {
-    c.decodificacao = utf8::decodificar_no_lugar(dados, n);
-  }
-  if (c.decodificacao.erro) falhar_utf8(dados, disponiveis, c.decodificacao);
-  if (c.faltante) procurar_ = false;
   pedaco_ = dados;
-  return pedaco{std::string_view(dados, c.decodificacao.tamanho), c.faltante};
+  if (disponiveis_ == 0) return std::nullopt;
+  return pedaco{dados, n};
 }
 
-void texto_decodificado::guardar_inicio(const char* dados, std::size_t n) {
+void leitor_utf8::guardar_inicio(const char* dados, std::size_t n) {
   const std::size_t copiar = std::min(n, amostra_inicio - tamanho_inicio_);
   std::memcpy(inicio_ + tamanho_inicio_, dados, copiar);
   tamanho_inicio_ += copiar;
 }
 
-void texto_decodificado::falhar_utf8(const char* pedaco, std::size_t disponiveis,
-                                     const utf8::resultado_decodificacao& r) {
+void leitor_utf8::recusar_utf8(const utf8::resultado_decodificacao& r) {
+  const char* const pedaco = pedaco_;
+  const std::size_t disponiveis = disponiveis_;
   const std::size_t d = r.erro->deslocamento;
   const std::string bytes(pedaco + d, r.erro->comprimento);
   // Os bytes recusados e os que vêm logo depois, que podem já ser do pedaço
@@ -128,11 +114,11 @@ void texto_decodificado::falhar_utf8(const char* pedaco, std::size_t disponiveis
                         std::move(trecho)});
 }
 
-texto_decodificado::ponto texto_decodificado::marcar(std::size_t deslocamento) const {
+leitor_utf8::ponto leitor_utf8::marcar(std::size_t deslocamento) const {
   return {inicio_pedaco_, utf8::posicao_apos({pedaco_, deslocamento})};
 }
 
-utf8::posicao texto_decodificado::posicao(const ponto& p) {
+utf8::posicao leitor_utf8::posicao(const ponto& p) {
   if (p.inicio_pedaco == 0) return p.no_pedaco;
   // O que vem antes do pedaço, relido em partes pela mesma área. Se o
   // arquivo encolheu desde a leitura, conta-se o que ainda há.
@@ -150,41 +136,39 @@ utf8::posicao texto_decodificado::posicao(const ponto& p) {
   return {antes.fins + 1, antes.caracteres + p.no_pedaco.coluna};
 }
 
-texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo,
-                                    std::uint64_t tamanho, area_leitura& area) {
-  return texto_decodificado(caminho, std::move(arquivo), tamanho, area);
+leitor_utf8 ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo,
+                             std::uint64_t tamanho, area_leitura& area) {
+  return leitor_utf8(caminho, std::move(arquivo), tamanho, area);
 }
 
-void gravar_arquivo_ansi(const std::filesystem::path& caminho, texto_decodificado& conteudo,
+void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& texto,
+                         const pagina_codigo::codificador& codificador, const area_conversao& area,
                          saidas::pasta& destino) {
-  // O temporário nasce com o primeiro pedaço conferido: um arquivo que cabe
-  // num pedaço e não se converte não cria nada.
+  // O temporário nasce com os bytes do primeiro pedaço convertido: um
+  // arquivo que cabe num pedaço e não se converte não cria nada.
   std::optional<saidas::temporario> saida;
-  struct faltante {
-    char32_t ponto_codigo;
-    texto_decodificado::ponto onde;
-  };
-  std::optional<faltante> sem_equivalente;
-  // Cada pedaço conferido sai codificado já na leitura, e só depois de
-  // conferido inteiro: o temporário nasce ali, antes dos seus bytes.
-  const std::function<void(std::string_view)> escrever = [&](std::string_view bytes) {
+  const auto temporario = [&]() -> saidas::temporario& {
     if (!saida) saida.emplace(destino.caminho(), caminho);
-    saida->escrever(bytes);
+    return *saida;
   };
-  while (const auto pedaco = conteudo.proximo(escrever)) {
-    if (sem_equivalente) continue;
-    if (const auto& f = pedaco->faltante) {
-      sem_equivalente = faltante{f->ponto_codigo, conteudo.marcar(f->deslocamento)};
+  while (const auto pedaco = texto.proximo()) {
+    const pagina_codigo::conversao c = codificador.converter(pedaco->dados, pedaco->tamanho, area);
+    if (c.decodificacao.erro) texto.recusar_utf8(c.decodificacao);
+    if (c.faltante) {
+      // Nada deste arquivo vai à saída. O resto do texto só é decodificado,
+      // até o fim: um erro de UTF-8 adiante prevalece, e a linha e a coluna
+      // do caractere contam do começo do arquivo.
       saida.reset();
-      continue;
+      const leitor_utf8::ponto onde = texto.marcar(c.faltante->deslocamento);
+      while (const auto resto = texto.proximo()) {
+        const utf8::resultado_decodificacao d =
+            codificador.decodificar(resto->dados, resto->tamanho);
+        if (d.erro) texto.recusar_utf8(d);
+      }
+      throw falha(caminho, erro_sem_equivalente{c.faltante->ponto_codigo, codificador.pagina(),
+                                                texto.posicao(onde), texto.caminho()});
     }
-    if (!saida) saida.emplace(destino.caminho(), caminho);
+    temporario().escrever({reinterpret_cast<const char*>(area.saida()), c.escritos});
   }
-  if (sem_equivalente) {
-    throw falha(caminho,
-                erro_sem_equivalente{sem_equivalente->ponto_codigo, pagina_codigo::numero_ansi(),
-                                     conteudo.posicao(sem_equivalente->onde), conteudo.caminho()});
-  }
-  if (!saida) saida.emplace(destino.caminho(), caminho);
-  destino.manter(*saida);
+  destino.manter(temporario());
 }

@@ -1,12 +1,11 @@
 // As duas metades da conversão de um arquivo: ler o texto em UTF-8 e gravá-lo
-// na página de código ANSI. O texto passa de uma à outra em pedaços, por uma
-// área de tamanho fixo reaproveitada de arquivo em arquivo: nada cresce com o
-// arquivo.
+// na página de código ANSI. O texto passa de uma à outra em pedaços, por
+// áreas de tamanho fixo reaproveitadas de arquivo em arquivo: nada cresce com
+// o arquivo.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -15,7 +14,8 @@
 #include "saidas/pasta_saida.hpp"
 #include "sistema/arquivos.hpp"
 #include "tamanhos.hpp"
-#include "texto/pagina_codigo.hpp"
+#include "texto/area_conversao.hpp"
+#include "texto/codificador.hpp"
 #include "texto/utf8.hpp"
 
 // A área em que cada pedaço de um arquivo é lido e decodificado: uma para a
@@ -39,40 +39,36 @@ class area_leitura {
   std::unique_ptr<memoria> memoria_;
 };
 
-// O texto de um arquivo aberto, lido e decodificado em pedaços. Cada pedaço é
-// UTF-8 válido cujo único fim de linha é LF, decodificado no próprio lugar
-// em que foi lido, e acaba entre dois caracteres, nunca entre um CR e um LF.
-class texto_decodificado {
+// O texto UTF-8 de um arquivo aberto, lido em pedaços pela área de leitura.
+// Cada pedaço acaba entre dois caracteres, e nunca entre um CR e um LF: os
+// bytes de um caractere cortado no fim da leitura, e um CR logo antes dele,
+// ficam para o pedaço seguinte. Quem converte um pedaço o decodifica no
+// próprio lugar.
+class leitor_utf8 {
  public:
-  texto_decodificado(const std::filesystem::path& caminho, sistema::arquivo arquivo,
-                     std::uint64_t tamanho, area_leitura& area)
+  leitor_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo, std::uint64_t tamanho,
+              area_leitura& area)
       : leitura_(caminho, std::move(arquivo), tamanho), area_(area) {}
 
   // O caminho de onde o texto é lido, que as falhas da gravação nomeiam.
   const std::filesystem::path& caminho() const { return leitura_.caminho(); }
 
-  // Um pedaço decodificado e conferido contra a página de código, na mesma
-  // passagem: `faltante` é o seu primeiro caractere sem equivalente exato.
-  // Depois do primeiro que o texto tem, os pedaços seguintes só são
-  // decodificados, e nenhum outro é apontado.
+  // O pedaço seguinte como foi lido, que vale até a próxima chamada; nada no
+  // fim do arquivo. Uma recusa da leitura e um arquivo que muda de tamanho
+  // são falhas.
   struct pedaco {
-    std::string_view texto;
-    std::optional<pagina_codigo::sem_equivalente> faltante;
+    char* dados;
+    std::size_t tamanho;
   };
-
-  // O pedaço seguinte do texto, que vale até a próxima chamada; nada no fim
-  // do arquivo. Uma recusa da leitura, um arquivo que muda de tamanho e um
-  // texto que não é UTF-8 válido são falhas; esta só depois de lido o
-  // arquivo até o fim, para que as outras duas venham antes dela.
   std::optional<pedaco> proximo();
 
-  // Como proximo(), e um pedaço conferido sem falha sai já codificado na
-  // página de código, para `escrever` (pagina_codigo::converter_pedaco):
-  // então o texto do pedaço pode ficar como foi lido.
-  std::optional<pedaco> proximo(const std::function<void(std::string_view)>& escrever);
+  // O erro de UTF-8 `r` da decodificação do último pedaço, como falha, só
+  // depois de lido o arquivo até o fim: uma recusa da leitura ou um arquivo
+  // que mudou de tamanho vêm antes dele.
+  [[noreturn]] void recusar_utf8(const utf8::resultado_decodificacao& r);
 
   // Um ponto do texto: o caractere que começa em `deslocamento` do último
-  // pedaço.
+  // pedaço, já decodificado.
   struct ponto {
     std::uint64_t inicio_pedaco;  // em bytes do arquivo
     utf8::posicao no_pedaco;
@@ -85,17 +81,14 @@ class texto_decodificado {
   utf8::posicao posicao(const ponto& p);
 
  private:
-  std::optional<pedaco> ler_pedaco(const std::function<void(std::string_view)>* escrever);
-  [[noreturn]] void falhar_utf8(const char* pedaco, std::size_t disponiveis,
-                                const utf8::resultado_decodificacao& r);
   void guardar_inicio(const char* dados, std::size_t n);
 
   sistema::leitura leitura_;
   area_leitura& area_;
   std::uint64_t lidos_ = 0;          // bytes lidos do arquivo até aqui
   std::uint64_t inicio_pedaco_ = 0;  // em bytes do arquivo
-  const char* pedaco_ = nullptr;     // o último pedaço, decodificado
-  bool procurar_ = true;             // nenhum caractere sem equivalente até aqui
+  const char* pedaco_ = nullptr;     // o último pedaço
+  std::size_t disponiveis_ = 0;      // o último pedaço com os bytes que deixou ao seguinte
   const char* deixados_ = nullptr;   // os bytes que o último pedaço deixou para o seguinte
   std::size_t quantos_deixados_ = 0;
   // O começo do arquivo como foi lido, antes de decodificado, para que o
@@ -106,15 +99,16 @@ class texto_decodificado {
 
 // O texto do arquivo aberto de `caminho`, com `tamanho` bytes ao ser aberto,
 // lido em pedaços da `area` conforme a gravação os pede; o arquivo fica
-// aberto até o texto ser destruído.
-texto_decodificado ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo,
-                                    std::uint64_t tamanho, area_leitura& area);
+// aberto até o leitor ser destruído.
+leitor_utf8 ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo,
+                             std::uint64_t tamanho, area_leitura& area);
 
-// Grava o texto na página de código ANSI, cada LF como CR LF, no caminho da
-// pasta de saída `destino`, pedaço a pedaço, num temporário que só recebe o
-// nome da saída inteiro. Depois do primeiro caractere sem equivalente exato,
-// nada mais é codificado, mas o texto é lido e conferido até o fim: um erro
-// de UTF-8 adiante prevalece. Numa falha qualquer, o temporário é
-// descartado, e nada é criado nem alterado.
-void gravar_arquivo_ansi(const std::filesystem::path& caminho, texto_decodificado& conteudo,
+// Grava o texto na página de código de `codificador`, cada LF como CR LF, no
+// caminho da pasta de saída `destino`, pedaço a pedaço pela `area`, num
+// temporário que só recebe o nome da saída inteiro. Depois do primeiro
+// caractere sem equivalente exato, nada mais é codificado, mas o texto é lido
+// e conferido até o fim: um erro de UTF-8 adiante prevalece. Numa falha
+// qualquer, o temporário é descartado, e nada é criado nem alterado.
+void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& texto,
+                         const pagina_codigo::codificador& codificador, const area_conversao& area,
                          saidas::pasta& destino);

@@ -1,5 +1,6 @@
 // A entrada do programa e a conversão de todos os arquivos .txt da pasta
 // "entrada" para a pasta "saida".
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -14,15 +15,24 @@
 #include "saidas/pasta_saida.hpp"
 #include "sistema/arquivos.hpp"
 #include "sistema/console.hpp"
+#include "texto/area_conversao.hpp"
+#include "texto/blocos/implementacao.hpp"
+#include "texto/codificador.hpp"
 
 namespace fs = std::filesystem;
 
 void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::path& pasta_saida) {
+  // A implementação dos laços em blocos (a que o ambiente pede, ou a melhor
+  // que o processador tem) e o codificador da página ANSI, escolhidos uma vez
+  // para a execução inteira, antes de tocar nas pastas.
+  const pagina_codigo::codificador codificador = pagina_codigo::codificador_ansi(
+      implementacao::escolher(std::getenv(implementacao::variavel_ambiente)));
   pastas::preparar_pasta(pasta_entrada);
   pastas::preparar_pasta(pasta_saida);
   const std::vector<sistema::entrada_pasta> entradas = pastas::listar_pasta(pasta_entrada);
   saidas::pasta destino(pasta_saida, pasta_entrada, entradas);
-  area_leitura area;
+  area_leitura leitura;
+  const area_conversao conversao;
   for (const sistema::entrada_pasta& entrada : entradas) {
     const fs::path& nome_arquivo = entrada.nome;
     // O nome vem antes do exame: uma entrada que não é candidata nunca
@@ -41,11 +51,14 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
     auto aberta = com_caminho(
         caminho_entrada, [&] { return pastas::abrir_entrada(caminho_entrada, entrada.regular); });
     if (!aberta) continue;
-    texto_decodificado conteudo = com_caminho(caminho_entrada, [&] {
-      return ler_arquivo_utf8(caminho_entrada, std::move(aberta->arquivo), aberta->tamanho, area);
+    leitor_utf8 texto = com_caminho(caminho_entrada, [&] {
+      return ler_arquivo_utf8(caminho_entrada, std::move(aberta->arquivo), aberta->tamanho,
+                              leitura);
     });
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
-    com_caminho(caminho_entrada, [&] { gravar_arquivo_ansi(caminho_saida, conteudo, destino); });
+    com_caminho(caminho_entrada, [&] {
+      gravar_arquivo_ansi(caminho_saida, texto, codificador, conversao, destino);
+    });
     console::escrever_linha_saida("Convertido: " + nomes::mostrar(nome_arquivo) + " → " +
                                   nomes::mostrar(caminho_saida));
   }
@@ -63,6 +76,8 @@ int main() {
     return 0;
   } catch (const falha& f) {
     console::escrever_linha_erro(diagnostico::descrever(f));
+  } catch (const implementacao::pedido_invalido& e) {
+    console::escrever_linha_erro(std::string("utf8_para_ansi: ") + e.what());
   } catch (const std::bad_alloc&) {
     console::escrever_linha_erro(diagnostico::descrever_sem_memoria());
   } catch (const std::exception& e) {

@@ -27,9 +27,6 @@ bool oito_ascii(const unsigned char* p) {
   return (palavra::carregar(p) & palavra::repetir(0x80)) == 0;
 }
 
-// Uma só área de saída para o processo todo, como na codificação de um byte.
-unsigned char area[tamanhos::area_saida];
-
 // O texto em chinês, japonês e coreano é quase todo de caracteres de três
 // bytes em UTF-8 (U+0800..U+FFFF), que saem em dois. Eles passam de quatro
 // em quatro: as quatro consultas à tabela são independentes, e o processador
@@ -161,9 +158,9 @@ void decodificar_tres(const tabela_dois_bytes& t, unsigned char* d, std::size_t 
 
 }  // namespace
 
-std::unique_ptr<tabela_dois_bytes> construir_tabela_dois_bytes(const bool (&inicial)[256],
-                                                               const decodificador& decodificar,
-                                                               const codificador& codificar) {
+std::unique_ptr<tabela_dois_bytes> construir_tabela_dois_bytes(
+    const bool (&inicial)[256], const decodificar_sequencia& decodificar,
+    const codificar_caractere& codificar) {
   auto t = std::make_unique<tabela_dois_bytes>();
   // O caractere da sequência, se o codificador o devolve exatamente a ela.
   const auto ida_e_volta = [&](const unsigned char* sequencia,
@@ -195,9 +192,9 @@ std::unique_ptr<tabela_dois_bytes> construir_tabela_dois_bytes(const bool (&inic
   return t;
 }
 
-std::optional<sem_equivalente> procurar_com_tabela_dois_bytes(const tabela_dois_bytes& t,
+std::optional<sem_equivalente> procurar_com_tabela_dois_bytes(const implementacao::funcoes& laco,
+                                                              const tabela_dois_bytes& t,
                                                               std::string_view texto) {
-  const auto& laco = implementacao::atual();
   const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
   const std::size_t n = texto.size();
   std::size_t i = 0;
@@ -228,9 +225,9 @@ std::optional<sem_equivalente> procurar_com_tabela_dois_bytes(const tabela_dois_
   return std::nullopt;
 }
 
-texto_conferido decodificar_e_procurar_com_tabela_dois_bytes(const tabela_dois_bytes& t,
+texto_conferido decodificar_e_procurar_com_tabela_dois_bytes(const implementacao::funcoes& laco,
+                                                             const tabela_dois_bytes& t,
                                                              char* dados, std::size_t n) {
-  const auto& laco = implementacao::atual();
   std::optional<sem_equivalente> faltante;
   // Até o primeiro caractere sem equivalente, os trechos ASCII passam pelos
   // laços em blocos (que param antes de qualquer outro caractere, ausente da
@@ -255,97 +252,95 @@ texto_conferido decodificar_e_procurar_com_tabela_dois_bytes(const tabela_dois_b
   return {r, faltante};
 }
 
-void codificar_com_tabela_dois_bytes(const tabela_dois_bytes& t, std::string_view texto,
-                                     const std::function<void(std::string_view)>& escrever) {
-  // Cada volta do laço grava no máximo oito bytes.
-  constexpr std::size_t margem = 8;
-  static_assert(sizeof area > margem, "a área de saída cabe uma volta do laço");
+std::size_t codificar_com_tabela_dois_bytes(const tabela_dois_bytes& t, std::string_view texto,
+                                            unsigned char* area) {
+  // Cada volta do laço grava no máximo oito bytes, e nunca mais que dois por
+  // byte do texto: a saída, com a margem, nunca acaba antes dele.
+  static_assert(area_conversao::margem >= 8, "a área de saída cabe uma volta do laço");
   const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
   const std::size_t n = texto.size();
   std::size_t i = 0;
+  std::size_t k = 0;
   while (i < n) {
-    std::size_t k = 0;
-    while (i < n && sizeof area - k >= margem) {
-      const unsigned c = p[i];
-      if (c < 0x80) {
-        // Oito bytes ASCII sem LF de uma vez; senão um.
-        if (n - i >= 8) {
-          const std::uint64_t w = palavra::carregar(p + i);
-          if (palavra::nao_ascii_ou_igual(w, '\n') == 0) {
-            std::memcpy(area + k, &w, sizeof w);
-            i += 8;
-            k += 8;
-            continue;
-          }
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      // Oito bytes ASCII sem LF de uma vez; senão um.
+      if (n - i >= 8) {
+        const std::uint64_t w = palavra::carregar(p + i);
+        if (palavra::nao_ascii_ou_igual(w, '\n') == 0) {
+          std::memcpy(area + k, &w, sizeof w);
+          i += 8;
+          k += 8;
+          continue;
         }
-        if (c == '\n') area[k++] = '\r';
-        area[k++] = static_cast<unsigned char>(c);
-        ++i;
-        continue;
       }
-      // Quatro caracteres de três bytes que saem em dois cada (quase sempre,
-      // em chinês, japonês e coreano): oito bytes de uma vez, num laço
-      // próprio enquanto vierem assim.
-      const std::size_t antes = i;
-      while (n - i >= 12 && sizeof area - k >= 8 && quatro_de_tres(p + i)) {
-        const std::uint64_t oito = quatro_em_dois_bytes(t, p + i);
-        if (oito == 0) break;
-        guardar_oito(area + k, oito);
-        i += 12;
-        k += 8;
-      }
-      if (i != antes) continue;
-      unsigned cp;
-      if (c < 0xE0) {
-        cp = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F);
-        i += 2;
-      } else if (c < 0xF0) {
-        cp = ((c & 0x0F) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3F);
-        i += 3;
-      } else {
-        cp = 0;  // fora do plano básico: nunca tem equivalente
-      }
-      // Os dois bytes sempre gravados, sem desvio; o segundo só conta se há.
-      const unsigned bytes = t.bytes_de[cp];
-      if (bytes == 0) {
-        throw std::logic_error(
-            "caractere sem equivalente na página de dois bytes depois de "
-            "conferido o texto");
-      }
-      area[k] = static_cast<unsigned char>(bytes);
-      area[k + 1] = static_cast<unsigned char>(bytes >> 8);
-      k += 1 + (bytes > 0xFF);
+      if (c == '\n') area[k++] = '\r';
+      area[k++] = static_cast<unsigned char>(c);
+      ++i;
+      continue;
     }
-    escrever({reinterpret_cast<const char*>(area), k});
+    // Quatro caracteres de três bytes que saem em dois cada (quase sempre,
+    // em chinês, japonês e coreano): oito bytes de uma vez, num laço
+    // próprio enquanto vierem assim.
+    const std::size_t antes = i;
+    while (n - i >= 12 && quatro_de_tres(p + i)) {
+      const std::uint64_t oito = quatro_em_dois_bytes(t, p + i);
+      if (oito == 0) break;
+      guardar_oito(area + k, oito);
+      i += 12;
+      k += 8;
+    }
+    if (i != antes) continue;
+    unsigned cp;
+    if (c < 0xE0) {
+      cp = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F);
+      i += 2;
+    } else if (c < 0xF0) {
+      cp = ((c & 0x0F) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3F);
+      i += 3;
+    } else {
+      cp = 0;  // fora do plano básico: nunca tem equivalente
+    }
+    // Os dois bytes sempre gravados, sem desvio; o segundo só conta se há.
+    const unsigned bytes = t.bytes_de[cp];
+    if (bytes == 0) {
+      throw std::logic_error(
+          "caractere sem equivalente na página de dois bytes depois de "
+          "conferido o texto");
+    }
+    area[k] = static_cast<unsigned char>(bytes);
+    area[k + 1] = static_cast<unsigned char>(bytes >> 8);
+    k += 1 + (bytes > 0xFF);
   }
+  return k;
 }
 
-texto_conferido converter_pedaco_com_tabela_dois_bytes(
-    const tabela_dois_bytes& t, char* dados, std::size_t n,
-    const std::function<void(std::string_view)>& escrever) {
-  // Os bytes do pedaço inteiro, que só saem depois de ele todo conferido.
-  static unsigned char saida[tamanhos::area_conversao];
+conversao converter_pedaco_com_tabela_dois_bytes(const implementacao::funcoes& laco_todo,
+                                                 const tabela_dois_bytes& t, char* dados,
+                                                 std::size_t n, const area_conversao& area) {
+  // Os bytes do pedaço inteiro, que só contam depois de ele todo conferido.
+  // Cada byte do texto dá no máximo dois (um LF, CR LF; um caractere de dois
+  // bytes, dois), e cada volta grava no máximo oito adiante.
+  unsigned char* const saida = area.saida();
+  const std::size_t capacidade = area.capacidade();
   const auto em_duas_passagens = [&] {
-    const texto_conferido c = decodificar_e_procurar_com_tabela_dois_bytes(t, dados, n);
+    conversao c{decodificar_e_procurar_com_tabela_dois_bytes(laco_todo, t, dados, n)};
     if (!c.decodificacao.erro && !c.faltante) {
-      codificar_com_tabela_dois_bytes(t, {dados, c.decodificacao.tamanho}, escrever);
+      c.escritos = codificar_com_tabela_dois_bytes(t, {dados, c.decodificacao.tamanho}, saida);
     }
     return c;
   };
-  // Cada byte do texto dá no máximo dois (um LF, CR LF; um caractere de dois
-  // bytes, dois), e cada volta grava no máximo oito adiante.
-  if (n > (sizeof saida - 8) / 2) return em_duas_passagens();
   const auto* p = reinterpret_cast<const unsigned char*>(dados);
   // O laço em blocos, se a implementação tem: ele converte o caso comum, e
   // daqui sai um caractere (ou um fim de linha, ou oito bytes ASCII, ou
   // quatro caracteres de três bytes) antes de voltar a ele.
-  const auto laco = implementacao::atual().converter_dois_bytes;
+  const auto laco = laco_todo.converter_dois_bytes;
   std::size_t i = 0;
   std::size_t j = 0;  // o tamanho do texto normalizado até i
   std::size_t k = 0;
   while (i < n) {
     if (laco != nullptr) {
-      laco(t, p, n, &i, &j, saida, sizeof saida, &k);
+      laco(t, p, n, &i, &j, saida, capacidade, &k);
       if (i >= n) break;
     }
     const unsigned c = p[i];
@@ -411,38 +406,29 @@ texto_conferido converter_pedaco_com_tabela_dois_bytes(
     i += tamanho;
     j += tamanho;
   }
-  if (k > 0) escrever({reinterpret_cast<const char*>(saida), k});
-  return {{j, std::nullopt}, std::nullopt};
+  conversao r{{{j, std::nullopt}, std::nullopt}};
+  r.escritos = k;
+  return r;
 }
 
-void copiar_com_crlf(std::string_view texto,
-                     const std::function<void(std::string_view)>& escrever) {
+std::size_t copiar_com_crlf(std::string_view texto, unsigned char* saida) {
   const char* p = texto.data();
   const std::size_t n = texto.size();
   std::size_t i = 0;
   std::size_t k = 0;
-  const auto despejar = [&] {
-    escrever({reinterpret_cast<const char*>(area), k});
-    k = 0;
-  };
   while (i < n) {
     const auto* lf = static_cast<const char*>(std::memchr(p + i, '\n', n - i));
     const std::size_t fim = lf != nullptr ? static_cast<std::size_t>(lf - p) : n;
-    while (i < fim) {
-      if (k == sizeof area) despejar();
-      const std::size_t q = std::min(fim - i, sizeof area - k);
-      std::memcpy(area + k, p + i, q);
-      i += q;
-      k += q;
-    }
+    std::memcpy(saida + k, p + i, fim - i);
+    k += fim - i;
+    i = fim;
     if (lf != nullptr) {
-      if (sizeof area - k < 2) despejar();
-      area[k++] = '\r';
-      area[k++] = '\n';
+      saida[k++] = '\r';
+      saida[k++] = '\n';
       ++i;
     }
   }
-  if (k > 0) despejar();
+  return k;
 }
 
 }  // namespace pagina_codigo

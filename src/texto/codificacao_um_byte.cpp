@@ -20,8 +20,8 @@ int byte_de(const tabela& t, char32_t cp) {
 
 }  // namespace
 
-std::optional<sem_equivalente> procurar_com_tabela(const tabela& t, std::string_view texto) {
-  const auto& laco = implementacao::atual();
+std::optional<sem_equivalente> procurar_com_tabela(const implementacao::funcoes& laco,
+                                                   const tabela& t, std::string_view texto) {
   const auto* inicio = reinterpret_cast<const unsigned char*>(texto.data());
   const std::size_t n = texto.size();
   std::size_t i = 0;
@@ -36,8 +36,8 @@ std::optional<sem_equivalente> procurar_com_tabela(const tabela& t, std::string_
   }
 }
 
-texto_conferido decodificar_e_procurar_com_tabela(const tabela& t, char* dados, std::size_t n) {
-  const auto& laco = implementacao::atual();
+texto_conferido decodificar_e_procurar_com_tabela(const implementacao::funcoes& laco,
+                                                  const tabela& t, char* dados, std::size_t n) {
   std::optional<sem_equivalente> faltante;
   // Até o primeiro caractere sem equivalente, os blocos são conferidos ao
   // serem validados; depois dele, só validados.
@@ -61,9 +61,9 @@ namespace {
 
 // Codifica texto[*i, n) em area[*k, capacidade) enquanto sobra nela ao menos
 // a margem do laço; avança *i e *k.
-void codificar_ate(const tabela& t, const unsigned char* texto, std::size_t n, std::size_t* pi,
-                   unsigned char* area, std::size_t capacidade, std::size_t* pk) {
-  const auto& laco = implementacao::atual();
+void codificar_ate(const implementacao::funcoes& laco, const tabela& t, const unsigned char* texto,
+                   std::size_t n, std::size_t* pi, unsigned char* area, std::size_t capacidade,
+                   std::size_t* pk) {
   std::size_t i = *pi;
   std::size_t k = *pk;
   while (i < n && capacidade - k >= laco.margem_saida) {
@@ -86,43 +86,36 @@ void codificar_ate(const tabela& t, const unsigned char* texto, std::size_t n, s
 
 }  // namespace
 
-void codificar_com_tabela(const tabela& t, std::string_view texto,
-                          const std::function<void(std::string_view)>& escrever) {
-  // Uma só área para o processo todo: a memória é tocada uma vez, não a cada arquivo.
-  static unsigned char area[tamanhos::area_saida];
-  static_assert(tamanhos::area_saida >= 200, "a área de saída cabe a margem dos laços");
-  const auto* inicio = reinterpret_cast<const unsigned char*>(texto.data());
+std::size_t codificar_com_tabela(const implementacao::funcoes& laco, const tabela& t,
+                                 std::string_view texto, unsigned char* saida) {
+  // Com dois bytes por byte do texto e a margem, o laço nunca para por falta
+  // de lugar.
+  static_assert(area_conversao::margem >= 200, "a área de saída cabe a margem dos laços");
   const std::size_t n = texto.size();
   std::size_t i = 0;
   std::size_t k = 0;
-  while (true) {
-    codificar_ate(t, inicio, n, &i, area, sizeof area, &k);
-    if (i == n) break;
-    escrever({reinterpret_cast<const char*>(area), k});
-    k = 0;
-  }
-  if (k > 0) escrever({reinterpret_cast<const char*>(area), k});
+  codificar_ate(laco, t, reinterpret_cast<const unsigned char*>(texto.data()), n, &i, saida,
+                area_conversao::capacidade_para(n), &k);
+  return k;
 }
 
-texto_conferido converter_pedaco_com_tabela(const tabela& t, char* dados, std::size_t n,
-                                            const std::function<void(std::string_view)>& escrever) {
-  // Os bytes do pedaço inteiro, que só saem depois de ele todo conferido.
-  static unsigned char area[tamanhos::area_conversao];
-  static unsigned char trecho[tamanhos::trecho_conversao];
+conversao converter_pedaco_com_tabela(const implementacao::funcoes& laco, const tabela& t,
+                                      char* dados, std::size_t n, const area_conversao& area_toda) {
+  // Os bytes do pedaço inteiro, que só contam depois de ele todo conferido.
+  unsigned char* const area = area_toda.saida();
+  const std::size_t capacidade = area_toda.capacidade();
+  unsigned char* const trecho = area_toda.trecho();
   static_assert(tamanhos::trecho_conversao > 4, "o trecho cabe ao menos um caractere e o LF");
-  const auto& laco = implementacao::atual();
   const auto em_duas_passagens = [&] {
-    const texto_conferido c = decodificar_e_procurar_com_tabela(t, dados, n);
+    conversao c{decodificar_e_procurar_com_tabela(laco, t, dados, n)};
     if (!c.decodificacao.erro && !c.faltante) {
-      codificar_com_tabela(t, {dados, c.decodificacao.tamanho}, escrever);
+      c.escritos = codificar_com_tabela(laco, t, {dados, c.decodificacao.tamanho}, area);
     }
     return c;
   };
   // Com qualquer tabela: o laço direto para onde não sabe seguir com ela.
   // Cada byte dá no máximo dois; a margem do laço sobra sempre.
-  if (laco.converter == nullptr || n > (sizeof area - laco.margem_saida) / 2) {
-    return em_duas_passagens();
-  }
+  if (laco.converter == nullptr) return em_duas_passagens();
   const auto* p = reinterpret_cast<const unsigned char*>(dados);
   std::size_t i = 0;
   std::size_t j = 0;  // o tamanho do texto normalizado até i
@@ -130,19 +123,19 @@ texto_conferido converter_pedaco_com_tabela(const tabela& t, char* dados, std::s
   bool depois_de_trecho = false;
   while (true) {
     const std::size_t antes = i;
-    laco.converter(t, p, n, &i, &j, area, sizeof area, &k);
+    laco.converter(t, p, n, &i, &j, area, capacidade, &k);
     if (i >= n) break;
     if (depois_de_trecho && i - antes < tamanhos::trecho_conversao / 4) {
       // Um trecho exato logo seguido de outro: um texto em que os caracteres
       // que o laço não converte são frequentes, e as cópias só custariam. O
       // resto do pedaço vai pelo caminho exato no próprio lugar; o começo
       // continua como foi lido.
-      texto_conferido c = decodificar_e_procurar_com_tabela(t, dados + i, n - i);
+      conversao c{decodificar_e_procurar_com_tabela(laco, t, dados + i, n - i)};
       if (c.decodificacao.erro || c.faltante) {
         // O começo (já conferido, sem falha) decodificado também, e o resto
         // logo depois dele: o pedaço como o caminho exato o deixa. Os bytes
         // a partir do erro ficam onde estavam.
-        const texto_conferido comeco = decodificar_e_procurar_com_tabela(t, dados, i);
+        const texto_conferido comeco = decodificar_e_procurar_com_tabela(laco, t, dados, i);
         std::memmove(dados + comeco.decodificacao.tamanho, dados + i, c.decodificacao.tamanho);
         if (c.decodificacao.erro) c.decodificacao.erro->deslocamento += i;
         if (c.faltante) c.faltante->deslocamento += comeco.decodificacao.tamanho;
@@ -151,7 +144,7 @@ texto_conferido converter_pedaco_com_tabela(const tabela& t, char* dados, std::s
       }
       // Cabe sempre: cada byte dá no máximo dois, e a margem sobra.
       std::size_t feitos = 0;
-      codificar_ate(t, p + i, c.decodificacao.tamanho, &feitos, area, sizeof area, &k);
+      codificar_ate(laco, t, p + i, c.decodificacao.tamanho, &feitos, area, capacidade, &k);
       j += c.decodificacao.tamanho;
       break;
     }
@@ -165,19 +158,20 @@ texto_conferido converter_pedaco_com_tabela(const tabela& t, char* dados, std::s
     const std::size_t tamanho = fim - i;
     std::memcpy(trecho, p + i, tamanho);
     const texto_conferido c =
-        decodificar_e_procurar_com_tabela(t, reinterpret_cast<char*>(trecho), tamanho);
+        decodificar_e_procurar_com_tabela(laco, t, reinterpret_cast<char*>(trecho), tamanho);
     // Numa falha o pedaço, intacto, é refeito pelo caminho exato: as posições
     // contam do texto normalizado inteiro.
     if (c.decodificacao.erro || c.faltante) return em_duas_passagens();
     std::size_t feitos = 0;
-    codificar_ate(t, trecho, c.decodificacao.tamanho, &feitos, area, sizeof area, &k);
+    codificar_ate(laco, t, trecho, c.decodificacao.tamanho, &feitos, area, capacidade, &k);
     if (feitos < c.decodificacao.tamanho) return em_duas_passagens();
     j += c.decodificacao.tamanho;
     i = fim;
     depois_de_trecho = true;
   }
-  if (k > 0) escrever({reinterpret_cast<const char*>(area), k});
-  return {{j, std::nullopt}, std::nullopt};
+  conversao r{{{j, std::nullopt}, std::nullopt}};
+  r.escritos = k;
+  return r;
 }
 
 }  // namespace pagina_codigo

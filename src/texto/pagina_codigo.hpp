@@ -1,28 +1,23 @@
-// A página de código ANSI do sistema e a codificação estrita nela: só
-// equivalentes exatos, nada aproximado, nenhum caractere padrão. Cada sistema
-// tem a sua implementação; o resto do programa só conhece esta interface.
+// O que a conversão para a página de código ANSI diz de um texto: o primeiro
+// caractere sem equivalente exato, e o resultado da conversão de um pedaço.
+// Só equivalentes exatos, nada aproximado, nenhum caractere padrão.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
-#include <string_view>
 
 #include "texto/utf8.hpp"
 
 namespace pagina_codigo {
 
-// O número da página de código para a qual o programa converte.
+// O número da página de código ANSI do sistema (1252 fora do Windows): o que
+// o diagnóstico diz de um arquivo que parece já estar nela.
 unsigned numero_ansi();
 
 struct sem_equivalente {
-  std::size_t deslocamento;  // em bytes, no texto UTF-8
+  std::size_t deslocamento;  // em bytes, no texto UTF-8 normalizado
   char32_t ponto_codigo;
 };
-
-// O primeiro caractere do texto (UTF-8 válido, LF como único fim de linha) que
-// não tem equivalente exato na página de código; nada se todos têm.
-std::optional<sem_equivalente> procurar_sem_equivalente(std::string_view texto);
 
 // Um texto lido, decodificado no lugar e conferido contra a página de código.
 struct texto_conferido {
@@ -33,25 +28,12 @@ struct texto_conferido {
   std::optional<sem_equivalente> faltante;
 };
 
-// utf8::decodificar_no_lugar e procurar_sem_equivalente numa passagem só,
-// sobre dados[0, n), com os mesmos resultados dos dois. Um pedaço de um texto
-// maior tem de acabar entre dois caracteres e nunca entre CR e LF; os
-// deslocamentos contam do começo do pedaço.
-texto_conferido decodificar_e_procurar(char* dados, std::size_t n);
-
-// Codifica o texto inteiro, cada LF como CR LF, entregando os bytes a
-// `escrever` em partes de tamanho limitado. Só vale para um texto em que
-// procurar_sem_equivalente não achou nada.
-void codificar(std::string_view texto, const std::function<void(std::string_view)>& escrever);
-
-// decodificar_e_procurar e, num pedaço sem erro nem caractere sem
-// equivalente, codificar, com os mesmos resultados e os mesmos bytes
-// entregues a `escrever`, mas só depois de conferido o pedaço inteiro: nada
-// sai de um pedaço que falha. Nos blocos comuns, do texto como foi lido
-// direto para os bytes da página, numa passagem. Numa falha, dados fica
-// decodificado como por decodificar_e_procurar; sem falha, pode ficar como
-// foi lido.
-texto_conferido converter_pedaco(char* dados, std::size_t n,
-                                 const std::function<void(std::string_view)>& escrever);
+// A conversão de um pedaço: o que a decodificação e a procura acharam, quanto
+// do pedaço foi lido (ele todo, ou até o erro de UTF-8) e quantos bytes da
+// página foram gravados na área de saída (nenhum numa falha).
+struct conversao : texto_conferido {
+  std::size_t lidos = 0;
+  std::size_t escritos = 0;
+};
 
 }  // namespace pagina_codigo

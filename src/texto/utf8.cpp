@@ -73,8 +73,8 @@ void acrescentar(std::string& r, char32_t cp) {
   }
 }
 
-resultado_decodificacao decodificar_no_lugar(char* dados, std::size_t n) {
-  const auto& laco = implementacao::atual();
+resultado_decodificacao decodificar_no_lugar(const implementacao::funcoes& laco, char* dados,
+                                             std::size_t n) {
   return conduzir(
       reinterpret_cast<unsigned char*>(dados), n,
       [&](unsigned char* d, std::size_t tamanho, std::size_t* i, std::size_t* j) {

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace implementacao {
+struct funcoes;
+}
+
 namespace utf8 {
 
 enum class tipo_erro {
@@ -50,8 +54,10 @@ void acrescentar(std::string& r, char32_t cp);
 // cada CR isolado por LF. O texto normalizado nunca é maior que a entrada e
 // ocupa dados[0, tamanho). Em caso de erro, os bytes a partir de
 // erro->deslocamento continuam como foram lidos. Um pedaço de um texto maior
-// tem de acabar entre dois caracteres e nunca entre CR e LF.
-resultado_decodificacao decodificar_no_lugar(char* dados, std::size_t n);
+// tem de acabar entre dois caracteres e nunca entre CR e LF. Os blocos passam
+// pelos laços de `laco`.
+resultado_decodificacao decodificar_no_lugar(const implementacao::funcoes& laco, char* dados,
+                                             std::size_t n);
 
 // O condutor da decodificação no lugar sobre um laço em blocos: os blocos até
 // onde o laço para (um erro, o fim, um caso raro), e ali um caractere pela

@@ -1,7 +1,6 @@
 #include "texto/blocos/implementacao.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace implementacao {
@@ -34,8 +33,6 @@ std::vector<const funcoes*> montar() {
   return lista;
 }
 
-const funcoes* em_uso = nullptr;
-
 }  // namespace
 
 const std::vector<const funcoes*>& disponiveis() {
@@ -43,28 +40,20 @@ const std::vector<const funcoes*>& disponiveis() {
   return lista;
 }
 
-// A escolhida na partida: a melhor que o processador tem ou, numa compilação
-// de teste com IMPLEMENTACAO, aquela, para a execução inteira (sem ela no
-// processador, o programa para em vez de passar calado para outra).
-const funcoes& escolhida() {
-#ifdef UTF8_PARA_ANSI_IMPLEMENTACAO
+const funcoes& escolher(const char* pedida) {
+  if (pedida == nullptr || *pedida == '\0') return *disponiveis().back();
   for (const funcoes* f : disponiveis()) {
-    if (std::string_view(f->identificador) == UTF8_PARA_ANSI_IMPLEMENTACAO) return *f;
+    if (std::string_view(f->identificador) == pedida) return *f;
   }
-  std::fputs("utf8_para_ansi: o processador não tem a implementação " UTF8_PARA_ANSI_IMPLEMENTACAO
-             " pedida na compilação\n",
-             stderr);
-  std::abort();
-#else
-  return *disponiveis().back();
-#endif
+  const std::string nome(pedida);
+  for (const std::string_view conhecida : {"portatil", "sse2", "avx2", "avx512"}) {
+    if (nome == conhecida) {
+      throw pedido_invalido("o processador não tem a implementação " + nome + " pedida em " +
+                            variavel_ambiente);
+    }
+  }
+  throw pedido_invalido("implementação desconhecida em " + std::string(variavel_ambiente) + ": " +
+                        nome + " (portatil, sse2, avx2 ou avx512)");
 }
-
-const funcoes& atual() {
-  if (em_uso == nullptr) em_uso = &escolhida();
-  return *em_uso;
-}
-
-void usar(const funcoes& f) { em_uso = &f; }
 
 }  // namespace implementacao

@@ -1,7 +1,8 @@
 // Os laços em blocos da conversão (decodificar, procurar caracteres sem
 // equivalente, codificar), uma implementação por conjunto de instruções: a
-// portátil, sem instruções vetoriais, e as de SSE2, AVX2 e AVX-512. A melhor
-// que o processador tem é escolhida na partida; o mesmo executável roda em
+// portátil, sem instruções vetoriais, e as de SSE2, AVX2 e AVX-512. Uma é
+// escolhida na partida (a melhor que o processador tem, ou a que o ambiente
+// pede) e vai dentro do codificador da página; o mesmo executável roda em
 // qualquer x86-64.
 //
 // Cada laço faz só o caso comum, blocos inteiros, e para onde não sabe seguir
@@ -12,6 +13,8 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "texto/tabela_dois_bytes.hpp"
@@ -76,14 +79,22 @@ struct funcoes {
                                std::size_t capacidade, std::size_t* k);
 };
 
-// A implementação em uso: a melhor que o processador tem, salvo usar().
-const funcoes& atual();
-
 // As implementações compiladas que o processador pode rodar, da portátil à
 // melhor.
 const std::vector<const funcoes*>& disponiveis();
 
-// Troca a implementação em uso (testes e medições).
-void usar(const funcoes& f);
+// A variável de ambiente que força uma implementação para a execução inteira
+// (os testes de ponta a ponta rodam com cada uma, sem recompilar).
+inline constexpr const char* variavel_ambiente = "UTF8_PARA_ANSI_IMPLEMENTACAO";
+
+// A implementação da execução: a de identificador `pedida` ("portatil",
+// "sse2", "avx2", "avx512") se há pedido (nulo ou vazio: nenhum), senão a
+// melhor que o processador tem. Um identificador desconhecido, ou de uma implementação que o
+// processador não tem, é um pedido_invalido, que diz qual: o programa nunca
+// passa calado para outra.
+struct pedido_invalido : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+const funcoes& escolher(const char* pedida);
 
 }  // namespace implementacao
