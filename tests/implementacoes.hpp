@@ -1,19 +1,36 @@
 // Os testes dos laços em blocos rodam com cada implementação que o
-// processador tem (a portátil sempre), e cada resultado leva o nome dela.
+// processador tem (a portátil sempre): a implementação é o parâmetro do
+// teste, e o codificador é construído com ela. Cada resultado leva o nome
+// dela, e cada parâmetro se imprime pelo nome.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "texto/area_conversao.hpp"
 #include "texto/blocos/implementacao.hpp"
+#include "texto/codificador.hpp"
 #include "texto/pagina_codigo.hpp"
 
+namespace implementacao {
+
+// Um parâmetro de teste se imprime pelo identificador da implementação, não
+// como um ponteiro.
+inline void PrintTo(const funcoes* f, std::ostream* os) { *os << f->identificador; }
+
+}  // namespace implementacao
+
 inline auto cada_implementacao() { return testing::ValuesIn(implementacao::disponiveis()); }
+
+// A portátil, a referência com que as outras são comparadas.
+inline const implementacao::funcoes& portatil() { return *implementacao::disponiveis().front(); }
 
 // Só a implementação `identificador`, se o processador a tem: os casos que
 // dependem da largura do bloco dela.
@@ -25,22 +42,38 @@ inline auto so_implementacao(std::string_view identificador) {
   return testing::ValuesIn(r);
 }
 
-// Usa a implementação do parâmetro durante o teste; `Caso` é o tipo do caso
-// de uma tabela, ou nada.
+// O codificador de uma tabela feita no teste, com os laços `laco`; a
+// tabela tem de viver mais que ele.
+template <class Tabela>
+pagina_codigo::codificador com_tabela(const Tabela& t, const implementacao::funcoes& laco) {
+  using forma = std::conditional_t<std::is_same_v<Tabela, pagina_codigo::tabela>,
+                                   pagina_codigo::codificador::um_byte,
+                                   pagina_codigo::codificador::dois_bytes>;
+  return pagina_codigo::codificador(0, forma{{std::shared_ptr<const Tabela>(), &t}}, laco);
+}
+
+// O parâmetro do teste é a implementação (e o caso de uma tabela, se `Caso`
+// não é nada); codificador() é o do programa, windows-1252, com ela.
 template <class Caso = void>
 class com_implementacao
     : public testing::TestWithParam<std::tuple<const implementacao::funcoes*, Caso>> {
  protected:
-  void SetUp() override { implementacao::usar(*std::get<0>(this->GetParam())); }
-  void TearDown() override { implementacao::usar(*implementacao::disponiveis().back()); }
+  const implementacao::funcoes& laco() const { return *std::get<0>(this->GetParam()); }
   const Caso& caso() const { return std::get<1>(this->GetParam()); }
+  const pagina_codigo::codificador& codificador() const { return codificador_; }
+
+ private:
+  pagina_codigo::codificador codificador_ = pagina_codigo::codificador_ansi(laco());
 };
 
 template <>
 class com_implementacao<void> : public testing::TestWithParam<const implementacao::funcoes*> {
  protected:
-  void SetUp() override { implementacao::usar(*GetParam()); }
-  void TearDown() override { implementacao::usar(*implementacao::disponiveis().back()); }
+  const implementacao::funcoes& laco() const { return *GetParam(); }
+  const pagina_codigo::codificador& codificador() const { return codificador_; }
+
+ private:
+  pagina_codigo::codificador codificador_ = pagina_codigo::codificador_ansi(laco());
 };
 
 // Nomes: "avx2" ou "avx2_nome_do_caso".
@@ -54,6 +87,24 @@ struct nome_implementacao {
     return std::string(std::get<0>(info.param)->identificador) + "_" + std::get<1>(info.param).nome;
   }
 };
+
+// Os bytes de um texto já conferido, codificado inteiro numa área do
+// tamanho dele.
+inline std::string codificar(const pagina_codigo::codificador& c, std::string_view texto) {
+  const area_conversao area(area_conversao::capacidade_para(texto.size()));
+  const std::size_t n = c.codificar(texto, area);
+  return std::string(reinterpret_cast<const char*>(area.saida()), n);
+}
+
+// A conversão de um pedaço inteiro, no próprio lugar, numa área do tamanho
+// dele; `bytes` recebe o que foi gravado.
+inline pagina_codigo::conversao converter(const pagina_codigo::codificador& c, std::string& pedaco,
+                                          std::string& bytes) {
+  const area_conversao area(area_conversao::capacidade_para(pedaco.size()));
+  const pagina_codigo::conversao r = c.converter(pedaco.data(), pedaco.size(), area);
+  bytes.assign(reinterpret_cast<const char*>(area.saida()), r.escritos);
+  return r;
+}
 
 // A decodificação com a procura numa passagem, sobre um texto já válido, acha
 // o mesmo caractere sem equivalente, no mesmo lugar, que a procura sozinha.

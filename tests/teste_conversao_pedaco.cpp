@@ -13,7 +13,9 @@
 
 #include "implementacoes.hpp"
 #include "tamanhos.hpp"
+#include "texto/area_conversao.hpp"
 #include "texto/blocos/implementacao.hpp"
+#include "texto/codificador.hpp"
 #include "texto/pagina_codigo.hpp"
 #include "texto/tabela_um_byte.hpp"
 #include "texto/windows_1252.hpp"
@@ -44,26 +46,22 @@ struct convertido {
 // Pelo caminho de sempre, com a portátil: decodificar e conferir, e só sem
 // falha codificar.
 convertido em_duas_passagens(const std::string& texto) {
-  const implementacao::funcoes& antes = implementacao::atual();
-  implementacao::usar(*implementacao::disponiveis().front());
+  const pagina_codigo::codificador codificador = pagina_codigo::codificador_ansi(portatil());
   convertido r{texto, {}, {}};
-  r.c = pagina_codigo::decodificar_e_procurar(r.dados.data(), r.dados.size());
+  r.c = codificador.decodificar_e_procurar(r.dados.data(), r.dados.size());
   if (!r.c.decodificacao.erro && !r.c.faltante) {
-    pagina_codigo::codificar({r.dados.data(), r.c.decodificacao.tamanho},
-                             [&](std::string_view b) { r.saida += b; });
+    r.saida = codificar(codificador, {r.dados.data(), r.c.decodificacao.tamanho});
   }
-  implementacao::usar(antes);
   return r;
 }
 
-convertido numa_passagem(const std::string& texto) {
+convertido numa_passagem(const pagina_codigo::codificador& codificador, const std::string& texto) {
   convertido r{texto, {}, {}};
-  r.c = pagina_codigo::converter_pedaco(r.dados.data(), r.dados.size(),
-                                        [&](std::string_view b) { r.saida += b; });
+  r.c = converter(codificador, r.dados, r.saida);
   return r;
 }
 
-void conferir(const std::string& texto) {
+void conferir(const pagina_codigo::codificador& codificador, const std::string& texto) {
   // O texto (até 128 KiB) só é escrito numa falha: escrito a cada chamada,
   // custaria mais que as duas conversões.
   struct ao_falhar {
@@ -78,7 +76,7 @@ void conferir(const std::string& texto) {
     }
   } mostrar{texto};
   const convertido e = em_duas_passagens(texto);
-  const convertido r = numa_passagem(texto);
+  const convertido r = numa_passagem(codificador, texto);
   EXPECT_EQ(r.saida, e.saida);
   EXPECT_EQ(r.c.decodificacao.tamanho, e.c.decodificacao.tamanho);
   ASSERT_EQ(r.c.decodificacao.erro.has_value(), e.c.decodificacao.erro.has_value());
@@ -100,9 +98,9 @@ void conferir(const std::string& texto) {
   }
 }
 
-// O maior pedaço que a conversão direta aceita, com qualquer tamanho das
-// áreas: acima dele tudo vai pelo caminho exato.
-constexpr std::size_t maior_pedaco = (tamanhos::area_conversao - 128) / 2;
+// O maior pedaço que cabe convertido na área da execução, com qualquer
+// tamanho das áreas.
+constexpr std::size_t maior_pedaco = (tamanhos::area_conversao - area_conversao::margem) / 2;
 
 // Um trecho que fica exatamente no ponto `onde` de um texto que é, antes e
 // depois dele, só de blocos que o laço direto converte.
@@ -173,6 +171,8 @@ std::string comum(std::size_t n, unsigned semente, bool tres_bytes = false) {
   return r;
 }
 
+void PrintTo(const caso& c, std::ostream* os) { *os << c.nome; }
+
 using conversao_pedaco = com_implementacao<caso>;
 
 // O trecho em cada posição em volta do fim do primeiro e do segundo bloco,
@@ -185,9 +185,9 @@ TEST_P(conversao_pedaco, trecho_em_volta_do_fim_de_bloco) {
         if (depois && texto.size() < maior_pedaco) {
           texto += comum(maior_pedaco - texto.size(), static_cast<unsigned>(onde));
         }
-        conferir(texto);
+        conferir(codificador(), texto);
         // O mesmo, com texto comum (não só ASCII) antes.
-        conferir(comum(onde, static_cast<unsigned>(onde) + 1) + texto.substr(onde));
+        conferir(codificador(), comum(onde, static_cast<unsigned>(onde) + 1) + texto.substr(onde));
       }
     }
   }
@@ -201,11 +201,11 @@ TEST_P(conversao_pedaco, trecho_entre_caracteres_de_tres_bytes) {
     for (std::size_t onde = fim_bloco - 4; onde <= fim_bloco + 2; ++onde) {
       const std::string antes = comum(onde, static_cast<unsigned>(onde) + 3, true);
       std::string texto = antes + caso().trecho;
-      conferir(texto);
+      conferir(codificador(), texto);
       if (texto.size() < maior_pedaco) {
         texto += comum(maior_pedaco - texto.size(), static_cast<unsigned>(onde) + 4, true);
       }
-      conferir(texto);
+      conferir(codificador(), texto);
     }
   }
 }
@@ -225,7 +225,7 @@ TEST_P(conversao_pedaco, trecho_depois_de_texto_denso) {
       if (texto.size() < maior_pedaco) {
         texto += comum(maior_pedaco - texto.size(), static_cast<unsigned>(onde) + 2);
       }
-      conferir(texto);
+      conferir(codificador(), texto);
     }
   }
 }
@@ -257,16 +257,16 @@ TEST_P(conversao_pedaco_com, textos_sorteados) {
       if (so_comuns && k >= 8 && k != 16) k = 0;
       texto += pedacos[k];
     }
-    conferir(texto);
+    conferir(codificador(), texto);
   }
 }
 
-// Um pedaço maior que a área da conversão direta vai inteiro pelo caminho
-// exato, com o mesmo resultado.
+// Um pedaço maior que a área da execução, numa área do tamanho dele: o
+// mesmo resultado.
 TEST_P(conversao_pedaco_com, pedaco_maior_que_a_area) {
-  conferir(comum(tamanhos::area_conversao + 100, 7));
-  conferir(comum(tamanhos::area_conversao + 100, 8) + "\xC4\x80");
-  conferir(comum(tamanhos::area_conversao + 100, 9) + "\xFF");
+  conferir(codificador(), comum(tamanhos::area_conversao + 100, 7));
+  conferir(codificador(), comum(tamanhos::area_conversao + 100, 8) + "\xC4\x80");
+  conferir(codificador(), comum(tamanhos::area_conversao + 100, 9) + "\xFF");
 }
 
 // O laço direto, onde há: converte exatamente os blocos que deve (sem o
@@ -398,8 +398,8 @@ void PrintTo(const bloco& b, std::ostream* os) { *os << b.nome; }
 
 // O laço direto sobre o texto: avança o esperado, e o que avançou sai como o
 // caminho exato o dá.
-void conferir_avanco(const std::string& texto, std::size_t avanca) {
-  const implementacao::funcoes& f = implementacao::atual();
+void conferir_avanco(const implementacao::funcoes& f, const std::string& texto,
+                     std::size_t avanca) {
   const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
   std::vector<unsigned char> saida(2 * texto.size() + 256);
   std::size_t i = 0;
@@ -413,11 +413,13 @@ void conferir_avanco(const std::string& texto, std::size_t avanca) {
 }
 
 // O bloco, e depois dele texto que não basta para outro bloco.
-void conferir_laco_direto(const bloco& b) { conferir_avanco(b.bytes + "\xC3\xA9z", b.avanca); }
+void conferir_laco_direto(const implementacao::funcoes& f, const bloco& b) {
+  conferir_avanco(f, b.bytes + "\xC3\xA9z", b.avanca);
+}
 
 using laco_direto = com_implementacao<bloco>;
 
-TEST_P(laco_direto, blocos_de_64_bytes) { conferir_laco_direto(caso()); }
+TEST_P(laco_direto, blocos_de_64_bytes) { conferir_laco_direto(laco(), caso()); }
 
 // Sem a implementação no processador, nenhum caso.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(laco_direto);
@@ -427,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(laco, laco_direto,
 
 using laco_direto_32 = com_implementacao<bloco>;
 
-TEST_P(laco_direto_32, blocos_de_32_bytes) { conferir_laco_direto(caso()); }
+TEST_P(laco_direto_32, blocos_de_32_bytes) { conferir_laco_direto(laco(), caso()); }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(laco_direto_32);
 INSTANTIATE_TEST_SUITE_P(laco, laco_direto_32,
@@ -477,6 +479,8 @@ const dois_blocos cortes[] = {
     {"cr_lf_e_erro", "\r", "\n\xFF", 63},
 };
 
+void PrintTo(const dois_blocos& c, std::ostream* os) { *os << c.nome; }
+
 using laco_direto_dois_blocos = com_implementacao<dois_blocos>;
 
 // Os dois blocos também depois de outros que saem por conta (ASCII e C3):
@@ -492,7 +496,7 @@ TEST_P(laco_direto_dois_blocos, converte_o_cortado_com_o_segundo) {
     texto +=
         std::string(64 - c.fim_do_primeiro.size(), 'a') + c.fim_do_primeiro + c.comeco_do_segundo;
     texto += std::string(64 * (antes + 2) - texto.size(), 'b') + "z";
-    conferir_avanco(texto, 64 * antes + c.avanca);
+    conferir_avanco(laco(), texto, 64 * antes + c.avanca);
   }
 }
 
@@ -511,7 +515,7 @@ TEST_P(laco_direto_dois_blocos_32, converte_o_cortado_com_o_segundo) {
   std::string texto =
       std::string(32 - c.fim_do_primeiro.size(), 'a') + c.fim_do_primeiro + c.comeco_do_segundo;
   texto += std::string(64 - texto.size(), 'b') + "z";
-  conferir_avanco(texto, c.avanca == 128 ? 64 : c.avanca - 32);
+  conferir_avanco(laco(), texto, c.avanca == 128 ? 64 : c.avanca - 32);
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(laco_direto_dois_blocos_32);

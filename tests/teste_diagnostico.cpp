@@ -284,9 +284,10 @@ TEST_P(dicas_de_arquivos, mensagem_inteira) {
     saidas::pasta destino(".", ".", nenhuma);
     area_leitura area;
     auto aberta = pastas::abrir_entrada("x.txt", false);
-    texto_decodificado conteudo =
+    leitor_utf8 texto =
         ler_arquivo_utf8("x.txt", std::move(aberta->arquivo), aberta->tamanho, area);
-    gravar_arquivo_ansi("saida.txt", conteudo, destino);
+    const auto codificador = pagina_codigo::codificador_ansi(*implementacao::disponiveis().back());
+    gravar_arquivo_ansi("saida.txt", texto, codificador, area_conversao(), destino);
   } catch (const falha& f) {
     mensagem = diagnostico::descrever(f);
   }

@@ -31,22 +31,14 @@ std::string em_utf8(char32_t cp) {
   return r;
 }
 
-std::string codificar(const tabela_dois_bytes& t, std::string_view texto) {
-  std::string saida;
-  pagina_codigo::codificar_com_tabela_dois_bytes(t, texto, [&](std::string_view b) {
-    EXPECT_FALSE(b.empty());
-    saida += b;
-  });
-  return saida;
-}
+using pagina_codigo::codificador;
 
 // A procura pelos dois caminhos, que têm de concordar num texto sem CR.
-std::optional<pagina_codigo::sem_equivalente> procurar(const tabela_dois_bytes& t,
+std::optional<pagina_codigo::sem_equivalente> procurar(const codificador& c,
                                                        const std::string& texto) {
-  const auto r = pagina_codigo::procurar_com_tabela_dois_bytes(t, texto);
+  const auto r = c.procurar(texto);
   std::string dados = texto;
-  const auto junto =
-      pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(t, dados.data(), dados.size());
+  const auto junto = c.decodificar_e_procurar(dados.data(), dados.size());
   esperar_mesma_procura(junto, r);
   return r;
 }
@@ -54,7 +46,7 @@ std::optional<pagina_codigo::sem_equivalente> procurar(const tabela_dois_bytes& 
 // O texto convertido como o programa o faz: em pedaços do tamanho da
 // leitura, que acabam entre dois caracteres e nunca entre CR e LF, cada um
 // numa passagem só. Só para um texto válido e com equivalente.
-std::string converter_em_pedacos(const tabela_dois_bytes& t, const std::string& texto) {
+std::string converter_em_pedacos(const codificador& c, const std::string& texto) {
   std::string saida;
   std::size_t inicio = 0;
   while (inicio < texto.size()) {
@@ -64,8 +56,9 @@ std::string converter_em_pedacos(const tabela_dois_bytes& t, const std::string& 
       --fim;
     }
     std::string pedaco = texto.substr(inicio, fim - inicio);
-    const auto r = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
-        t, pedaco.data(), pedaco.size(), [&](std::string_view b) { saida += b; });
+    std::string bytes;
+    const auto r = converter(c, pedaco, bytes);
+    saida += bytes;
     EXPECT_FALSE(r.decodificacao.erro.has_value() || r.faltante.has_value());
     inicio = fim;
   }
@@ -95,7 +88,7 @@ void mesmo_resultado(const pagina_codigo::texto_conferido& r,
 // inválidos): a decodificação com a procura dá o resultado da decodificação
 // seguida da procura, e a conversão do pedaço numa passagem o mesmo, com os
 // bytes da codificação.
-void sortear_e_comparar(const tabela_dois_bytes& t, const std::vector<std::string>& pedacos,
+void sortear_e_comparar(const codificador& t, const std::vector<std::string>& pedacos,
                         std::size_t validos_com_equivalente, std::size_t validos,
                         unsigned semente) {
   std::mt19937 sorteio(semente);
@@ -112,14 +105,11 @@ void sortear_e_comparar(const tabela_dois_bytes& t, const std::vector<std::strin
       texto += pedacos[qual];
     }
     std::string esperado = texto;
-    const auto d = utf8::decodificar_no_lugar(esperado.data(), esperado.size());
+    const auto d = t.decodificar(esperado.data(), esperado.size());
     std::optional<pagina_codigo::sem_equivalente> faltante;
-    if (!d.erro) {
-      faltante = pagina_codigo::procurar_com_tabela_dois_bytes(t, {esperado.data(), d.tamanho});
-    }
+    if (!d.erro) faltante = t.procurar({esperado.data(), d.tamanho});
     std::string dados = texto;
-    const auto r =
-        pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(t, dados.data(), dados.size());
+    const auto r = t.decodificar_e_procurar(dados.data(), dados.size());
     ASSERT_NO_FATAL_FAILURE(mesmo_resultado(r, d, faltante, caso));
     ASSERT_EQ(dados.substr(0, d.tamanho), esperado.substr(0, d.tamanho)) << caso;
     // A conversão do pedaço numa passagem: o mesmo resultado, os bytes da
@@ -127,8 +117,7 @@ void sortear_e_comparar(const tabela_dois_bytes& t, const std::vector<std::strin
     // decodificação (a linha e a coluna saem dele).
     std::string pedaco = texto;
     std::string bytes;
-    const auto c = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
-        t, pedaco.data(), pedaco.size(), [&](std::string_view b) { bytes += b; });
+    const auto c = converter(t, pedaco, bytes);
     ASSERT_NO_FATAL_FAILURE(mesmo_resultado(c, d, faltante, caso));
     if (d.erro || faltante) {
       ASSERT_EQ(bytes, "") << caso;
@@ -181,8 +170,8 @@ TEST_P(dois_bytes_com, codificacao_de_um_e_de_dois_bytes) {
       {"\n\n", "\r\n\r\n"},
   };
   for (const auto& c : casos) {
-    EXPECT_FALSE(procurar(sintetica(), c.texto).has_value()) << c.texto;
-    EXPECT_EQ(codificar(sintetica(), c.texto), c.bytes) << c.texto;
+    EXPECT_FALSE(procurar(com_tabela(sintetica(), laco()), c.texto).has_value()) << c.texto;
+    EXPECT_EQ(codificar(com_tabela(sintetica(), laco()), c.texto), c.bytes) << c.texto;
   }
 }
 
@@ -204,7 +193,7 @@ TEST_P(dois_bytes_com, primeiro_sem_equivalente) {
     // Em cada posição de um bloco, com ASCII antes.
     for (std::size_t antes = 0; antes < 67; antes += 11) {
       const std::string texto = std::string(antes, 'b') + c.texto + ascii;
-      const auto r = procurar(sintetica(), texto);
+      const auto r = procurar(com_tabela(sintetica(), laco()), texto);
       ASSERT_TRUE(r.has_value()) << texto;
       EXPECT_EQ(r->deslocamento, antes + c.deslocamento) << texto;
       EXPECT_EQ(r->ponto_codigo, c.ponto_codigo) << texto;
@@ -216,16 +205,14 @@ TEST_P(dois_bytes_com, decodificacao_com_procura) {
   // O deslocamento conta no texto normalizado; um erro de UTF-8 vale mais que
   // um caractere sem equivalente antes dele.
   std::string dados = "\xE3\x81\x82\r\n\xC3\xA9\r\xC3\xA8";
-  auto r = pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(sintetica(), dados.data(),
-                                                                       dados.size());
+  auto r = com_tabela(sintetica(), laco()).decodificar_e_procurar(dados.data(), dados.size());
   ASSERT_FALSE(r.decodificacao.erro.has_value());
   EXPECT_EQ(dados.substr(0, r.decodificacao.tamanho), "\xE3\x81\x82\n\xC3\xA9\n\xC3\xA8");
   ASSERT_TRUE(r.faltante.has_value());
   EXPECT_EQ(r.faltante->deslocamento, 7u);
 
   dados = "\xC3\xA8 \xFF";
-  r = pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(sintetica(), dados.data(),
-                                                                  dados.size());
+  r = com_tabela(sintetica(), laco()).decodificar_e_procurar(dados.data(), dados.size());
   ASSERT_TRUE(r.decodificacao.erro.has_value());
   EXPECT_EQ(r.decodificacao.erro->deslocamento, 3u);
   EXPECT_FALSE(r.faltante.has_value());
@@ -261,7 +248,8 @@ TEST_P(dois_bytes_com, decodificacao_com_procura_igual_a_das_duas_passagens) {
                                             "\xFF"};
   constexpr std::size_t validos_com_equivalente = 14;  // os primeiros
   constexpr std::size_t validos = 17;
-  sortear_e_comparar(sintetica(), pedacos, validos_com_equivalente, validos, 42);
+  sortear_e_comparar(com_tabela(sintetica(), laco()), pedacos, validos_com_equivalente, validos,
+                     42);
 }
 
 TEST_P(dois_bytes_com, texto_aleatorio_longo) {
@@ -288,9 +276,9 @@ TEST_P(dois_bytes_com, texto_aleatorio_longo) {
       esperado += pecas[k].second;
     }
   }
-  ASSERT_FALSE(procurar(sintetica(), texto).has_value());
-  ASSERT_EQ(codificar(sintetica(), texto), esperado);
-  ASSERT_EQ(converter_em_pedacos(sintetica(), texto), esperado);
+  ASSERT_FALSE(procurar(com_tabela(sintetica(), laco()), texto).has_value());
+  ASSERT_EQ(codificar(com_tabela(sintetica(), laco()), texto), esperado);
+  ASSERT_EQ(converter_em_pedacos(com_tabela(sintetica(), laco()), texto), esperado);
 }
 
 TEST(copia_com_crlf, cada_lf_vira_cr_lf) {
@@ -308,12 +296,8 @@ TEST(copia_com_crlf, cada_lf_vira_cr_lf) {
       {std::string(300000, 'x'), std::string(300000, 'x')},
   };
   for (const auto& [texto, esperado] : casos) {
-    std::string saida;
-    pagina_codigo::copiar_com_crlf(texto, [&](std::string_view b) {
-      EXPECT_FALSE(b.empty());
-      saida += b;
-    });
-    EXPECT_EQ(saida, esperado);
+    const codificador copia(65001, codificador::copia_utf8{}, portatil());
+    EXPECT_EQ(codificar(copia, texto), esperado);
   }
 }
 
@@ -360,11 +344,11 @@ TEST_P(cp932_com, todos_os_caracteres_como_os_codecs) {
     texto += std::string(k * 13, 'a') + linha + "\n";
     esperado += std::string(k * 13, 'a') + linha_bytes + "\r\n";
   }
-  ASSERT_FALSE(procurar(*p.tabela, texto).has_value());
-  EXPECT_EQ(codificar(*p.tabela, texto), esperado);
-  EXPECT_EQ(converter_em_pedacos(*p.tabela, texto), esperado);
+  ASSERT_FALSE(procurar(com_tabela(*p.tabela, laco()), texto).has_value());
+  EXPECT_EQ(codificar(com_tabela(*p.tabela, laco()), texto), esperado);
+  EXPECT_EQ(converter_em_pedacos(com_tabela(*p.tabela, laco()), texto), esperado);
   // U+2016 os codecs codificam como 81 61, que volta como U+2225.
-  const auto r = procurar(*p.tabela, texto + "\xE2\x80\x96" + linha);
+  const auto r = procurar(com_tabela(*p.tabela, laco()), texto + "\xE2\x80\x96" + linha);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->deslocamento, texto.size());
   EXPECT_EQ(r->ponto_codigo, U'\u2016');
@@ -386,7 +370,7 @@ TEST_P(cp932_com, conversao_numa_passagem_igual_a_das_duas) {
                                             "\xE3\x81",    "\x80",
                                             "\xFF",        "\xE0\x83\xA9",
                                             "\xED\xA0\x80"};
-  sortear_e_comparar(*pagina_932().tabela, pedacos, 15, 18, 932);
+  sortear_e_comparar(com_tabela(*pagina_932().tabela, laco()), pedacos, 15, 18, 932);
 }
 
 // A AVX-512 tem o laço em blocos das páginas de dois bytes: sem ele o caminho
@@ -471,7 +455,8 @@ using laco_dois_bytes = com_implementacao<janela>;
 
 TEST_P(laco_dois_bytes, janela_de_64_bytes) {
   const janela& c = caso();
-  const implementacao::funcoes& f = implementacao::atual();
+  const implementacao::funcoes& f = laco();
+  const pagina_codigo::codificador sintetico = com_tabela(sintetica(), f);
   std::string texto = std::string(c.onde, 'a') + c.fim;
   texto += std::string(100 - texto.size(), 'b');
   const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
@@ -482,20 +467,18 @@ TEST_P(laco_dois_bytes, janela_de_64_bytes) {
   f.converter_dois_bytes(sintetica(), p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
   ASSERT_EQ(i, c.avanca);
   std::string decodificado = texto.substr(0, i);
-  const auto d = utf8::decodificar_no_lugar(decodificado.data(), decodificado.size());
+  const auto d = utf8::decodificar_no_lugar(f, decodificado.data(), decodificado.size());
   ASSERT_FALSE(d.erro.has_value());
   EXPECT_EQ(j, d.tamanho);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(saida.data()), k),
-            codificar(sintetica(), decodificado.substr(0, d.tamanho)));
+            codificar(sintetico, decodificado.substr(0, d.tamanho)));
   // O pedaço inteiro, com o resto pelo exame um a um, como nas duas
   // passagens.
   std::string pedaco = texto;
   std::string bytes;
-  const auto r = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
-      sintetica(), pedaco.data(), pedaco.size(), [&](std::string_view b) { bytes += b; });
+  const auto r = converter(sintetico, pedaco, bytes);
   std::string esperado = texto;
-  const auto e = pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(
-      sintetica(), esperado.data(), esperado.size());
+  const auto e = sintetico.decodificar_e_procurar(esperado.data(), esperado.size());
   ASSERT_EQ(r.decodificacao.tamanho, e.decodificacao.tamanho);
   ASSERT_EQ(r.decodificacao.erro.has_value(), e.decodificacao.erro.has_value());
   if (e.decodificacao.erro) {
@@ -506,7 +489,7 @@ TEST_P(laco_dois_bytes, janela_de_64_bytes) {
     EXPECT_EQ(r.faltante->deslocamento, e.faltante->deslocamento);
   }
   if (!e.decodificacao.erro && !e.faltante) {
-    EXPECT_EQ(bytes, codificar(sintetica(), esperado.substr(0, e.decodificacao.tamanho)));
+    EXPECT_EQ(bytes, codificar(sintetico, esperado.substr(0, e.decodificacao.tamanho)));
   }
 }
 

@@ -10,7 +10,7 @@
 
 #include "implementacoes.hpp"
 #include "tamanhos.hpp"
-#include "texto/codificacao_um_byte.hpp"
+#include "texto/codificador.hpp"
 #include "texto/pagina_codigo.hpp"
 #include "texto/tabela_um_byte.hpp"
 #include "texto/utf8.hpp"
@@ -49,24 +49,22 @@ std::string em_utf8(char32_t cp) {
   return r;
 }
 
-std::string codificar(const std::string& texto) {
-  std::string saida;
-  pagina_codigo::codificar(texto, [&](std::string_view b) { saida += b; });
-  return saida;
-}
-
 // A procura pelos dois caminhos, que têm de concordar: no texto já
 // decodificado, e junto com a decodificação (que num texto sem CR não muda
 // nada).
-std::optional<pagina_codigo::sem_equivalente> procurar(const std::string& texto) {
-  const auto r = pagina_codigo::procurar_sem_equivalente(texto);
+std::optional<pagina_codigo::sem_equivalente> procurar(const pagina_codigo::codificador& c,
+                                                       const std::string& texto) {
+  const auto r = c.procurar(texto);
   std::string dados = texto;
-  const auto junto = pagina_codigo::decodificar_e_procurar(dados.data(), dados.size());
+  const auto junto = c.decodificar_e_procurar(dados.data(), dados.size());
   esperar_mesma_procura(junto, r);
   return r;
 }
 
-TEST(pagina_1252, numero) { EXPECT_EQ(pagina_codigo::numero_ansi(), 1252u); }
+TEST(pagina_1252, numero) {
+  EXPECT_EQ(pagina_codigo::numero_ansi(), 1252u);
+  EXPECT_EQ(pagina_codigo::codificador_ansi(portatil()).pagina(), 1252u);
+}
 
 // Os testes seguintes rodam com cada implementação dos laços em blocos.
 using pagina_1252_com = com_implementacao<>;
@@ -76,8 +74,8 @@ TEST_P(pagina_1252_com, cada_byte_da_tabela) {
   for (int b = 0; b < 256; ++b) {
     if (b == '\n') continue;
     const std::string texto = em_utf8(tabela_1252[b]);
-    ASSERT_FALSE(procurar(texto).has_value()) << "byte " << b;
-    EXPECT_EQ(codificar(texto), std::string(1, char(b))) << "byte " << b;
+    ASSERT_FALSE(procurar(codificador(), texto).has_value()) << "byte " << b;
+    EXPECT_EQ(codificar(codificador(), texto), std::string(1, char(b))) << "byte " << b;
   }
 }
 
@@ -86,7 +84,7 @@ TEST_P(pagina_1252_com, nenhum_outro_caractere_do_plano_basico) {
   for (const char32_t cp : tabela_1252) na_tabela[cp] = true;
   for (char32_t cp = 0; cp < 0x10000; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-    const bool tem = !procurar(em_utf8(cp)).has_value();
+    const bool tem = !procurar(codificador(), em_utf8(cp)).has_value();
     ASSERT_EQ(tem, na_tabela[cp]) << "U+" << std::hex << unsigned(cp);
   }
 }
@@ -103,13 +101,13 @@ TEST_P(pagina_1252_com, cada_caractere_no_meio_de_texto_longo) {
     const std::string antes(cp % 67, 'a');
     const std::string depois(70, 'z');
     const std::string texto = antes + em_utf8(cp) + depois;
-    const auto r = procurar(texto);
+    const auto r = procurar(codificador(), texto);
     if (byte_de[cp] < 0) {
       ASSERT_TRUE(r.has_value()) << "U+" << std::hex << unsigned(cp);
       ASSERT_EQ(r->deslocamento, antes.size()) << "U+" << std::hex << unsigned(cp);
     } else {
       ASSERT_FALSE(r.has_value()) << "U+" << std::hex << unsigned(cp);
-      ASSERT_EQ(codificar(texto), antes + char(byte_de[cp]) + depois);
+      ASSERT_EQ(codificar(codificador(), texto), antes + char(byte_de[cp]) + depois);
     }
   }
 }
@@ -140,8 +138,8 @@ TEST_P(pagina_1252_com, excecoes_juntas_em_qualquer_posicao) {
             const std::string y(entre, 'y');
             const std::string z(130, 'z');
             const std::string texto = x + a.texto + y + b.texto + y + c.texto + z;
-            ASSERT_FALSE(pagina_codigo::procurar_sem_equivalente(texto).has_value());
-            ASSERT_EQ(codificar(texto), x + a.bytes + y + b.bytes + y + c.bytes + z)
+            ASSERT_FALSE(codificador().procurar(texto).has_value());
+            ASSERT_EQ(codificar(codificador(), texto), x + a.bytes + y + b.bytes + y + c.bytes + z)
                 << antes << " " << entre;
           }
         }
@@ -151,11 +149,11 @@ TEST_P(pagina_1252_com, excecoes_juntas_em_qualquer_posicao) {
 }
 
 TEST_P(pagina_1252_com, texto_com_fins_de_linha) {
-  EXPECT_EQ(codificar("ol\xC3\xA1\nmundo"), "ol\xE1\r\nmundo");
-  EXPECT_EQ(codificar("\n\n"), "\r\n\r\n");
-  EXPECT_EQ(codificar(""), "");
-  EXPECT_EQ(codificar(std::string("a\0b", 3)), std::string("a\0b", 3));
-  EXPECT_EQ(codificar("custa 5 \xE2\x82\xAC\n"), "custa 5 \x80\r\n");
+  EXPECT_EQ(codificar(codificador(), "ol\xC3\xA1\nmundo"), "ol\xE1\r\nmundo");
+  EXPECT_EQ(codificar(codificador(), "\n\n"), "\r\n\r\n");
+  EXPECT_EQ(codificar(codificador(), ""), "");
+  EXPECT_EQ(codificar(codificador(), std::string("a\0b", 3)), std::string("a\0b", 3));
+  EXPECT_EQ(codificar(codificador(), "custa 5 \xE2\x82\xAC\n"), "custa 5 \x80\r\n");
 }
 
 TEST_P(pagina_1252_com, texto_maior_que_a_area_de_saida_sai_inteiro) {
@@ -166,7 +164,7 @@ TEST_P(pagina_1252_com, texto_maior_que_a_area_de_saida_sai_inteiro) {
     texto += (i % 7 == 0) ? "\n" : (i % 11 == 0) ? "\xC3\xA7" : "abc";
     esperado += (i % 7 == 0) ? "\r\n" : (i % 11 == 0) ? "\xE7" : "abc";
   }
-  EXPECT_EQ(codificar(texto), esperado);
+  EXPECT_EQ(codificar(codificador(), texto), esperado);
 }
 
 TEST_P(pagina_1252_com, texto_aleatorio_longo) {
@@ -191,8 +189,8 @@ TEST_P(pagina_1252_com, texto_aleatorio_longo) {
       esperado += static_cast<char>(b);
     }
   }
-  ASSERT_FALSE(pagina_codigo::procurar_sem_equivalente(texto).has_value());
-  ASSERT_EQ(codificar(texto), esperado);
+  ASSERT_FALSE(codificador().procurar(texto).has_value());
+  ASSERT_EQ(codificar(codificador(), texto), esperado);
 }
 
 TEST_P(pagina_1252_com, fins_de_linha_densos) {
@@ -218,7 +216,7 @@ TEST_P(pagina_1252_com, fins_de_linha_densos) {
       texto += p.texto;
       esperado += p.bytes;
     }
-    ASSERT_EQ(codificar(texto), esperado) << lfs_em_oito << " LFs em oito";
+    ASSERT_EQ(codificar(codificador(), texto), esperado) << lfs_em_oito << " LFs em oito";
   }
 }
 
@@ -259,9 +257,9 @@ TEST_P(pagina_1252_com, fronteiras_da_area_de_saida) {
           const std::string ascii(n, 'a');
           const std::string texto = acentos + ascii + f.texto;
           const std::string esperado = acentos_1252 + ascii + f.esperado;
-          ASSERT_EQ(codificar(texto + "fim"), esperado + "fim")
+          ASSERT_EQ(codificar(codificador(), texto + "fim"), esperado + "fim")
               << f.nome << ", " << d << " acentos e " << n << " bytes ASCII antes";
-          ASSERT_EQ(codificar(texto), esperado)
+          ASSERT_EQ(codificar(codificador(), texto), esperado)
               << f.nome << ", " << d << " acentos e " << n << " bytes ASCII antes, no fim";
         }
       }
@@ -276,11 +274,13 @@ struct caso_sem_equivalente {
   char32_t ponto_codigo;
 };
 
+void PrintTo(const caso_sem_equivalente& c, std::ostream* os) { *os << c.nome; }
+
 using sem_equivalente_1252 = com_implementacao<caso_sem_equivalente>;
 
 TEST_P(sem_equivalente_1252, acha_o_primeiro) {
   const auto& c = caso();
-  const auto r = procurar(c.texto);
+  const auto r = procurar(codificador(), c.texto);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->deslocamento, c.deslocamento);
   EXPECT_EQ(r->ponto_codigo, c.ponto_codigo);
@@ -294,7 +294,7 @@ TEST_P(sem_equivalente_1252, acha_o_primeiro_depois_de_blocos_inteiros) {
   for (std::size_t deslocamento = 0; deslocamento < 64; ++deslocamento) {
     std::string antes(deslocamento, 'a');
     while (antes.size() < 300) antes += "\xC3\xA7\xE2\x80\x94\xC2\xBA\n\xC5\x93x";
-    const auto r = procurar(antes + c.texto + std::string(70, 'z'));
+    const auto r = procurar(codificador(), antes + c.texto + std::string(70, 'z'));
     ASSERT_TRUE(r.has_value()) << deslocamento;
     ASSERT_EQ(r->deslocamento, antes.size() + c.deslocamento) << deslocamento;
     ASSERT_EQ(r->ponto_codigo, c.ponto_codigo) << deslocamento;
@@ -349,7 +349,7 @@ TEST_P(decodificacao_e_procura, em_qualquer_posicao_de_um_bloco) {
       antes += std::string(colunas, 'x');
       normalizado += std::string(colunas, 'x');
       std::string dados = antes + c.entrada + std::string(70, 'y');
-      const auto r = pagina_codigo::decodificar_e_procurar(dados.data(), dados.size());
+      const auto r = codificador().decodificar_e_procurar(dados.data(), dados.size());
       const std::string onde = std::to_string(colunas) + " colunas depois de " + linha;
       ASSERT_EQ(r.decodificacao.erro.has_value(), c.erro.has_value()) << onde;
       if (c.erro) {
@@ -404,22 +404,22 @@ struct conversao_inteira {
   std::string codificado;  // do texto antes do primeiro sem equivalente
 };
 
-conversao_inteira converter(const std::string& entrada) {
+conversao_inteira converter_inteira(const pagina_codigo::codificador& codificador,
+                                    const std::string& entrada) {
   conversao_inteira r{entrada, {}, {}, {}};
-  const auto c = pagina_codigo::decodificar_e_procurar(r.bytes.data(), r.bytes.size());
+  const auto c = codificador.decodificar_e_procurar(r.bytes.data(), r.bytes.size());
   r.decodificacao = c.decodificacao;
   r.faltante = c.faltante;
   if (!c.decodificacao.erro) {
-    r.codificado = codificar(
-        r.bytes.substr(0, c.faltante ? c.faltante->deslocamento : c.decodificacao.tamanho));
+    r.codificado = codificar(codificador, r.bytes.substr(0, c.faltante ? c.faltante->deslocamento
+                                                                       : c.decodificacao.tamanho));
   }
   r.bytes.resize(c.decodificacao.tamanho);
   return r;
 }
 
 TEST_P(pagina_1252_com, cada_byte_em_cada_posicao_como_a_portatil) {
-  const implementacao::funcoes& esta = *GetParam();
-  const implementacao::funcoes& portatil = *implementacao::disponiveis().front();
+  const pagina_codigo::codificador referencia = pagina_codigo::codificador_ansi(portatil());
   const std::string continuacoes[] = {"",         "\x80",     "\xA9",         "\x80\x80",
                                       "\xA0\x80", "\x9F\xBF", "\x90\x80\x80", "\x8F\xBF\xBF",
                                       "\r",       "\n"};
@@ -434,10 +434,8 @@ TEST_P(pagina_1252_com, cada_byte_em_cada_posicao_como_a_portatil) {
       for (int b = 0; b < 256; ++b) {
         for (const std::string& resto : continuacoes) {
           const std::string entrada = antes + static_cast<char>(b) + resto + depois;
-          implementacao::usar(portatil);
-          const conversao_inteira esperado = converter(entrada);
-          implementacao::usar(esta);
-          const conversao_inteira r = converter(entrada);
+          const conversao_inteira esperado = converter_inteira(referencia, entrada);
+          const conversao_inteira r = converter_inteira(codificador(), entrada);
           const auto onde = [&] {
             return "byte " + std::to_string(b) + " na posição " + std::to_string(posicao) +
                    " depois de " + fundo;
@@ -508,6 +506,7 @@ TEST_P(tabela_inventada, textos_sorteados) {
     t->byte_de[cp] = static_cast<unsigned char>(byte_de[k]);
   }
   pagina_codigo::preparar_atalhos(*t);
+  const pagina_codigo::codificador codificador = com_tabela(*t, laco());
   for (unsigned semente = 0; semente < 60; ++semente) {
     std::mt19937 sorteio(semente);
     std::uniform_int_distribution<std::size_t> qual(0, c.caracteres.size() - 1);
@@ -543,16 +542,15 @@ TEST_P(tabela_inventada, textos_sorteados) {
       }
     }
     std::string dados = texto;
-    const auto r = pagina_codigo::decodificar_e_procurar_com_tabela(*t, dados.data(), dados.size());
+    const auto r = codificador.decodificar_e_procurar(dados.data(), dados.size());
     ASSERT_FALSE(r.decodificacao.erro.has_value()) << semente;
     ASSERT_EQ(std::string_view(dados.data(), r.decodificacao.tamanho), normalizado) << semente;
-    const auto sozinha = pagina_codigo::procurar_com_tabela(*t, normalizado);
+    const auto sozinha = codificador.procurar(normalizado);
     // A conversão de um pedaço (com o laço direto, onde há) chega ao mesmo:
     // os bytes, ou o mesmo caractere sem equivalente e nada escrito.
     std::string pedaco = texto;
     std::string direto;
-    const auto d = pagina_codigo::converter_pedaco_com_tabela(
-        *t, pedaco.data(), pedaco.size(), [&](std::string_view b) { direto += b; });
+    const auto d = converter(codificador, pedaco, direto);
     ASSERT_FALSE(d.decodificacao.erro.has_value()) << semente;
     ASSERT_EQ(d.decodificacao.tamanho, normalizado.size()) << semente;
     ASSERT_EQ(d.faltante.has_value(), faltante.has_value()) << semente;
@@ -571,9 +569,7 @@ TEST_P(tabela_inventada, textos_sorteados) {
       ASSERT_EQ(sozinha->deslocamento, faltante->deslocamento) << semente;
       continue;
     }
-    std::string saida;
-    pagina_codigo::codificar_com_tabela(*t, normalizado, [&](std::string_view b) { saida += b; });
-    ASSERT_EQ(saida, bytes) << semente;
+    ASSERT_EQ(codificar(codificador, normalizado), bytes) << semente;
   }
 }
 

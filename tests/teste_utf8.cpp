@@ -63,7 +63,7 @@ using decodificacao_valida = com_implementacao<caso_valido>;
 
 TEST_P(decodificacao_valida, normaliza_no_lugar) {
   std::string dados = caso().entrada;
-  const auto r = utf8::decodificar_no_lugar(dados.data(), dados.size());
+  const auto r = utf8::decodificar_no_lugar(laco(), dados.data(), dados.size());
   ASSERT_FALSE(r.erro.has_value());
   EXPECT_EQ(dados.substr(0, r.tamanho), caso().esperado);
 }
@@ -71,7 +71,7 @@ TEST_P(decodificacao_valida, normaliza_no_lugar) {
 TEST_P(decodificacao_valida, em_qualquer_posicao_de_um_texto_longo) {
   for (const prefixo& antes : prefixos()) {
     std::string dados = antes.entrada + caso().entrada + sufixo;
-    const auto r = utf8::decodificar_no_lugar(dados.data(), dados.size());
+    const auto r = utf8::decodificar_no_lugar(laco(), dados.data(), dados.size());
     ASSERT_FALSE(r.erro.has_value()) << antes.entrada;
     ASSERT_EQ(dados.substr(0, r.tamanho), antes.esperado + caso().esperado + sufixo)
         << antes.entrada;
@@ -132,7 +132,7 @@ using decodificacao_invalida = com_implementacao<caso_invalido>;
 TEST_P(decodificacao_invalida, diz_o_que_e_onde) {
   const auto& c = caso();
   std::string dados = c.entrada;
-  const auto r = utf8::decodificar_no_lugar(dados.data(), dados.size());
+  const auto r = utf8::decodificar_no_lugar(laco(), dados.data(), dados.size());
   ASSERT_TRUE(r.erro.has_value());
   EXPECT_EQ(r.erro->tipo, c.tipo);
   EXPECT_EQ(r.erro->deslocamento, c.deslocamento);
@@ -149,7 +149,7 @@ TEST_P(decodificacao_invalida, em_qualquer_posicao_de_um_texto_longo) {
   const auto& c = caso();
   for (const prefixo& antes : prefixos()) {
     std::string dados = antes.entrada + c.entrada + sufixo;
-    const auto r = utf8::decodificar_no_lugar(dados.data(), dados.size());
+    const auto r = utf8::decodificar_no_lugar(laco(), dados.data(), dados.size());
     ASSERT_TRUE(r.erro.has_value()) << antes.entrada;
     ASSERT_EQ(r.erro->tipo, c.tipo) << antes.entrada;
     ASSERT_EQ(r.erro->deslocamento, antes.entrada.size() + c.deslocamento) << antes.entrada;
@@ -295,12 +295,12 @@ TEST_P(decodificacao_com, texto_aleatorio_longo_e_o_erro_no_fim) {
       esperado += p.esperado;
     }
     std::string dados = entrada;
-    auto r = utf8::decodificar_no_lugar(dados.data(), dados.size());
+    auto r = utf8::decodificar_no_lugar(laco(), dados.data(), dados.size());
     ASSERT_FALSE(r.erro.has_value());
     ASSERT_EQ(dados.substr(0, r.tamanho), esperado);
 
     dados = entrada + e.bytes + std::string(100, 'z');
-    r = utf8::decodificar_no_lugar(dados.data(), dados.size());
+    r = utf8::decodificar_no_lugar(laco(), dados.data(), dados.size());
     ASSERT_TRUE(r.erro.has_value());
     EXPECT_EQ(r.erro->tipo, e.tipo);
     EXPECT_EQ(r.erro->deslocamento, entrada.size());
