@@ -17,11 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "conversao_de_teste.hpp"
 #include "cp932_dos_codecs.hpp"
 #include "tamanhos.hpp"
+#include "texto/area_conversao.hpp"
 #include "texto/blocos/implementacao.hpp"
-#include "texto/codificacao_dois_bytes.hpp"
-#include "texto/pagina_codigo.hpp"
+#include "texto/codificador.hpp"
 #include "texto/utf8.hpp"
 
 namespace {
@@ -105,13 +106,14 @@ std::string denso_latin1() {
   return montar(palavras, "\n");
 }
 
-void decodificar(benchmark::State& estado, const std::string& original) {
+void decodificar(benchmark::State& estado, const pagina_codigo::codificador& c,
+                 const std::string& original) {
   std::string dados = original;
   for (auto _ : estado) {
     // Cada volta parte do texto lido, como sai do arquivo; a cópia entra na
     // conta, e a medição "copia" mostra quanto ela custa sozinha.
     std::memcpy(dados.data(), original.data(), original.size());
-    const auto r = utf8::decodificar_no_lugar(dados.data(), dados.size());
+    const auto r = c.decodificar(dados.data(), dados.size());
     benchmark::DoNotOptimize(r);
   }
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * original.size()));
@@ -128,36 +130,36 @@ void copiar(benchmark::State& estado, const std::string& original) {
 }
 
 // O texto já decodificado, como chega à gravação.
-std::string decodificado(const std::string& original) {
+std::string decodificado(const pagina_codigo::codificador& c, const std::string& original) {
   std::string dados = original;
-  dados.resize(utf8::decodificar_no_lugar(dados.data(), dados.size()).tamanho);
+  dados.resize(c.decodificar(dados.data(), dados.size()).tamanho);
   return dados;
 }
 
-void procurar(benchmark::State& estado, const std::string& original) {
-  const std::string texto = decodificado(original);
-  for (auto _ : estado) benchmark::DoNotOptimize(pagina_codigo::procurar_sem_equivalente(texto));
+void procurar(benchmark::State& estado, const pagina_codigo::codificador& c,
+              const std::string& original) {
+  const std::string texto = decodificado(c, original);
+  for (auto _ : estado) benchmark::DoNotOptimize(c.procurar(texto));
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * texto.size()));
 }
 
-void codificar(benchmark::State& estado, const std::string& original) {
-  const std::string texto = decodificado(original);
+void codificar(benchmark::State& estado, const pagina_codigo::codificador& c,
+               const std::string& original) {
+  const std::string texto = decodificado(c, original);
+  const area_conversao area(area_conversao::capacidade_para(texto.size()));
   for (auto _ : estado) {
-    std::size_t total = 0;
-    pagina_codigo::codificar(texto, [&](std::string_view bloco) {
-      benchmark::DoNotOptimize(bloco.data());
-      total += bloco.size();
-    });
-    benchmark::DoNotOptimize(total);
+    benchmark::DoNotOptimize(c.codificar(texto, area));
+    benchmark::ClobberMemory();
   }
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * texto.size()));
 }
 
-void decodificar_e_procurar(benchmark::State& estado, const std::string& original) {
+void decodificar_e_procurar(benchmark::State& estado, const pagina_codigo::codificador& c,
+                            const std::string& original) {
   std::string dados = original;
   for (auto _ : estado) {
     std::memcpy(dados.data(), original.data(), original.size());
-    const auto r = pagina_codigo::decodificar_e_procurar(dados.data(), dados.size());
+    const auto r = c.decodificar_e_procurar(dados.data(), dados.size());
     benchmark::DoNotOptimize(r);
   }
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * original.size()));
@@ -165,8 +167,9 @@ void decodificar_e_procurar(benchmark::State& estado, const std::string& origina
 
 // A conversão inteira como a leitura em pedaços a faz: cada pedaço (que acaba
 // entre dois caracteres e nunca depois de um CR) copiado para uma área de
-// leitura e convertido (converter_pedaco).
-void converter(benchmark::State& estado, const std::string& original) {
+// leitura e convertido na área de conversão da execução.
+void converter(benchmark::State& estado, const pagina_codigo::codificador& c,
+               const std::string& original) {
   constexpr std::size_t pedaco = tamanhos::pedaco_leitura;
   std::vector<std::size_t> fins;
   for (std::size_t fim = 0; fim < original.size();) {
@@ -179,17 +182,15 @@ void converter(benchmark::State& estado, const std::string& original) {
     fim = f;
   }
   std::vector<char> area(pedaco);
+  const area_conversao saida;
   for (auto _ : estado) {
     std::size_t inicio = 0;
     std::size_t total = 0;
     for (const std::size_t fim : fins) {
       std::memcpy(area.data(), original.data() + inicio, fim - inicio);
-      const auto r =
-          pagina_codigo::converter_pedaco(area.data(), fim - inicio, [&](std::string_view bloco) {
-            benchmark::DoNotOptimize(bloco.data());
-            total += bloco.size();
-          });
-      benchmark::DoNotOptimize(r);
+      const auto r = c.converter(area.data(), fim - inicio, saida);
+      benchmark::DoNotOptimize(saida.saida());
+      total += r.escritos;
       inicio = fim;
     }
     benchmark::DoNotOptimize(total);
@@ -211,18 +212,16 @@ std::size_t fim_do_primeiro_pedaco(const std::string& original) {
 // A mesma conversão de um pedaço só, sempre o primeiro, que fica no cache
 // entre as voltas: o custo dos laços sem o de trazer o texto da memória, que
 // na medição anterior vem de um texto de 16 MiB.
-void converter_pedaco(benchmark::State& estado, const std::string& original) {
+void converter_pedaco(benchmark::State& estado, const pagina_codigo::codificador& c,
+                      const std::string& original) {
   const std::size_t fim = fim_do_primeiro_pedaco(original);
   std::vector<char> area(fim);
+  const area_conversao saida;
   for (auto _ : estado) {
-    std::size_t total = 0;
     std::memcpy(area.data(), original.data(), fim);
-    const auto r = pagina_codigo::converter_pedaco(area.data(), fim, [&](std::string_view bloco) {
-      benchmark::DoNotOptimize(bloco.data());
-      total += bloco.size();
-    });
+    const auto r = c.converter(area.data(), fim, saida);
+    benchmark::DoNotOptimize(saida.saida());
     benchmark::DoNotOptimize(r);
-    benchmark::DoNotOptimize(total);
   }
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * fim));
 }
@@ -232,17 +231,15 @@ void converter_pedaco(benchmark::State& estado, const std::string& original) {
 // já está no cache. Só vale onde a conversão deixa o pedaço como estava (o
 // caminho exato o decodifica no lugar, tirando o CR de cada CR LF): onde não
 // deixa, a medição diz por quê e não dá número.
-void converter_laco(benchmark::State& estado, const std::string& original) {
+void converter_laco(benchmark::State& estado, const pagina_codigo::codificador& c,
+                    const std::string& original) {
   const std::size_t fim = fim_do_primeiro_pedaco(original);
   std::vector<char> area(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(fim));
+  const area_conversao saida;
   const auto converter = [&] {
-    std::size_t total = 0;
-    const auto r = pagina_codigo::converter_pedaco(area.data(), fim, [&](std::string_view bloco) {
-      benchmark::DoNotOptimize(bloco.data());
-      total += bloco.size();
-    });
+    const auto r = c.converter(area.data(), fim, saida);
+    benchmark::DoNotOptimize(saida.saida());
     benchmark::DoNotOptimize(r);
-    benchmark::DoNotOptimize(total);
   };
   converter();
   if (!std::equal(area.begin(), area.end(), original.begin())) {
@@ -265,22 +262,20 @@ std::string japones(std::string_view fim_linha) {
 }
 
 // A conversão numa passagem com a tabela de dois bytes, pedaço a pedaço como
-// na leitura (converter_pedaco_com_tabela_dois_bytes, a da página 932 no
-// Windows), sobre o pedaço no cache: só o custo do laço.
-void converter_pedaco_932(benchmark::State& estado, const std::string& original) {
+// na leitura (a da página 932 no Windows), sobre o pedaço no cache: só o
+// custo do laço.
+void converter_pedaco_932(benchmark::State& estado, const pagina_codigo::codificador& c,
+                          const std::string& original) {
   static const pagina_codigo_teste::cp932 pagina;
+  const pagina_codigo::codificador c932 = com_tabela(*pagina.tabela, c.laco());
   const std::size_t fim = fim_do_primeiro_pedaco(original);
   std::vector<char> area(fim);
+  const area_conversao saida;
   for (auto _ : estado) {
-    std::size_t total = 0;
     std::memcpy(area.data(), original.data(), fim);
-    const auto r = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
-        *pagina.tabela, area.data(), fim, [&](std::string_view bloco) {
-          benchmark::DoNotOptimize(bloco.data());
-          total += bloco.size();
-        });
+    const auto r = c932.converter(area.data(), fim, saida);
     if (r.decodificacao.erro || r.faltante) estado.SkipWithError("o texto não passou");
-    benchmark::DoNotOptimize(total);
+    benchmark::DoNotOptimize(saida.saida());
   }
   estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * fim));
 }
@@ -296,7 +291,7 @@ int main(int argc, char** argv) {
   const std::string texto_japones_crlf = japones("\r\n");
   const std::string texto_japones_lf = japones("\n");
   benchmark::RegisterBenchmark("copiar/portugues_crlf", copiar, texto_crlf);
-  using passo = void (*)(benchmark::State&, const std::string&);
+  using passo = void (*)(benchmark::State&, const pagina_codigo::codificador&, const std::string&);
   const struct {
     const char* nome;
     passo medir;
@@ -332,8 +327,7 @@ int main(int argc, char** argv) {
     for (const auto& m : medicoes) {
       const std::string nome = std::string(m.nome) + "/" + f->identificador + "/" + m.corpus;
       benchmark::RegisterBenchmark(nome.c_str(), [f, m](benchmark::State& estado) {
-        implementacao::usar(*f);
-        m.medir(estado, *m.texto);
+        m.medir(estado, pagina_codigo::codificador_ansi(*f), *m.texto);
       });
     }
   }

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "texto/area_conversao.hpp"
+#include "conversao_de_teste.hpp"
 #include "texto/blocos/implementacao.hpp"
 #include "texto/codificador.hpp"
 #include "texto/pagina_codigo.hpp"
@@ -40,16 +39,6 @@ inline auto so_implementacao(std::string_view identificador) {
     if (identificador == f->identificador) r.push_back(f);
   }
   return testing::ValuesIn(r);
-}
-
-// O codificador de uma tabela feita no teste, com os laços `laco`; a
-// tabela tem de viver mais que ele.
-template <class Tabela>
-pagina_codigo::codificador com_tabela(const Tabela& t, const implementacao::funcoes& laco) {
-  using forma = std::conditional_t<std::is_same_v<Tabela, pagina_codigo::tabela>,
-                                   pagina_codigo::codificador::um_byte,
-                                   pagina_codigo::codificador::dois_bytes>;
-  return pagina_codigo::codificador(0, forma{{std::shared_ptr<const Tabela>(), &t}}, laco);
 }
 
 // O parâmetro do teste é a implementação (e o caso de uma tabela, se `Caso`
@@ -87,24 +76,6 @@ struct nome_implementacao {
     return std::string(std::get<0>(info.param)->identificador) + "_" + std::get<1>(info.param).nome;
   }
 };
-
-// Os bytes de um texto já conferido, codificado inteiro numa área do
-// tamanho dele.
-inline std::string codificar(const pagina_codigo::codificador& c, std::string_view texto) {
-  const area_conversao area(area_conversao::capacidade_para(texto.size()));
-  const std::size_t n = c.codificar(texto, area);
-  return std::string(reinterpret_cast<const char*>(area.saida()), n);
-}
-
-// A conversão de um pedaço inteiro, no próprio lugar, numa área do tamanho
-// dele; `bytes` recebe o que foi gravado.
-inline pagina_codigo::conversao converter(const pagina_codigo::codificador& c, std::string& pedaco,
-                                          std::string& bytes) {
-  const area_conversao area(area_conversao::capacidade_para(pedaco.size()));
-  const pagina_codigo::conversao r = c.converter(pedaco.data(), pedaco.size(), area);
-  bytes.assign(reinterpret_cast<const char*>(area.saida()), r.escritos);
-  return r;
-}
 
 // A decodificação com a procura numa passagem, sobre um texto já válido, acha
 // o mesmo caractere sem equivalente, no mesmo lugar, que a procura sozinha.

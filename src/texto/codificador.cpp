@@ -9,10 +9,13 @@ namespace pagina_codigo {
 
 namespace {
 
+// Um caso para cada forma de codificar, num std::visit.
 template <class... F>
 struct casos : F... {
   using F::operator()...;
 };
+template <class... F>
+casos(F...) -> casos<F...>;
 
 void exigir_capacidade(const area_conversao& area, std::size_t n) {
   if (area.capacidade() < area_conversao::capacidade_para(n)) {

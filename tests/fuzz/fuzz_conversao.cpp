@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "../conversao_de_teste.hpp"
 #include "arquivo_texto.hpp"
 #include "exigir.hpp"
 #include "mensagens/diagnostico.hpp"
@@ -32,7 +33,7 @@
 #include "pastas.hpp"
 #include "referencia.hpp"
 #include "texto/blocos/implementacao.hpp"
-#include "texto/pagina_codigo.hpp"
+#include "texto/codificador.hpp"
 #include "texto/utf8.hpp"
 
 namespace fs = std::filesystem;
@@ -84,10 +85,11 @@ struct procura_e_codificacao {
   std::string bytes;  // do trecho antes do primeiro caractere sem equivalente
 };
 
-procura_e_codificacao procurar_e_codificar(std::string_view texto) {
-  procura_e_codificacao r{pagina_codigo::procurar_sem_equivalente(texto), {}};
+procura_e_codificacao procurar_e_codificar(const pagina_codigo::codificador& codificador,
+                                           std::string_view texto) {
+  procura_e_codificacao r{codificador.procurar(texto), {}};
   const std::string_view conferido = r.faltante ? texto.substr(0, r.faltante->deslocamento) : texto;
-  pagina_codigo::codificar(conferido, [&](std::string_view parte) { r.bytes += parte; });
+  r.bytes = codificar(codificador, conferido);
   return r;
 }
 
@@ -100,20 +102,20 @@ struct pedaco_convertido {
 
 // O pedaço pelo caminho em duas passagens: decodificar e conferir, e só sem
 // falha codificar.
-pedaco_convertido em_duas_passagens(const std::string& bytes) {
+pedaco_convertido em_duas_passagens(const pagina_codigo::codificador& codificador,
+                                    const std::string& bytes) {
   pedaco_convertido r{bytes, {}, {}};
-  r.c = pagina_codigo::decodificar_e_procurar(r.dados.data(), r.dados.size());
+  r.c = codificador.decodificar_e_procurar(r.dados.data(), r.dados.size());
   if (!r.c.decodificacao.erro && !r.c.faltante) {
-    pagina_codigo::codificar({r.dados.data(), r.c.decodificacao.tamanho},
-                             [&](std::string_view parte) { r.bytes += parte; });
+    r.bytes = codificar(codificador, {r.dados.data(), r.c.decodificacao.tamanho});
   }
   return r;
 }
 
-pedaco_convertido numa_passagem(const std::string& bytes) {
+pedaco_convertido numa_passagem(const pagina_codigo::codificador& codificador,
+                                const std::string& bytes) {
   pedaco_convertido r{bytes, {}, {}};
-  r.c = pagina_codigo::converter_pedaco(r.dados.data(), r.dados.size(),
-                                        [&](std::string_view parte) { r.bytes += parte; });
+  r.c = converter(codificador, r.dados, r.bytes);
   return r;
 }
 
@@ -122,21 +124,22 @@ pedaco_convertido numa_passagem(const std::string& bytes) {
 // exato onde ele para) contra as duas passagens da portátil.
 void comparar_implementacoes(const std::string& bytes) {
   const auto& implementacoes = implementacao::disponiveis();
-  implementacao::usar(*implementacoes.front());
+  const pagina_codigo::codificador referencia =
+      pagina_codigo::codificador_ansi(*implementacoes.front());
   std::string texto = bytes;
-  texto.resize(utf8::decodificar_no_lugar(texto.data(), texto.size()).tamanho);
-  const procura_e_codificacao portatil = procurar_e_codificar(texto);
-  const pedaco_convertido pedaco = em_duas_passagens(bytes);
+  texto.resize(referencia.decodificar(texto.data(), texto.size()).tamanho);
+  const procura_e_codificacao portatil = procurar_e_codificar(referencia, texto);
+  const pedaco_convertido pedaco = em_duas_passagens(referencia, bytes);
   for (const implementacao::funcoes* f : implementacoes) {
-    implementacao::usar(*f);
-    const procura_e_codificacao r = procurar_e_codificar(texto);
+    const pagina_codigo::codificador codificador = pagina_codigo::codificador_ansi(*f);
+    const procura_e_codificacao r = procurar_e_codificar(codificador, texto);
     exigir(r.faltante.has_value() == portatil.faltante.has_value());
     if (r.faltante) {
       exigir(r.faltante->deslocamento == portatil.faltante->deslocamento);
       exigir(r.faltante->ponto_codigo == portatil.faltante->ponto_codigo);
     }
     exigir(r.bytes == portatil.bytes);
-    const pedaco_convertido p = numa_passagem(bytes);
+    const pedaco_convertido p = numa_passagem(codificador, bytes);
     const auto& e = pedaco.c.decodificacao;
     const auto& d = p.c.decodificacao;
     exigir(p.bytes == pedaco.bytes && d.tamanho == e.tamanho);
@@ -161,7 +164,6 @@ void comparar_implementacoes(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
   comparar_implementacoes(std::string(reinterpret_cast<const char*>(dados), n));
-  implementacao::usar(*implementacao::disponiveis().back());
 
   const pasta_de_trabalho pasta;
   const fs::path entrada = pasta.caminho / "entrada.txt";
@@ -188,14 +190,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   try {
     const std::vector<sistema::entrada_pasta> entradas;
     saidas::pasta destino(pasta.caminho, pasta.caminho, entradas);
-    // Uma área para o processo todo, como na execução do programa; na
-    // compilação de fuzzing, os pedaços são pequenos e as fronteiras entre
-    // duas leituras caem dentro das entradas.
-    static area_leitura area;
+    // As áreas e o codificador para o processo todo, como os da execução do
+    // programa; na compilação de fuzzing, os pedaços são pequenos e as
+    // fronteiras entre duas leituras caem dentro das entradas.
+    static area_leitura leitura;
+    static const area_conversao conversao;
+    static const pagina_codigo::codificador codificador =
+        pagina_codigo::codificador_ansi(*implementacao::disponiveis().back());
     auto aberta = pastas::abrir_entrada(entrada, false);
-    texto_decodificado conteudo =
-        ler_arquivo_utf8(entrada, std::move(aberta->arquivo), aberta->tamanho, area);
-    gravar_arquivo_ansi(saida, conteudo, destino);
+    leitor_utf8 texto_lido =
+        ler_arquivo_utf8(entrada, std::move(aberta->arquivo), aberta->tamanho, leitura);
+    gravar_arquivo_ansi(saida, texto_lido, codificador, conversao, destino);
     exigir(!esperado.falha.has_value());
   } catch (const falha& f) {
     exigir(ler_tudo(entrada) == bytes);

@@ -15,11 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "../conversao_de_teste.hpp"
 #include "../dois_bytes_sintetica.hpp"
 #include "exigir.hpp"
 #include "referencia.hpp"
 #include "texto/blocos/implementacao.hpp"
-#include "texto/codificacao_dois_bytes.hpp"
+#include "texto/codificador.hpp"
 #include "texto/utf8.hpp"
 
 namespace {
@@ -32,13 +33,6 @@ const pagina_codigo::tabela_dois_bytes& tabela() {
 const std::map<char16_t, std::string>& bytes_de() {
   static const auto m = sintetica::esperados();
   return m;
-}
-
-std::string codificar(std::string_view texto) {
-  std::string r;
-  pagina_codigo::codificar_com_tabela_dois_bytes(tabela(), texto,
-                                                 [&](std::string_view b) { r += b; });
-  return r;
 }
 
 }  // namespace
@@ -70,14 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   }
 
   for (const implementacao::funcoes* f : implementacao::disponiveis()) {
-    implementacao::usar(*f);
+    const pagina_codigo::codificador codificador = com_tabela(tabela(), *f);
     // A conversão do pedaço numa passagem, com o laço em blocos desta
     // implementação: o mesmo resultado, e os bytes só sem falha.
     {
       std::string d = bytes;
       std::string saida;
-      const auto r = pagina_codigo::converter_pedaco_com_tabela_dois_bytes(
-          tabela(), d.data(), d.size(), [&](std::string_view b) { saida += b; });
+      const auto r = converter(codificador, d, saida);
       exigir(r.decodificacao.erro.has_value() == esperado.falha.has_value());
       exigir(r.decodificacao.tamanho == normalizado.size());
       exigir(d.compare(0, normalizado.size(), normalizado) == 0 || (!esperado.falha && !faltante));
@@ -92,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
     }
 
     std::string d = bytes;
-    const auto r =
-        pagina_codigo::decodificar_e_procurar_com_tabela_dois_bytes(tabela(), d.data(), d.size());
+    const auto r = codificador.decodificar_e_procurar(d.data(), d.size());
     exigir(r.decodificacao.erro.has_value() == esperado.falha.has_value());
     exigir(r.decodificacao.tamanho == normalizado.size());
     exigir(d.compare(0, normalizado.size(), normalizado) == 0);
@@ -106,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
       continue;
     }
     exigir(r.faltante.has_value() == faltante.has_value());
-    const auto p = pagina_codigo::procurar_com_tabela_dois_bytes(tabela(), normalizado);
+    const auto p = codificador.procurar(normalizado);
     exigir(p.has_value() == faltante.has_value());
     if (faltante) {
       exigir(r.faltante->deslocamento == faltante->deslocamento);
@@ -117,11 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
     const std::string_view conferido =
         std::string_view(normalizado)
             .substr(0, faltante ? faltante->deslocamento : std::string::npos);
-    exigir(codificar(conferido) == codificado);
+    exigir(codificar(codificador, conferido) == codificado);
   }
 
-  std::string copia;
-  pagina_codigo::copiar_com_crlf(normalizado, [&](std::string_view b) { copia += b; });
+  const pagina_codigo::codificador utf8_como_ansi(65001, pagina_codigo::codificador::copia_utf8{},
+                                                  *implementacao::disponiveis().front());
+  const std::string copia = codificar(utf8_como_ansi, normalizado);
   std::string com_crlf;
   for (const char c : normalizado) com_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   exigir(copia == com_crlf);

@@ -15,10 +15,11 @@
 #include <string>
 #include <string_view>
 
+#include "../conversao_de_teste.hpp"
 #include "exigir.hpp"
 #include "referencia.hpp"
 #include "texto/blocos/implementacao.hpp"
-#include "texto/pagina_codigo.hpp"
+#include "texto/codificador.hpp"
 #include "texto/utf8.hpp"
 
 namespace {
@@ -28,9 +29,9 @@ struct decodificacao {
   utf8::resultado_decodificacao r;
 };
 
-decodificacao decodificar(std::string_view entrada) {
+decodificacao decodificar(const implementacao::funcoes& laco, std::string_view entrada) {
   decodificacao d{std::string(entrada), {}};
-  d.r = utf8::decodificar_no_lugar(d.bytes.data(), d.bytes.size());
+  d.r = utf8::decodificar_no_lugar(laco, d.bytes.data(), d.bytes.size());
   return d;
 }
 
@@ -41,12 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   const referencia::decodificado esperado = referencia::decodificar(entrada);
 
   const auto& implementacoes = implementacao::disponiveis();
-  implementacao::usar(*implementacoes.front());
-  const decodificacao portatil = decodificar(entrada);
+  const decodificacao portatil = decodificar(*implementacoes.front(), entrada);
 
   for (const implementacao::funcoes* f : implementacoes) {
-    implementacao::usar(*f);
-    const decodificacao d = decodificar(entrada);
+    const pagina_codigo::codificador codificador = pagina_codigo::codificador_ansi(*f);
+    const decodificacao d = decodificar(*f, entrada);
     const auto& r = d.r;
 
     exigir(r.erro.has_value() == esperado.falha.has_value());
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
     exigir(d.bytes.compare(0, r.tamanho, portatil.bytes, 0, r.tamanho) == 0);
 
     std::string junto(entrada);
-    const auto c = pagina_codigo::decodificar_e_procurar(junto.data(), junto.size());
+    const auto c = codificador.decodificar_e_procurar(junto.data(), junto.size());
     exigir(c.decodificacao.tamanho == r.tamanho);
     exigir(junto.compare(0, r.tamanho, d.bytes, 0, r.tamanho) == 0);
     exigir(junto.compare(fim_valido, n - fim_valido, d.bytes, fim_valido, n - fim_valido) == 0);
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
       exigir(c.decodificacao.erro->comprimento == r.erro->comprimento);
       exigir(!c.faltante.has_value());
     } else {
-      const auto faltante = pagina_codigo::procurar_sem_equivalente({d.bytes.data(), r.tamanho});
+      const auto faltante = codificador.procurar({d.bytes.data(), r.tamanho});
       exigir(c.faltante.has_value() == faltante.has_value());
       if (faltante) {
         exigir(c.faltante->deslocamento == faltante->deslocamento);
@@ -96,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
     // e o pedaço fica decodificado como pela passagem de antes.
     std::string direto(entrada);
     std::string saida_direta;
-    const auto cv = pagina_codigo::converter_pedaco(direto.data(), direto.size(),
-                                                    [&](std::string_view b) { saida_direta += b; });
+    const auto cv = converter(codificador, direto, saida_direta);
     exigir(cv.decodificacao.tamanho == c.decodificacao.tamanho);
     exigir(cv.decodificacao.erro.has_value() == c.decodificacao.erro.has_value());
     if (c.decodificacao.erro) {
@@ -112,8 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
     }
     std::string saida_esperada;
     if (!c.decodificacao.erro && !c.faltante) {
-      pagina_codigo::codificar({junto.data(), c.decodificacao.tamanho},
-                               [&](std::string_view b) { saida_esperada += b; });
+      saida_esperada = codificar(codificador, {junto.data(), c.decodificacao.tamanho});
     } else {
       exigir(direto.compare(0, r.tamanho, junto, 0, r.tamanho) == 0);
     }

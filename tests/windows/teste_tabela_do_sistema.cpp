@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <string>
 
-#include "sistema/windows/pagina_codigo.hpp"
+#include "../conversao_de_teste.hpp"
 #include "texto/blocos/implementacao.hpp"
-#include "texto/codificacao_dois_bytes.hpp"
-#include "texto/codificacao_um_byte.hpp"
+#include "texto/codificador.hpp"
+#include "texto/windows/tabelas_do_sistema.hpp"
 
 namespace {
 
@@ -94,16 +94,16 @@ void conferir(unsigned pagina) {
                                       static_cast<int>(esperado.size()), nullptr, nullptr));
 
   for (const implementacao::funcoes* f : implementacao::disponiveis()) {
-    implementacao::usar(*f);
+    const pagina_codigo::codificador codificador = com_tabela(*t, *f);
     const std::string quem = std::string(" (") + f->nome + ")";
-    if (pagina_codigo::procurar_com_tabela(*t, textos)) {
+    if (codificador.procurar(textos)) {
       falhou(pagina, "caractere sem equivalente num texto que só os tem" + quem);
     }
-    std::string saida;
-    pagina_codigo::codificar_com_tabela(*t, textos, [&](std::string_view b) { saida += b; });
-    if (saida != esperado) falhou(pagina, "bytes diferentes dos do sistema" + quem);
+    if (codificar(codificador, textos) != esperado) {
+      falhou(pagina, "bytes diferentes dos do sistema" + quem);
+    }
     // Um caractere sem equivalente depois de tudo: achado no lugar certo.
-    const auto r = pagina_codigo::procurar_com_tabela(*t, textos + "\xEF\xBF\xBF" + texto);
+    const auto r = codificador.procurar(textos + "\xEF\xBF\xBF" + texto);
     if (!r || r->deslocamento != textos.size() || r->ponto_codigo != 0xFFFF) {
       falhou(pagina, "U+FFFF não achado depois do texto" + quem);
     }
@@ -169,17 +169,15 @@ void conferir_dois_bytes(unsigned pagina) {
                                       static_cast<int>(esperado.size()), nullptr, nullptr));
 
   for (const implementacao::funcoes* f : implementacao::disponiveis()) {
-    implementacao::usar(*f);
+    const pagina_codigo::codificador codificador = com_tabela(*t, *f);
     const std::string quem = std::string(" (") + f->nome + ")";
-    if (pagina_codigo::procurar_com_tabela_dois_bytes(*t, textos)) {
+    if (codificador.procurar(textos)) {
       falhou(pagina, "caractere sem equivalente num texto que só os tem" + quem);
     }
-    std::string saida;
-    pagina_codigo::codificar_com_tabela_dois_bytes(*t, textos,
-                                                   [&](std::string_view b) { saida += b; });
-    if (saida != esperado) falhou(pagina, "bytes diferentes dos do sistema" + quem);
-    const auto r =
-        pagina_codigo::procurar_com_tabela_dois_bytes(*t, textos + "\xEF\xBF\xBF" + texto);
+    if (codificar(codificador, textos) != esperado) {
+      falhou(pagina, "bytes diferentes dos do sistema" + quem);
+    }
+    const auto r = codificador.procurar(textos + "\xEF\xBF\xBF" + texto);
     if (!r || r->deslocamento != textos.size() || r->ponto_codigo != 0xFFFF) {
       falhou(pagina, "U+FFFF não achado depois do texto" + quem);
     }
