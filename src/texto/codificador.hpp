@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "texto/area_conversao.hpp"
@@ -48,8 +49,10 @@ class codificador {
   };
   using forma = std::variant<um_byte, dois_bytes, copia_utf8, pelo_sistema>;
 
-  codificador(unsigned pagina, forma f, const implementacao::funcoes& laco)
-      : pagina_(pagina), forma_(std::move(f)), laco_(&laco) {}
+  // `f` é uma das formas, e a variante nasce dela no lugar.
+  template <class Forma>
+  codificador(unsigned pagina, Forma f, const implementacao::funcoes& laco)
+      : pagina_(pagina), forma_(std::in_place_type<Forma>, std::move(f)), laco_(&laco) {}
 
   unsigned pagina() const { return pagina_; }
   const implementacao::funcoes& laco() const { return *laco_; }
