@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "arquivo_texto.hpp"
+#include "entradas/pastas.hpp"
 #include "mensagens/diagnostico.hpp"
 #include "mensagens/falha.hpp"
 #include "mensagens/nomes.hpp"
-#include "pastas.hpp"
-#include "saidas/interrupcao.hpp"
+#include "saidas/console.hpp"
 #include "saidas/pasta_saida.hpp"
 #include "sistema/arquivos.hpp"
 #include "sistema/console.hpp"
+#include "sistema/interrupcao.hpp"
 
 namespace fs = std::filesystem;
 
@@ -53,13 +54,13 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
 
 int main() {
   console::preparar();
-  interrupcao::instalar();
+  sistema::interrupcao::instalar();
   try {
     converter_arquivos_utf8_para_ansi("entrada", "saida");
     console::escrever_linha_saida(
         "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'.");
     console::descarregar();
-    console::aguardar_se_janela_propria();
+    sistema::console::aguardar_se_janela_propria();
     return 0;
   } catch (const falha& f) {
     console::escrever_linha_erro(diagnostico::descrever(f));
@@ -68,6 +69,6 @@ int main() {
   } catch (const std::exception& e) {
     console::escrever_linha_erro(diagnostico::descrever_inesperada(e.what()));
   }
-  console::aguardar_se_janela_propria();
+  sistema::console::aguardar_se_janela_propria();
   return 1;
 }

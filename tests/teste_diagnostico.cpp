@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "arquivo_texto.hpp"
+#include "entradas/pastas.hpp"
 #include "mensagens/diagnostico.hpp"
 #include "mensagens/dicas.hpp"
 #include "mensagens/falha.hpp"
 #include "mensagens/nomes.hpp"
-#include "pastas.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

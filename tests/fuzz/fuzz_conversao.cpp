@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "arquivo_texto.hpp"
+#include "entradas/pastas.hpp"
 #include "exigir.hpp"
 #include "mensagens/diagnostico.hpp"
 #include "mensagens/falha.hpp"
 #include "mensagens/nomes.hpp"
-#include "pastas.hpp"
 #include "referencia.hpp"
 #include "texto/blocos/implementacao.hpp"
 #include "texto/pagina_codigo.hpp"
