@@ -13,7 +13,6 @@
 #include "saidas/console.hpp"
 #include "saidas/pasta_saida.hpp"
 #include "sistema/arquivos.hpp"
-#include "sistema/console.hpp"
 #include "sistema/interrupcao.hpp"
 
 namespace fs = std::filesystem;
@@ -60,7 +59,7 @@ int main() {
     console::escrever_linha_saida(
         "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'.");
     console::descarregar();
-    sistema::console::aguardar_se_janela_propria();
+    console::aguardar_se_janela_propria();
     return 0;
   } catch (const falha& f) {
     console::escrever_linha_erro(diagnostico::descrever(f));
@@ -69,6 +68,6 @@ int main() {
   } catch (const std::exception& e) {
     console::escrever_linha_erro(diagnostico::descrever_inesperada(e.what()));
   }
-  sistema::console::aguardar_se_janela_propria();
+  console::aguardar_se_janela_propria();
   return 1;
 }

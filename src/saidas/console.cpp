@@ -140,4 +140,8 @@ void escrever_linha_erro(std::string_view linha) {
   [[maybe_unused]] const auto ec = nativo::escrever_linha_erro(linha);
 }
 
+void aguardar_se_janela_propria() noexcept {
+  nativo::aguardar_se_janela_propria("Tecle Enter para fechar esta janela.");
+}
+
 }  // namespace console

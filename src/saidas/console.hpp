@@ -28,4 +28,10 @@ void descarregar();
 // lote da saída padrão; se nem isso for possível, não há a quem avisar.
 void escrever_linha_erro(std::string_view linha);
 
+// Chamada ao fim da execução, depois da mensagem de fecho ou do diagnóstico:
+// num console aberto só para o programa (no Windows, depois de um duplo
+// clique no .exe), pede um Enter antes que a janela feche com ele
+// (sistema::console::aguardar_se_janela_propria).
+void aguardar_se_janela_propria() noexcept;
+
 }  // namespace console

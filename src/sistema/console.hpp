@@ -43,8 +43,9 @@ void escrever_saida_na_interrupcao(std::string_view bytes) noexcept;
 // Chamada ao fim da execução, depois da mensagem de fecho ou do diagnóstico.
 // Num console aberto só para o programa (no Windows, depois de um duplo clique
 // no .exe), a janela fecharia com ele antes que alguém lesse o que ficou nela:
-// pede um Enter e o espera. Num console compartilhado com um shell, com
-// qualquer saída ou entrada redirecionada, ou sem console, não faz nada.
-void aguardar_se_janela_propria() noexcept;
+// escreve a `pergunta` (a linha que pede um Enter) e espera o Enter. Num
+// console compartilhado com um shell, com qualquer saída ou entrada
+// redirecionada, ou sem console, não faz nada.
+void aguardar_se_janela_propria(std::string_view pergunta) noexcept;
 
 }  // namespace sistema::console

@@ -88,6 +88,6 @@ void preparar() {
 }
 
 // Um terminal nunca fecha com o programa: o shell que o iniciou segue nele.
-void aguardar_se_janela_propria() noexcept {}
+void aguardar_se_janela_propria(std::string_view) noexcept {}
 
 }  // namespace sistema::console

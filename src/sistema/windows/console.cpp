@@ -216,7 +216,7 @@ void preparar() {
 // sem console, é 0. Com qualquer das três saídas ou entradas longe do console,
 // alguém além de uma pessoa diante da janela a lê ou escreve, e numa estação
 // de janelas invisível não há janela diante de ninguém: não se espera.
-void aguardar_se_janela_propria() noexcept {
+void aguardar_se_janela_propria(std::string_view pergunta) noexcept {
   DWORD processo = 0;
   if (GetConsoleProcessList(&processo, 1) != 1) return;
   const HANDLE entrada = GetStdHandle(STD_INPUT_HANDLE);
@@ -229,7 +229,7 @@ void aguardar_se_janela_propria() noexcept {
   // tenha visto a pergunta.
   FlushConsoleInputBuffer(entrada);
   try {
-    if (escrever_no_console(saida, "Tecle Enter para fechar esta janela.")) return;
+    if (escrever_no_console(saida, pergunta)) return;
   } catch (...) {
     return;
   }
