@@ -15,9 +15,11 @@ namespace {
 // incluídas. O SIGPIPE fica com a saída padrão (uma escrita sem leitor é uma
 // falha com diagnóstico) e o SIGXFSZ é ignorado (ver instalar). SIGPWR e
 // SIGSTKFLT, só onde o sistema os tem (o Linux).
+// clang-format off
 constexpr int sinais[] = {
-    SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM,
-    SIGPROF,   SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,  SIGIO,
+    SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
+    SIGXCPU, SIGVTALRM, SIGPROF, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+    SIGABRT, SIGTRAP,   SIGSYS,  SIGIO,
 #ifdef SIGPWR
     SIGPWR,
 #endif
@@ -25,6 +27,7 @@ constexpr int sinais[] = {
     SIGSTKFLT,
 #endif
 };
+// clang-format on
 
 caminho_guardado guardado;
 volatile sig_atomic_t ativo = 0;
