@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "entradas/leitura.hpp"
 #include "mensagens/falha.hpp"
 #include "saidas/pasta_saida.hpp"
 #include "sistema/arquivos.hpp"
@@ -83,7 +84,7 @@ class leitor_utf8 {
  private:
   void guardar_inicio(const char* dados, std::size_t n);
 
-  sistema::leitura leitura_;
+  entradas::leitura leitura_;
   area_leitura& area_;
   std::uint64_t lidos_ = 0;          // bytes lidos do arquivo até aqui
   std::uint64_t inicio_pedaco_ = 0;  // em bytes do arquivo

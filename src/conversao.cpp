@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "arquivo_texto.hpp"
+#include "entradas/pastas.hpp"
 #include "mensagens/diagnostico.hpp"
 #include "mensagens/falha.hpp"
 #include "mensagens/nomes.hpp"
-#include "pastas.hpp"
-#include "saidas/interrupcao.hpp"
+#include "saidas/console.hpp"
 #include "saidas/pasta_saida.hpp"
 #include "sistema/arquivos.hpp"
-#include "sistema/console.hpp"
+#include "sistema/interrupcao.hpp"
 #include "texto/area_conversao.hpp"
 #include "texto/blocos/implementacao.hpp"
 #include "texto/codificador.hpp"
@@ -66,7 +66,7 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
 
 int main() {
   console::preparar();
-  interrupcao::instalar();
+  sistema::interrupcao::instalar();
   try {
     converter_arquivos_utf8_para_ansi("entrada", "saida");
     console::escrever_linha_saida(

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "saidas/caminho_guardado.hpp"
+#include "sistema/caminho_guardado.hpp"
 
 namespace {
 
-using interrupcao::caminho_guardado;
+using sistema::caminho_guardado;
 using texto = std::basic_string<caminho_guardado::unidade>;
 
 texto de(const std::string& s) { return texto(s.begin(), s.end()); }

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "arquivo_texto.hpp"
+#include "entradas/pastas.hpp"
 #include "mensagens/diagnostico.hpp"
 #include "mensagens/dicas.hpp"
 #include "mensagens/falha.hpp"
 #include "mensagens/nomes.hpp"
-#include "pastas.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -300,6 +300,34 @@ TEST_P(dicas_de_arquivos, mensagem_inteira) {
 
 INSTANTIATE_TEST_SUITE_P(dicas, dicas_de_arquivos, testing::ValuesIn(casos_dica()),
                          [](const auto& info) { return std::string(info.param.nome); });
+
+}  // namespace
+
+// A codificação reconhecida, pelo nome, numa comparação que falha.
+namespace dicas {
+void PrintTo(codificacao c, std::ostream* os) {
+  switch (c) {
+    case codificacao::utf16_le_com_bom:
+      *os << "utf16_le_com_bom";
+      return;
+    case codificacao::utf16_be_com_bom:
+      *os << "utf16_be_com_bom";
+      return;
+    case codificacao::utf16_le:
+      *os << "utf16_le";
+      return;
+    case codificacao::utf16_be:
+      *os << "utf16_be";
+      return;
+    case codificacao::pagina_ansi:
+      *os << "pagina_ansi";
+      return;
+  }
+  *os << "codificacao " << static_cast<int>(c);
+}
+}  // namespace dicas
+
+namespace {
 
 TEST(dicas, utf16_sem_marca_so_quando_os_bytes_mostram_claramente) {
   struct {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sistema/sem_caixa.hpp"
 #include "texto/dobra_caixa.hpp"
 #include "texto/dobra_caixa_tabela.hpp"
+#include "texto/sem_caixa.hpp"
 
 namespace {
 
@@ -141,7 +141,7 @@ TEST(dobra_caixa, chave_sem_caixa_iguala_so_nomes_iguais_a_nao_ser_pela_caixa) {
       {"ß.txt", "ss.txt", false},
   };
   for (const auto& par : pares) {
-    EXPECT_EQ(sistema::chave_sem_caixa(par.a) == sistema::chave_sem_caixa(par.b), par.iguais)
+    EXPECT_EQ(nomes::chave_sem_caixa(par.a) == nomes::chave_sem_caixa(par.b), par.iguais)
         << nomes::dobrar_caixa(par.a) << " / " << nomes::dobrar_caixa(par.b);
   }
 }

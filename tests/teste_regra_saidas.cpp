@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mensagens/diagnostico.hpp"
 #include "mensagens/falha.hpp"
 #include "saidas/pasta_saida.hpp"
 
@@ -270,24 +271,26 @@ TEST_P(regra_saidas, veredito) {
         << "esperava uma falha";
     EXPECT_EQ(antigo.has_value(), c.esperado == veredito::substitui);
   } catch (const falha& f) {
-    EXPECT_EQ(f.caminho(), caminho);
+    // Uma falha diferente da esperada aparece como o programa a diria.
+    const std::string diria = diagnostico::descrever(f);
+    EXPECT_EQ(f.caminho(), caminho) << diria;
     const auto& d = f.detalhe();
     switch (c.esperado) {
       case veredito::mesmo_arquivo:
-        EXPECT_TRUE(std::holds_alternative<erro_mesmo_arquivo>(d));
+        EXPECT_TRUE(std::holds_alternative<erro_mesmo_arquivo>(d)) << diria;
         break;
       case veredito::saidas_iguais:
-        EXPECT_TRUE(std::holds_alternative<erro_saidas_iguais>(d));
+        EXPECT_TRUE(std::holds_alternative<erro_saidas_iguais>(d)) << diria;
         break;
       case veredito::outro_nome:
-        ASSERT_TRUE(std::holds_alternative<erro_outro_nome>(d));
+        ASSERT_TRUE(std::holds_alternative<erro_outro_nome>(d)) << diria;
         EXPECT_EQ(std::get<erro_outro_nome>(d).outro, fs::path(c.outro));
         break;
       case veredito::recusa:
-        EXPECT_TRUE(std::holds_alternative<erro_sistema>(d));
+        EXPECT_TRUE(std::holds_alternative<erro_sistema>(d)) << diria;
         break;
       default:
-        ADD_FAILURE() << "falha inesperada, detalhe " << d.index();
+        ADD_FAILURE() << "falha inesperada: " << diria;
     }
   }
 }

@@ -1,6 +1,8 @@
 // Se bytes que não formam UTF-8 são letras comuns da página de código ANSI:
 // um arquivo assim provavelmente já está nessa página. Cada sistema tem a sua
-// implementação, como a própria página de código.
+// implementação, como a própria página de código: fora do Windows, a tabela
+// da windows-1252 (posix/letras_ansi.cpp); no Windows, o que o sistema diz
+// de cada caractere da página dele (windows/letras_ansi.cpp).
 #pragma once
 
 #include <cstddef>

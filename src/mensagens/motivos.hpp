@@ -18,10 +18,11 @@ std::string descrever(const std::error_code& codigo);
 // com os nomes de std::errc), se está na tabela.
 std::optional<std::string_view> da_biblioteca(int valor);
 
-// A parte de cada sistema: o motivo de um valor de errno (da categoria
-// genérica, que no POSIX tem também os valores que std::errc não nomeia), o
-// de um código da categoria do sistema, se estão na tabela, e o texto do
-// próprio sistema para os que não estão.
+// A parte de cada sistema (posix/motivos.cpp, windows/motivos.cpp): o
+// motivo de um valor de errno (da categoria genérica, que no POSIX tem
+// também os valores que std::errc não nomeia), o de um código da categoria
+// do sistema, se estão na tabela, e o texto do próprio sistema para os que
+// não estão (no Windows, o de sistema::mensagem_do_sistema).
 std::optional<std::string_view> de_errno(int valor);
 std::optional<std::string_view> do_sistema(int valor);
 std::string texto_do_sistema(const std::error_code& codigo);

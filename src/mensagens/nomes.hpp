@@ -26,7 +26,8 @@ void acrescentar(std::string& r, char32_t ponto_codigo);
 // Os bytes (UTF-8 ou não) na forma segura.
 std::string mostrar_bytes(std::string_view bytes);
 
-// O caminho na forma segura (a parte de cada sistema).
+// O caminho na forma segura: os bytes do nome fora do Windows
+// (posix/nomes.cpp), as unidades UTF-16 dele no Windows (windows/nomes.cpp).
 std::string mostrar(const std::filesystem::path& caminho);
 
 }  // namespace nomes

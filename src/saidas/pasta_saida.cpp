@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "entradas/pastas.hpp"
 #include "mensagens/falha.hpp"
 #include "mensagens/recusa.hpp"
-#include "pastas.hpp"
-#include "sistema/sem_caixa.hpp"
 #include "texto/dobra_caixa.hpp"
+#include "texto/sem_caixa.hpp"
 
 namespace fs = std::filesystem;
 
@@ -93,7 +93,7 @@ std::optional<sistema::estado_arquivo> pasta::conferir_existente(const fs::path&
     }
   }
   if (sem_caixa_) {
-    if (const auto g = gravadas_sem_caixa_.find(sistema::chave_sem_caixa(caminho.filename()));
+    if (const auto g = gravadas_sem_caixa_.find(nomes::chave_sem_caixa(caminho.filename()));
         g != gravadas_sem_caixa_.end()) {
       throw falha(caminho, erro_saidas_iguais{pasta_entrada_ / g->second});
     }
@@ -129,9 +129,9 @@ void pasta::conferir_nome(const fs::path& caminho, const sistema::estado_arquivo
   if (!existentes_sem_caixa_feitos_) {
     existentes_sem_caixa_feitos_ = true;
     existentes_sem_caixa_.reserve(existentes_.size());
-    for (const auto& n : existentes_) existentes_sem_caixa_.insert(sistema::chave_sem_caixa(n));
+    for (const auto& n : existentes_) existentes_sem_caixa_.insert(nomes::chave_sem_caixa(n));
   }
-  const std::string chave = sistema::chave_sem_caixa(nome);
+  const std::string chave = nomes::chave_sem_caixa(nome);
   if (existentes_sem_caixa_.contains(chave)) return;
   // Um nome que a pasta não tinha no começo: o que ela tem agora. Se nenhum
   // nome dela é o da saída, a caixa à parte, o caminho chegou ao arquivo por
@@ -142,7 +142,7 @@ void pasta::conferir_nome(const fs::path& caminho, const sistema::estado_arquivo
   }
   fs::path outro;
   for (auto& x : agora) {
-    if (sistema::chave_sem_caixa(x.nome) == chave) {
+    if (nomes::chave_sem_caixa(x.nome) == chave) {
       existentes_sem_caixa_.insert(chave);
       return;
     }
@@ -166,7 +166,7 @@ void pasta::conhecer_caixa(const fs::path& temporario) {
 }
 
 void pasta::lembrar_sem_caixa(const fs::path& nome) {
-  gravadas_sem_caixa_.emplace(sistema::chave_sem_caixa(nome), nome);
+  gravadas_sem_caixa_.emplace(nomes::chave_sem_caixa(nome), nome);
 }
 
 void pasta::registrar(const fs::path& caminho,

@@ -7,7 +7,7 @@
 
 #include "mensagens/falha.hpp"
 #include "mensagens/recusa.hpp"
-#include "saidas/interrupcao.hpp"
+#include "sistema/interrupcao.hpp"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +89,7 @@ void temporario::criar_nomeado() {
     if (ec == std::errc::file_exists) continue;
     if (ec) break;
     nome_ = std::move(nome);
-    if (!interrupcao::vigiar(nome_, arquivo_)) {
+    if (!sistema::interrupcao::vigiar(nome_, arquivo_)) {
       [[maybe_unused]] const bool removido = descartar();
       recusar(saida_, operacao::gravar_arquivo, std::errc::filename_too_long);
     }
@@ -114,7 +114,7 @@ bool temporario::descartar() noexcept {
   // Sem vigia antes de fechar: o tratador nunca usa um handle já fechado.
   // Uma interrupção entre as duas coisas deixa o temporário travado por um
   // processo morto, que a execução seguinte remove.
-  if (!nome_.empty()) interrupcao::esquecer();
+  if (!nome_.empty()) sistema::interrupcao::esquecer();
   [[maybe_unused]] const auto fechamento = arquivo_.fechar();
   if (nome_.empty()) return true;
   // Fechado antes: no Windows, o próprio temporário não deixa remover o nome
@@ -164,7 +164,7 @@ bool temporario::manter_sem_substituir() {
     return true;
   }
   confirmar();
-  ec = interrupcao::renomear(arquivo_, nome_, saida_, false);
+  ec = sistema::interrupcao::renomear(arquivo_, nome_, saida_, false);
   if (ec == std::errc::file_exists) return false;
   if (ec) falhar(ec);
   mantido_ = true;
@@ -184,7 +184,7 @@ const fs::path& temporario::nomear() {
     if (ec == std::errc::file_exists) continue;
     if (ec) break;
     nome_ = std::move(nome);
-    if (!interrupcao::vigiar(nome_, arquivo_))
+    if (!sistema::interrupcao::vigiar(nome_, arquivo_))
       falhar(std::make_error_code(std::errc::filename_too_long));
     return nome_;
   }
@@ -198,7 +198,7 @@ void temporario::herdar_atributos(const fs::path& antigo, const sistema::estado_
 void temporario::manter_substituindo() {
   nomear();
   confirmar();
-  if (const auto ec = interrupcao::renomear(arquivo_, nome_, saida_, true)) falhar(ec);
+  if (const auto ec = sistema::interrupcao::renomear(arquivo_, nome_, saida_, true)) falhar(ec);
   mantido_ = true;
   [[maybe_unused]] const auto fechamento = arquivo_.fechar();
 }

@@ -1,9 +1,9 @@
-// Os arquivos e as pastas no sistema. Este cabeçalho tem duas camadas: as
-// primitivas, cada uma uma chamada ao sistema com o erro como valor (uma
-// implementação por sistema, em posix/arquivos.cpp e windows/arquivos.cpp), e
-// o que se escreve uma vez só sobre elas (arquivos.cpp): o arquivo aberto que
-// fecha sozinho, e ler um arquivo do começo ao fim, em partes, com o tamanho
-// da abertura conferido.
+// Os arquivos e as pastas no sistema: as primitivas, cada uma uma chamada ao
+// sistema com o erro como valor (uma implementação por sistema: o que todo
+// POSIX tem em posix/arquivos.cpp, o que só o Linux tem em linux/arquivos.cpp,
+// e windows/arquivos.cpp), e o pouco que se escreve uma vez só sobre elas
+// (arquivos.cpp): o arquivo aberto que fecha sozinho e a escrita de todos os
+// bytes.
 #pragma once
 
 #include <cstddef>
@@ -183,37 +183,5 @@ std::uint64_t numero_do_processo();
                                                    std::string_view bytes) noexcept {
   return escrever_tudo(a.handle(), bytes);
 }
-
-// O arquivo regular `a` (aberto de `caminho`, que as falhas nomeiam, com
-// `tamanho` bytes ao ser aberto), lido do começo ao fim em partes, e fechado
-// com a leitura, também numa falha. Um arquivo que muda de tamanho enquanto é
-// lido é uma falha: a leitura nunca vai além de um byte depois desse
-// tamanho.
-class leitura {
- public:
-  leitura(std::filesystem::path caminho, arquivo a, std::uint64_t tamanho)
-      : caminho_(std::move(caminho)), arquivo_(std::move(a)), tamanho_(tamanho) {}
-
-  const std::filesystem::path& caminho() const { return caminho_; }
-
-  // Lê até encher dados[0, n) ou chegar ao fim do arquivo; diz quantos bytes
-  // leu (menos que n só no fim).
-  std::size_t encher(char* dados, std::size_t n);
-  bool no_fim() const { return fim_; }
-
-  // Lê de novo, a partir do byte `deslocamento`, até n bytes; 0 no fim. Só
-  // depois de lido o arquivo até o fim (no Windows, a posição da leitura
-  // muda).
-  std::size_t reler(std::uint64_t deslocamento, char* dados, std::size_t n);
-
- private:
-  [[noreturn]] void mudou();
-
-  std::filesystem::path caminho_;
-  arquivo arquivo_;
-  std::uint64_t tamanho_;
-  std::uint64_t lidos_ = 0;
-  bool fim_ = false;
-};
 
 }  // namespace sistema

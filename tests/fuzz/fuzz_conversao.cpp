@@ -26,11 +26,11 @@
 
 #include "../conversao_de_teste.hpp"
 #include "arquivo_texto.hpp"
+#include "entradas/pastas.hpp"
 #include "exigir.hpp"
 #include "mensagens/diagnostico.hpp"
 #include "mensagens/falha.hpp"
 #include "mensagens/nomes.hpp"
-#include "pastas.hpp"
 #include "referencia.hpp"
 #include "texto/blocos/implementacao.hpp"
 #include "texto/codificador.hpp"

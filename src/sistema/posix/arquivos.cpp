@@ -1,23 +1,21 @@
-// As primitivas de arquivos no POSIX: uma chamada ao sistema cada.
+// As primitivas de arquivos que todo sistema POSIX tem: uma chamada ao
+// sistema cada. As que só o Linux tem (o arquivo sem nome, o rename sem
+// substituir, o tipo do sistema de arquivos) estão em linux/arquivos.cpp.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "sistema/arquivos.hpp"
+#include "sistema/posix/erro.hpp"
 
 namespace sistema {
 
 namespace {
-
-std::error_code erro_atual() { return {errno, std::generic_category()}; }
-
-std::error_code resultado(int r) { return r == 0 ? std::error_code{} : erro_atual(); }
 
 identidade_arquivo identidade(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -126,78 +124,8 @@ std::error_code criar_exclusivo(const std::filesystem::path& caminho, arquivo& a
   return {};
 }
 
-std::error_code criar_anonimo(const std::filesystem::path& pasta, arquivo& a) {
-  const int d = ::open(pasta.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (d >= 0) {
-    a = arquivo(d);
-    return {};
-  }
-  if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) {
-    return std::make_error_code(std::errc::not_supported);
-  }
-  return erro_atual();
-}
-
 std::error_code travar(const arquivo& a) {
   return ::flock(a.handle(), LOCK_EX | LOCK_NB) == 0 ? std::error_code{} : erro_atual();
-}
-
-std::error_code dar_nome(const arquivo& a, const std::filesystem::path& para) {
-  const int d = a.handle();
-  // Sem o privilégio de AT_EMPTY_PATH, pelo caminho do descritor no /proc;
-  // visto uma vez, vale para a execução inteira.
-  static bool pelo_proc = false;
-  if (!pelo_proc) {
-    if (::linkat(d, "", AT_FDCWD, para.c_str(), AT_EMPTY_PATH) == 0) return {};
-    if (errno != ENOENT && errno != EPERM) return erro_atual();
-  }
-  char proprio[32];
-  std::snprintf(proprio, sizeof proprio, "/proc/self/fd/%d", d);
-  if (::linkat(AT_FDCWD, proprio, AT_FDCWD, para.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    return erro_atual();
-  }
-  pelo_proc = true;
-  return {};
-}
-
-std::error_code confirmar_escrita(arquivo& a) {
-  // Nos sistemas de arquivos locais, uma escrita aceita não falha depois: o
-  // fechamento não tem o que mostrar. (Todos os temporários de uma execução
-  // estão na mesma pasta: visto uma vez, vale para todos.)
-  static const bool local = [&a] {
-    struct statfs fs {};
-    if (::fstatfs(a.handle(), &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-      case 0xEF53:      // ext2, ext3, ext4
-      case 0x58465342:  // xfs
-      case 0x9123683E:  // btrfs
-      case 0x01021994:  // tmpfs
-      case 0xF2F52010:  // f2fs
-        return true;
-      default:
-        return false;
-    }
-  }();
-  if (local) return {};
-  // Uma cópia do descritor segura a trava (que é da abertura, não do número)
-  // enquanto o original é fechado: o fechamento é que mostra os erros
-  // adiados (num disco de rede, num sistema de arquivos em espaço de
-  // usuário), e o temporário continua travado até depois do rename.
-  const int copia = ::fcntl(a.handle(), F_DUPFD_CLOEXEC, 3);
-  if (copia < 0) return erro_atual();
-  const std::error_code ec = a.fechar();
-  a = arquivo(copia);
-  return ec;
-}
-
-std::error_code renomear(const arquivo&, const std::filesystem::path& de,
-                         const std::filesystem::path& para, bool substituir) {
-  if (substituir) return resultado(::rename(de.c_str(), para.c_str()));
-  if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return {};
-  // Um sistema de arquivos que não conhece RENAME_NOREPLACE: quem chama
-  // examina o caminho como se ele existisse.
-  if (errno == EINVAL || errno == ENOSYS) return std::make_error_code(std::errc::file_exists);
-  return erro_atual();
 }
 
 std::error_code herdar_atributos(const arquivo& a, const std::filesystem::path&,
@@ -291,10 +219,6 @@ bool nao_leva_a_arquivo(const std::error_code& codigo) {
 bool nao_existe(const std::error_code& codigo) {
   return codigo == std::errc::no_such_file_or_directory;
 }
-
-// Os sistemas de arquivos sem caixa do Linux (exFAT, vfat) já dão ao
-// arquivo o nome do rename.
-std::error_code acertar_caixa(const std::filesystem::path&) { return {}; }
 
 std::filesystem::path::string_type caminho_sistema(const std::filesystem::path& caminho) {
   return caminho.native();

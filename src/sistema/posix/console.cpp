@@ -7,23 +7,23 @@
 #include <cerrno>
 #include <string>
 
-#include "sistema/arquivos.hpp"
+// A saída padrão e a de erro no POSIX: um terminal ou um arquivo ou pipe,
+// sempre em bytes UTF-8 com LF.
 #include "sistema/console.hpp"
-#include "sistema/console_nativo.hpp"
 
-namespace console {
+#include "sistema/arquivos.hpp"
+
+namespace sistema::console {
 
 namespace {
 
 std::error_code escrever_linha(int fd, std::string_view linha) {
   std::string com_fim(linha);
   com_fim += '\n';
-  return ::sistema::escrever_tudo(fd, com_fim);
+  return escrever_tudo(fd, com_fim);
 }
 
 }  // namespace
-
-namespace nativo {
 
 const std::string_view fim_de_linha = "\n";
 
@@ -66,8 +66,6 @@ std::error_code escrever_linha_erro(std::string_view linha) {
   return escrever_linha(STDERR_FILENO, linha);
 }
 
-}  // namespace nativo
-
 void preparar() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -90,6 +88,6 @@ void preparar() {
 }
 
 // Um terminal nunca fecha com o programa: o shell que o iniciou segue nele.
-void aguardar_se_janela_propria() noexcept {}
+void aguardar_se_janela_propria(std::string_view) noexcept {}
 
-}  // namespace console
+}  // namespace sistema::console

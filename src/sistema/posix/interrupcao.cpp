@@ -3,24 +3,38 @@
 
 #include <atomic>
 
-#include "saidas/caminho_guardado.hpp"
-#include "saidas/interrupcao.hpp"
-#include "sistema/console.hpp"
+#include "sistema/caminho_guardado.hpp"
+#include "sistema/interrupcao.hpp"
 #include "sistema/paginas.hpp"
 
-namespace interrupcao {
+namespace sistema::interrupcao {
 
 namespace {
 
 // Os sinais que encerram o programa e podem ser tratados, as quedas
 // incluídas. O SIGPIPE fica com a saída padrão (uma escrita sem leitor é uma
-// falha com diagnóstico) e o SIGXFSZ é ignorado (ver instalar).
-constexpr int sinais[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,  SIGUSR2,
-                          SIGXCPU, SIGVTALRM, SIGPROF, SIGSEGV, SIGBUS,  SIGFPE,   SIGILL,
-                          SIGABRT, SIGTRAP,   SIGSYS,  SIGIO,   SIGPWR,  SIGSTKFLT};
+// falha com diagnóstico) e o SIGXFSZ é ignorado (ver instalar). SIGPWR e
+// SIGSTKFLT, só onde o sistema os tem (o Linux).
+// clang-format off
+constexpr int sinais[] = {
+    SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
+    SIGXCPU, SIGVTALRM, SIGPROF, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+    SIGABRT, SIGTRAP,   SIGSYS,  SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// clang-format on
 
 caminho_guardado guardado;
 volatile sig_atomic_t ativo = 0;
+
+// A função de quem está em cima (as linhas que esperavam no lote).
+std::atomic<funcao_interrupcao> registrada{nullptr};
+static_assert(std::atomic<funcao_interrupcao>::is_always_lock_free);
 
 // Remove o temporário vivo, pelo caminho copiado na pilha do tratador.
 void remover_temporario() {
@@ -46,7 +60,7 @@ bool sincrono(int sinal) {
 // Só chamadas que um tratador de sinal pode fazer.
 void encerrar(int sinal) {
   if (ativo) remover_temporario();
-  console::descarregar_na_interrupcao();
+  if (const funcao_interrupcao funcao = registrada.load()) funcao();
   struct sigaction padrao {};
   padrao.sa_handler = SIG_DFL;
   sigemptyset(&padrao.sa_mask);
@@ -58,7 +72,7 @@ void encerrar(int sinal) {
   ::raise(sinal);
 }
 
-extern "C" void ao_interromper(int sinal) {
+extern "C" void tratador(int sinal) {
   // No meio de uma escrita de linhas: só anota. A escrita volta (cortada,
   // se o sinal a interrompeu), a contagem do que saiu é acertada, e o
   // adiamento atende o sinal ao sair de cena.
@@ -81,7 +95,7 @@ void instalar() {
   // Uma pilha própria para o tratador: a queda por estouro da pilha também
   // remove o temporário.
   constexpr std::size_t tamanho_pilha = 64 * 1024;
-  void* pilha = sistema::reservar_paginas(tamanho_pilha);
+  void* pilha = reservar_paginas(tamanho_pilha);
   int opcoes = 0;
   if (pilha != nullptr) {
     stack_t alternativa{};
@@ -90,7 +104,7 @@ void instalar() {
     if (::sigaltstack(&alternativa, nullptr) == 0) opcoes = SA_ONSTACK;
   }
   struct sigaction nova {};
-  nova.sa_handler = ao_interromper;
+  nova.sa_handler = tratador;
   nova.sa_flags = opcoes;
   // Enquanto um tratador roda, nenhum outro começa.
   sigfillset(&nova.sa_mask);
@@ -103,8 +117,10 @@ void instalar() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-bool vigiar(const std::filesystem::path& temporario, const sistema::arquivo&) {
-  const std::string nome = sistema::caminho_sistema(temporario);
+void ao_interromper(funcao_interrupcao funcao) noexcept { registrada.store(funcao); }
+
+bool vigiar(const std::filesystem::path& temporario, const arquivo&) {
+  const std::string nome = caminho_sistema(temporario);
   // Sem vigiar enquanto o caminho muda: o tratador nunca lê um caminho pela
   // metade.
   ativo = 0;
@@ -115,7 +131,7 @@ bool vigiar(const std::filesystem::path& temporario, const sistema::arquivo&) {
 
 void esquecer() { ativo = 0; }
 
-std::error_code renomear(const sistema::arquivo& a, const std::filesystem::path& de,
+std::error_code renomear(const arquivo& a, const std::filesystem::path& de,
                          const std::filesystem::path& para, bool substituir) {
   // Uma interrupção logo depois do rename tenta remover um nome que já não
   // existe: cada temporário tem o seu nome, que nunca volta a ser usado.
@@ -130,4 +146,4 @@ adiamento::~adiamento() {
   if (adiando.fetch_sub(1) == 1 && adiado.load() != 0) encerrar(adiado.load());
 }
 
-}  // namespace interrupcao
+}  // namespace sistema::interrupcao

@@ -12,23 +12,30 @@
 #include <iterator>
 #include <string>
 
-#include "mensagens/falha.hpp"
 #include "sistema/console.hpp"
-#include "sistema/console_nativo.hpp"
 #include "sistema/windows/erro.hpp"
 #include "tamanhos.hpp"
-#include "texto/utf16.hpp"
 
-namespace console {
+namespace sistema::console {
 
 namespace {
 
 constexpr std::size_t unidades_por_escrita = tamanhos::unidades_console;
 
-using ::sistema::erro_atual;
+// A linha (sempre UTF-8 válido: os nomes vêm na forma segura) em UTF-16,
+// pelo próprio sistema.
+std::wstring em_utf16(std::string_view linha) {
+  std::wstring r;
+  if (linha.empty()) return r;
+  const int n = static_cast<int>(linha.size());
+  r.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, linha.data(), n, nullptr, 0)));
+  r.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, linha.data(), n, r.data(), static_cast<int>(r.size()))));
+  return r;
+}
 
 std::error_code escrever_no_console(HANDLE h, std::string_view linha) {
-  const std::wstring texto = utf16::de_utf8<std::wstring>(linha) + L"\r\n";
+  const std::wstring texto = em_utf16(linha) + L"\r\n";
   std::wstring_view resta = texto;
   while (!resta.empty()) {
     std::size_t n = std::min(resta.size(), unidades_por_escrita);
@@ -87,7 +94,7 @@ bool e_console(HANDLE h) {
   return tem_handle(h) && GetConsoleMode(h, &modo);
 }
 
-std::error_code escrever_tudo(DWORD qual, std::string_view linha) {
+std::error_code escrever_linha_no_fluxo(DWORD qual, std::string_view linha) {
   const HANDLE h = GetStdHandle(qual);
   if (!tem_handle(h)) return {};
   return e_console(h) ? escrever_no_console(h, linha) : escrever_em_arquivo(h, linha);
@@ -142,14 +149,12 @@ void esperar_enter(HANDLE entrada) {
 
 }  // namespace
 
-namespace nativo {
-
 const std::string_view fim_de_linha = "\r\n";
 
 bool saida_interativa() { return e_console(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 std::error_code escrever_linha_interativa(std::string_view linha) {
-  return escrever_tudo(STD_OUTPUT_HANDLE, linha);
+  return escrever_linha_no_fluxo(STD_OUTPUT_HANDLE, linha);
 }
 
 std::error_code escrever_parte(std::string_view bytes, std::size_t& escritos) noexcept {
@@ -187,10 +192,8 @@ void escrever_saida_na_interrupcao(std::string_view bytes) noexcept {
 }
 
 std::error_code escrever_linha_erro(std::string_view linha) {
-  return escrever_tudo(STD_ERROR_HANDLE, linha);
+  return escrever_linha_no_fluxo(STD_ERROR_HANDLE, linha);
 }
-
-}  // namespace nativo
 
 // Um handle padrão que não leva a objeto algum (um lançador que o passou sem
 // a herança, ou que já o fechou) é tratado como a falta dele: nada se escreve
@@ -213,7 +216,7 @@ void preparar() {
 // sem console, é 0. Com qualquer das três saídas ou entradas longe do console,
 // alguém além de uma pessoa diante da janela a lê ou escreve, e numa estação
 // de janelas invisível não há janela diante de ninguém: não se espera.
-void aguardar_se_janela_propria() noexcept {
+void aguardar_se_janela_propria(std::string_view pergunta) noexcept {
   DWORD processo = 0;
   if (GetConsoleProcessList(&processo, 1) != 1) return;
   const HANDLE entrada = GetStdHandle(STD_INPUT_HANDLE);
@@ -226,11 +229,11 @@ void aguardar_se_janela_propria() noexcept {
   // tenha visto a pergunta.
   FlushConsoleInputBuffer(entrada);
   try {
-    if (escrever_no_console(saida, "Tecle Enter para fechar esta janela.")) return;
+    if (escrever_no_console(saida, pergunta)) return;
   } catch (...) {
     return;
   }
   esperar_enter(entrada);
 }
 
-}  // namespace console
+}  // namespace sistema::console

@@ -1,16 +1,17 @@
 // No Windows, Ctrl-C, Ctrl-Break e fechar a janela do console chegam ao
 // programa numa linha de execução própria, que roda ao mesmo tempo que a
-// conversão. O tratador remove o temporário vivo pelo próprio handle, escreve
-// as linhas de progresso que esperavam no lote e encerra o processo com o
-// estado que o Windows dá a um programa de console interrompido.
+// conversão. O tratador remove o temporário vivo pelo próprio handle, chama a
+// função registrada (que escreve as linhas de progresso que esperavam no
+// lote) e encerra o processo com o estado que o Windows dá a um programa de
+// console interrompido.
 //
 // Duas travas o separam do programa. A do temporário cerca vigiar, esquecer e
 // o rename: a interrupção acontece antes do rename (e o temporário é
 // removido) ou depois (e o handle já é o da saída, que nunca se remove). O
 // tratador a toma primeiro e nunca a devolve: daí em diante nenhuma saída
 // recebe o nome, e o programa para na próxima vez que a pedir. A das linhas
-// é o adiamento, que o console segura em cada escrita e na conta do que já
-// saiu. O tratador espera o programa parar (a linha da última saída, que
+// é o adiamento, que o lote das linhas segura em cada escrita e na conta do
+// que já saiu. O tratador espera o programa parar (a linha da última saída, que
 // pode estar esperando o fim de uma escrita, entra no lote antes disso) e
 // então toma a trava das linhas; as duas esperas têm limite, porque um leitor
 // que nunca lê prenderia a escrita em curso para sempre.
@@ -18,10 +19,9 @@
 
 #include <atomic>
 
-#include "saidas/interrupcao.hpp"
-#include "sistema/console.hpp"
+#include "sistema/interrupcao.hpp"
 
-namespace interrupcao {
+namespace sistema::interrupcao {
 
 namespace {
 
@@ -50,6 +50,9 @@ std::atomic<bool> interrompendo{false};
 // O tratador vai tomar a trava das linhas: o programa não começa nenhuma
 // escrita nova (uma atrás da outra, elas a tomariam sempre antes dele).
 std::atomic<bool> tomando_linhas{false};
+
+// A função de quem está em cima (as linhas que esperavam no lote).
+std::atomic<funcao_interrupcao> registrada{nullptr};
 
 // Um adiamento dentro de outro não toma a trava de novo (ela não é
 // recursiva): só o de fora a toma e a devolve. Só o fluxo do programa os
@@ -99,7 +102,7 @@ bool tomar_trava_das_linhas() {
   return true;
 }
 
-BOOL WINAPI ao_interromper(DWORD evento) {
+BOOL WINAPI tratador(DWORD evento) {
   switch (evento) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
@@ -115,16 +118,20 @@ BOOL WINAPI ao_interromper(DWORD evento) {
   remover(vigiado);
   if (esperar(esperando, espera_pelo_programa_ms)) remover(chegando.load());
   // As linhas completas que ainda não saíram; a trava também nunca volta.
-  if (tomar_trava_das_linhas()) console::descarregar_na_interrupcao();
+  if (tomar_trava_das_linhas()) {
+    if (const funcao_interrupcao funcao = registrada.load()) funcao();
+  }
   TerminateProcess(GetCurrentProcess(), interrompido);
   return TRUE;
 }
 
 }  // namespace
 
-void instalar() { SetConsoleCtrlHandler(ao_interromper, TRUE); }
+void instalar() { SetConsoleCtrlHandler(tratador, TRUE); }
 
-bool vigiar(const std::filesystem::path&, const sistema::arquivo& a) {
+void ao_interromper(funcao_interrupcao funcao) noexcept { registrada.store(funcao); }
+
+bool vigiar(const std::filesystem::path&, const arquivo& a) {
   chegando.store(a.handle());
   const com_trava guarda;
   vigiado = a.handle();
@@ -137,7 +144,7 @@ void esquecer() {
   vigiado = INVALID_HANDLE_VALUE;
 }
 
-std::error_code renomear(const sistema::arquivo& a, const std::filesystem::path& de,
+std::error_code renomear(const arquivo& a, const std::filesystem::path& de,
                          const std::filesystem::path& para, bool substituir) {
   const com_trava guarda;
   const std::error_code r = sistema::renomear(a, de, para, substituir);
@@ -155,4 +162,4 @@ adiamento::~adiamento() {
   if (--adiamentos == 0) ReleaseSRWLockExclusive(&trava_linhas);
 }
 
-}  // namespace interrupcao
+}  // namespace sistema::interrupcao

@@ -1,12 +1,15 @@
 // Os códigos do Windows que operações de pasta, arquivo e fluxo podem dar, com
 // o motivo em português. Sem esta tabela, a biblioteca padrão levaria cada um
 // ao valor de errno mais próximo, às vezes errado (nome inválido e nome de
-// rede sumido viram "não encontrado"; cota esgotada, "erro de E/S").
+// rede sumido viram "não encontrado"; cota esgotada, "erro de E/S"). De
+// windows.h, só os nomes dos códigos; o texto do próprio sistema vem de
+// sistema::mensagem_do_sistema.
 #include <windows.h>
 
 #include <utility>
 
 #include "mensagens/motivos.hpp"
+#include "sistema/windows/mensagem_do_sistema.hpp"
 #include "texto/utf16.hpp"
 
 namespace motivos {
@@ -95,21 +98,17 @@ constexpr std::pair<DWORD, std::string_view> tabela_windows[] = {
      "o serviço de sincronização que guarda o arquivo não está em execução"},
 };
 
-// O texto do Windows para o código no idioma pedido; vazio se ele não tem.
+// O texto do Windows para o código no idioma pedido, numa linha só; vazio se
+// ele não tem.
 std::string mensagem_do_windows(DWORD codigo, DWORD idioma) {
-  wchar_t* texto = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, codigo, idioma, reinterpret_cast<wchar_t*>(&texto), 0, nullptr);
-  if (n == 0 || texto == nullptr) return {};
-  std::wstring_view v(texto, n);
+  const std::wstring texto = sistema::mensagem_do_sistema(codigo, idioma);
+  std::wstring_view v = texto;
   // O texto vem com ponto final e fim de linha; a mensagem é uma linha só.
   while (!v.empty() &&
          (v.back() == L'\r' || v.back() == L'\n' || v.back() == L' ' || v.back() == L'.')) {
     v.remove_suffix(1);
   }
   std::string r = utf16::para_utf8<wchar_t>(v);
-  LocalFree(texto);
   // Dentro do texto, um fim de linha vira espaço.
   for (char& c : r) {
     if (c == '\r' || c == '\n') c = ' ';

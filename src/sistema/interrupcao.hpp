@@ -1,9 +1,13 @@
 // O que uma interrupção faz: Ctrl-C e os outros sinais que encerram o
 // programa (no Windows, Ctrl-C, Ctrl-Break e fechar a janela do console)
-// removem o temporário que estiver vivo, escrevem as linhas de progresso que
-// ainda esperavam no lote e só então encerram o programa como a interrupção
-// o encerraria. A saída de mesmo nome fica como estava: a antiga inteira, ou
-// a nova inteira.
+// removem o temporário que estiver vivo, chamam a função registrada (a
+// escrita das linhas de progresso que ainda esperavam no lote) e só então
+// encerram o programa como a interrupção o encerraria. A saída de mesmo nome
+// fica como estava: a antiga inteira, ou a nova inteira.
+//
+// A interrupção não conhece quem a usa: conhece um arquivo a remover e uma
+// função a chamar, que quem está em cima registra (uma implementação por
+// sistema, em posix/interrupcao.cpp e windows/interrupcao.cpp).
 #pragma once
 
 #include <filesystem>
@@ -11,7 +15,7 @@
 
 #include "sistema/arquivos.hpp"
 
-namespace interrupcao {
+namespace sistema::interrupcao {
 
 // Instala os tratadores; `main` o chama antes de tudo. Um sinal que quem
 // iniciou o programa mandou ignorar continua ignorado. O limite de tamanho
@@ -19,12 +23,19 @@ namespace interrupcao {
 // diagnóstico, como outra qualquer; uma escrita num pipe sem leitor também.
 void instalar();
 
+// A função que o tratador chama depois de remover o temporário e antes de
+// encerrar o programa (uma só; a última registrada). Roda no tratador: no
+// POSIX, só chamadas que um tratador de sinal pode fazer, sem alocar nem
+// travar; no Windows, sob a trava do adiamento, que o tratador tomou.
+using funcao_interrupcao = void (*)() noexcept;
+void ao_interromper(funcao_interrupcao funcao) noexcept;
+
 // Daqui até esquecer() ou renomear(), uma interrupção remove o temporário
 // `caminho`, aberto em `a`. No POSIX, o caminho é guardado numa página só
 // dele, que nada mais escreve (caminho_guardado.hpp); no Windows, o tratador
 // remove o temporário pelo handle. Falso se o caminho não cabe na página (e
 // nada é vigiado).
-[[nodiscard]] bool vigiar(const std::filesystem::path& caminho, const sistema::arquivo& a);
+[[nodiscard]] bool vigiar(const std::filesystem::path& caminho, const arquivo& a);
 // O temporário vigiado já não existe com o seu nome.
 void esquecer();
 
@@ -33,7 +44,7 @@ void esquecer();
 // temporário é removido) ou depois (e não há o que remover), nunca no meio:
 // uma interrupção nunca remove a saída nova. Com sucesso, o temporário deixa
 // de ser vigiado.
-[[nodiscard]] std::error_code renomear(const sistema::arquivo& a, const std::filesystem::path& de,
+[[nodiscard]] std::error_code renomear(const arquivo& a, const std::filesystem::path& de,
                                        const std::filesystem::path& para, bool substituir);
 
 // Enquanto uma destas vive, a interrupção espera: o tratador só a anota, e
@@ -48,4 +59,4 @@ class adiamento {
   adiamento& operator=(const adiamento&) = delete;
 };
 
-}  // namespace interrupcao
+}  // namespace sistema::interrupcao

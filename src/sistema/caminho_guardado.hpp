@@ -12,11 +12,11 @@
 
 #include "tamanhos.hpp"
 
-namespace interrupcao {
+namespace sistema {
 
 class caminho_guardado {
  public:
-  // Uma unidade de um caminho na forma do sistema (sistema::caminho_sistema).
+  // Uma unidade de um caminho na forma do sistema (caminho_sistema, em arquivos.hpp).
   using unidade = std::filesystem::path::value_type;
   // O fim que muda de um temporário a outro: o número ao acaso (16) e a
   // extensão (4).
@@ -36,4 +36,4 @@ class caminho_guardado {
   unidade cauda_[tamanho_cauda] = {};
 };
 
-}  // namespace interrupcao
+}  // namespace sistema

@@ -1,27 +1,25 @@
 // No Windows a página é a do sistema, e é ele quem diz que caractere cada byte
 // (ou par de bytes, numa página como a 932) forma, e se é uma letra.
-#include <windows.h>
-
 #include "mensagens/letras_ansi.hpp"
+
 #include "mensagens/nomes.hpp"
+#include "sistema/windows/caracteres.hpp"
+#include "sistema/windows/pagina_codigo.hpp"
 
 namespace letras_ansi {
 
 std::optional<letras> como_letras(std::string_view trecho, std::size_t minimo) {
   if (minimo == 0 || trecho.size() < minimo) return std::nullopt;
-  const UINT pagina = GetACP();
+  const unsigned pagina = sistema::pagina_ansi();
   std::string r;
   std::size_t i = 0;
   while (i < minimo) {
-    const auto b = static_cast<BYTE>(trecho[i]);
-    const std::size_t n = IsDBCSLeadByteEx(pagina, b) ? 2 : 1;
+    const std::size_t n =
+        sistema::bytes_do_caractere(pagina, static_cast<unsigned char>(trecho[i]));
     if (i + n > trecho.size()) return std::nullopt;
     wchar_t w[2];
-    const int unidades = MultiByteToWideChar(pagina, MB_ERR_INVALID_CHARS, trecho.data() + i,
-                                             static_cast<int>(n), w, 2);
-    if (unidades != 1) return std::nullopt;
-    WORD tipo = 0;
-    if (!GetStringTypeW(CT_CTYPE1, w, 1, &tipo) || !(tipo & C1_ALPHA)) return std::nullopt;
+    if (sistema::para_utf16(pagina, true, trecho.data() + i, n, w, 2) != 1) return std::nullopt;
+    if (!sistema::e_letra(w[0])) return std::nullopt;
     nomes::acrescentar(r, static_cast<char16_t>(w[0]));
     i += n;
   }

@@ -1,4 +1,4 @@
-#include "pastas.hpp"
+#include "entradas/pastas.hpp"
 
 #include "mensagens/recusa.hpp"
 #include "texto/dobra_caixa.hpp"

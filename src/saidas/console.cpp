@@ -1,18 +1,23 @@
-// O lote das linhas de progresso redirecionadas, comum aos dois sistemas.
+// O lote das linhas de progresso redirecionadas, comum aos dois sistemas,
+// sobre as escritas de cada um (sistema/console.hpp).
+#include "saidas/console.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
 
 #include "mensagens/falha.hpp"
-#include "saidas/interrupcao.hpp"
 #include "sistema/console.hpp"
-#include "sistema/console_nativo.hpp"
+#include "sistema/interrupcao.hpp"
 #include "tamanhos.hpp"
 
 namespace console {
 
 namespace {
+
+namespace nativo = sistema::console;
+using sistema::interrupcao::adiamento;
 
 char lote[tamanhos::lote_linhas];
 // Quantos bytes do começo do lote são linhas completas, e quantos deles já
@@ -55,7 +60,7 @@ std::string_view pendentes() noexcept {
 // fica vazio, também numa falha (as linhas recusadas não voltam).
 std::error_code esvaziar() noexcept {
   for (;;) {
-    const interrupcao::adiamento durante_a_escrita;
+    const adiamento durante_a_escrita;
     const std::string_view resta = pendentes();
     if (resta.empty()) {
       prontos.store(0);
@@ -72,11 +77,25 @@ std::error_code esvaziar() noexcept {
   }
 }
 
+// Numa interrupção, do tratador: escreve as linhas completas que estão no
+// lote, sem alocar nem travar (pode ter interrompido uma escrita no meio).
+void descarregar_na_interrupcao() noexcept {
+  const std::string_view resta = pendentes();
+  if (resta.empty()) return;
+  escritos.store(escritos.load() + resta.size());
+  nativo::escrever_saida_na_interrupcao(resta);
+}
+
 }  // namespace
+
+void preparar() {
+  nativo::preparar();
+  sistema::interrupcao::ao_interromper(descarregar_na_interrupcao);
+}
 
 void escrever_linha_saida(std::string_view linha) {
   if (interativa()) {
-    const interrupcao::adiamento durante_a_escrita;
+    const adiamento durante_a_escrita;
     if (const auto ec = nativo::escrever_linha_interativa(linha)) falhar(ec);
     return;
   }
@@ -92,14 +111,14 @@ void escrever_linha_saida(std::string_view linha) {
     std::string inteira(linha);
     inteira += fim;
     {
-      const interrupcao::adiamento troca;
+      const adiamento troca;
       origem.store(inteira.data());
       limite.store(inteira.size());
       prontos.store(inteira.size());
     }
     const auto ec = esvaziar();
     {
-      const interrupcao::adiamento troca;
+      const adiamento troca;
       origem.store(lote);
       limite.store(sizeof lote);
     }
@@ -115,17 +134,14 @@ void descarregar() {
   if (const auto ec = esvaziar()) falhar(ec);
 }
 
-void descarregar_na_interrupcao() noexcept {
-  const std::string_view resta = pendentes();
-  if (resta.empty()) return;
-  escritos.store(escritos.load() + resta.size());
-  nativo::escrever_saida_na_interrupcao(resta);
-}
-
 void escrever_linha_erro(std::string_view linha) {
   // Uma saída padrão que recusa o lote não cala o diagnóstico.
   [[maybe_unused]] const auto recusa = esvaziar();
   [[maybe_unused]] const auto ec = nativo::escrever_linha_erro(linha);
+}
+
+void aguardar_se_janela_propria() noexcept {
+  nativo::aguardar_se_janela_propria("Tecle Enter para fechar esta janela.");
 }
 
 }  // namespace console

@@ -1,11 +1,11 @@
-#include "saidas/caminho_guardado.hpp"
+#include "sistema/caminho_guardado.hpp"
 
 #include <algorithm>
 #include <cstring>
 
 #include "sistema/paginas.hpp"
 
-namespace interrupcao {
+namespace sistema {
 
 namespace {
 
@@ -21,14 +21,14 @@ bool caminho_guardado::guardar(std::basic_string_view<unidade> caminho) noexcept
                             std::equal(caminho.begin(), caminho.end() - tamanho_cauda, pagina_);
   if (!mesmo_comeco) {
     if (pagina_ == nullptr) {
-      pagina_ = static_cast<unidade*>(sistema::reservar_paginas(bytes_pagina));
+      pagina_ = static_cast<unidade*>(reservar_paginas(bytes_pagina));
       if (pagina_ == nullptr) return false;
-    } else if (!sistema::proteger_paginas(pagina_, bytes_pagina, false)) {
+    } else if (!proteger_paginas(pagina_, bytes_pagina, false)) {
       return false;
     }
     std::copy(caminho.begin(), caminho.end(), pagina_);
     tamanho_ = n;
-    if (!sistema::proteger_paginas(pagina_, bytes_pagina, true)) return false;
+    if (!proteger_paginas(pagina_, bytes_pagina, true)) return false;
   }
   if (n >= tamanho_cauda) std::copy(caminho.end() - tamanho_cauda, caminho.end(), cauda_);
   return true;
@@ -43,4 +43,4 @@ bool caminho_guardado::copiar(unidade (&destino)[tamanhos::caminho_temporario]) 
   return true;
 }
 
-}  // namespace interrupcao
+}  // namespace sistema
