@@ -11,7 +11,6 @@ namespace tamanhos {
 #ifdef UTF8_PARA_ANSI_TAMANHOS_PEQUENOS
 // Valores pequenos e que não são potências de dois, para que nenhum cálculo
 // dependa de alinhamento.
-inline constexpr std::size_t area_saida = 200;
 inline constexpr std::size_t pedaco_leitura = 150;
 inline constexpr std::size_t area_conversao = 2 * pedaco_leitura + 330;
 inline constexpr std::size_t trecho_conversao = 37;
@@ -23,8 +22,6 @@ inline constexpr std::size_t area_listagem = 1024;
 inline constexpr std::size_t unidades_enter = 3;
 inline constexpr std::size_t lote_linhas = 90;
 #else
-// Os bytes codificados vão ao arquivo neste tamanho.
-inline constexpr std::size_t area_saida = 256 * 1024;
 // Um arquivo é lido, decodificado e codificado em pedaços deste tamanho, numa
 // área só para a execução inteira: o pedaço e os bytes convertidos dele cabem
 // juntos no cache de segundo nível (1 a 2 MiB nos processadores de hoje), e

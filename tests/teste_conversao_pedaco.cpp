@@ -41,6 +41,7 @@ struct convertido {
   std::string dados;  // o pedaço depois da chamada
   pagina_codigo::texto_conferido c;
   std::string saida;
+  std::size_t lidos = 0;  // o que a conversão diz ter lido do pedaço
 };
 
 // Pelo caminho de sempre, com a portátil: decodificar e conferir, e só sem
@@ -57,7 +58,9 @@ convertido em_duas_passagens(const std::string& texto) {
 
 convertido numa_passagem(const pagina_codigo::codificador& codificador, const std::string& texto) {
   convertido r{texto, {}, {}};
-  r.c = converter(codificador, r.dados, r.saida);
+  const pagina_codigo::conversao c = converter(codificador, r.dados, r.saida);
+  r.c = c;
+  r.lidos = c.lidos;
   return r;
 }
 
@@ -79,6 +82,8 @@ void conferir(const pagina_codigo::codificador& codificador, const std::string& 
   const convertido r = numa_passagem(codificador, texto);
   EXPECT_EQ(r.saida, e.saida);
   EXPECT_EQ(r.c.decodificacao.tamanho, e.c.decodificacao.tamanho);
+  // Lido: o pedaço inteiro, ou até o erro de UTF-8.
+  EXPECT_EQ(r.lidos, e.c.decodificacao.erro ? e.c.decodificacao.erro->deslocamento : texto.size());
   ASSERT_EQ(r.c.decodificacao.erro.has_value(), e.c.decodificacao.erro.has_value());
   if (e.c.decodificacao.erro) {
     EXPECT_EQ(r.c.decodificacao.erro->deslocamento, e.c.decodificacao.erro->deslocamento);

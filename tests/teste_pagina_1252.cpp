@@ -157,7 +157,7 @@ TEST_P(pagina_1252_com, texto_com_fins_de_linha) {
 }
 
 TEST_P(pagina_1252_com, texto_maior_que_a_area_de_saida_sai_inteiro) {
-  // Mais que uma área de saída, com um LF em cada fronteira possível.
+  // Mais que dois pedaços da leitura, com um LF em cada fronteira de bloco.
   std::string texto;
   std::string esperado;
   for (int i = 0; i < 200000; ++i) {
@@ -220,10 +220,11 @@ TEST_P(pagina_1252_com, fins_de_linha_densos) {
   }
 }
 
-TEST_P(pagina_1252_com, fronteiras_da_area_de_saida) {
-  // Cada fim de trecho encostado em cada posição perto do fim do primeiro e
-  // da segunda área de saída cheia: nenhum byte pode cair fora da área nem
-  // se perder de uma área cheia para a seguinte.
+TEST_P(pagina_1252_com, fins_de_trecho_em_textos_longos) {
+  // Cada fim de trecho encostado em cada posição perto do fim de textos do
+  // tamanho de um e de dois pedaços da leitura, cada um codificado inteiro
+  // numa área do tamanho dele: nenhum byte pode cair fora da área nem se
+  // perder no fim do texto.
   std::string oito_crlf;
   for (int i = 0; i < 8; ++i) oito_crlf += "\r\n";
   const std::string quinze(15, 'q');
@@ -243,10 +244,10 @@ TEST_P(pagina_1252_com, fronteiras_da_area_de_saida) {
   // Cada "é" do começo (dois bytes na entrada, um na saída) desloca a
   // posição na saída em relação à da entrada; com tamanhos pequenos (nas
   // compilações de teste) todos os deslocamentos de um bloco de 16 bytes são
-  // tentados, com a área de 256 KiB só o caso sem deslocamento.
-  constexpr std::size_t t = tamanhos::area_saida;
+  // tentados, com pedaços de 256 KiB só o caso sem deslocamento.
+  constexpr std::size_t t = tamanhos::pedaco_leitura;
   const int deslocamentos = t <= 4096 ? 16 : 1;
-  // O laço mais largo para a 128 bytes do fim da área de saída.
+  // O laço mais largo para a 128 bytes do fim do texto.
   const std::size_t antes_do_fim = t <= 4096 ? 140 : 48;
   for (const auto& f : finais) {
     for (int d = 0; d < deslocamentos; ++d) {
