@@ -92,7 +92,7 @@ void leitor_utf8::guardar_inicio(const char* dados, std::size_t n) {
   tamanho_inicio_ += copiar;
 }
 
-void leitor_utf8::recusar_utf8(const utf8::resultado_decodificacao& r) {
+void leitor_utf8::recusar_utf8(const utf8::resultado_decodificacao& r, unsigned pagina) {
   const char* const pedaco = pedaco_;
   const std::size_t disponiveis = disponiveis_;
   const std::size_t d = r.erro->deslocamento;
@@ -111,7 +111,7 @@ void leitor_utf8::recusar_utf8(const utf8::resultado_decodificacao& r) {
   }
   throw falha(leitura_.caminho(),
               erro_utf8{r.erro->tipo, bytes, posicao(erro), std::string(inicio_, tamanho_inicio_),
-                        std::move(trecho)});
+                        std::move(trecho), pagina});
 }
 
 leitor_utf8::ponto leitor_utf8::marcar(std::size_t deslocamento) const {
@@ -153,7 +153,7 @@ void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& text
   };
   while (const auto pedaco = texto.proximo()) {
     const pagina_codigo::conversao c = codificador.converter(pedaco->dados, pedaco->tamanho, area);
-    if (c.decodificacao.erro) texto.recusar_utf8(c.decodificacao);
+    if (c.decodificacao.erro) texto.recusar_utf8(c.decodificacao, codificador.pagina());
     if (c.faltante) {
       // Nada deste arquivo vai à saída. O resto do texto só é decodificado,
       // até o fim: um erro de UTF-8 adiante prevalece, e a linha e a coluna
@@ -163,7 +163,7 @@ void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& text
       while (const auto resto = texto.proximo()) {
         const utf8::resultado_decodificacao d =
             codificador.decodificar(resto->dados, resto->tamanho);
-        if (d.erro) texto.recusar_utf8(d);
+        if (d.erro) texto.recusar_utf8(d, codificador.pagina());
       }
       throw falha(caminho, erro_sem_equivalente{c.faltante->ponto_codigo, codificador.pagina(),
                                                 texto.posicao(onde), texto.caminho()});

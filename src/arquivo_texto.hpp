@@ -65,8 +65,9 @@ class leitor_utf8 {
 
   // O erro de UTF-8 `r` da decodificação do último pedaço, como falha, só
   // depois de lido o arquivo até o fim: uma recusa da leitura ou um arquivo
-  // que mudou de tamanho vêm antes dele.
-  [[noreturn]] void recusar_utf8(const utf8::resultado_decodificacao& r);
+  // que mudou de tamanho vêm antes dele. `pagina` é a página de código para
+  // a qual o texto seria convertido (a dica de um arquivo que já está nela).
+  [[noreturn]] void recusar_utf8(const utf8::resultado_decodificacao& r, unsigned pagina);
 
   // Um ponto do texto: o caractere que começa em `deslocamento` do último
   // pedaço, já decodificado.

@@ -40,7 +40,7 @@ struct caso_redacao {
 std::ostream& operator<<(std::ostream& os, const caso_redacao& c) { return os << c.nome; }
 
 erro_utf8 utf8_invalido(utf8::tipo_erro tipo, std::string bytes) {
-  return {tipo, bytes, {2, 3}, "texto comum\n", bytes};
+  return {tipo, bytes, {2, 3}, "texto comum\n", bytes, 1252};
 }
 
 std::vector<caso_redacao> casos_redacao() {

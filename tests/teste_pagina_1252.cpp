@@ -62,7 +62,6 @@ std::optional<pagina_codigo::sem_equivalente> procurar(const pagina_codigo::codi
 }
 
 TEST(pagina_1252, numero) {
-  EXPECT_EQ(pagina_codigo::numero_ansi(), 1252u);
   EXPECT_EQ(pagina_codigo::codificador_ansi(portatil()).pagina(), 1252u);
 }
 

@@ -5,7 +5,6 @@
 #include "mensagens/dicas.hpp"
 #include "mensagens/motivos.hpp"
 #include "mensagens/nomes.hpp"
-#include "texto/pagina_codigo.hpp"
 
 namespace diagnostico {
 
@@ -114,7 +113,7 @@ std::string dica_utf8(const dicas::dica& d) {
              std::string(salvar_em_utf8);
     case codificacao::pagina_ansi:
       return "o arquivo parece já estar na página de código " +
-             std::to_string(pagina_codigo::numero_ansi()) + ", em que " + bytes_hex(d.bytes) +
+             std::to_string(d.pagina) + ", em que " + bytes_hex(d.bytes) +
              " é \"" + d.letras + "\": se está, ele não precisa desta conversão; senão, " +
              salvar_em_utf8;
   }

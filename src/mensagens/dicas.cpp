@@ -33,10 +33,10 @@ std::optional<codificacao> parece_utf16(std::string_view inicio) {
 }
 
 std::optional<dica> para_utf8_invalido(const erro_utf8& erro) {
-  if (const auto utf16 = parece_utf16(erro.inicio)) return dica{*utf16, {}, {}};
-  if (auto letras = letras_ansi::como_letras(erro.trecho, erro.bytes.size())) {
+  if (const auto utf16 = parece_utf16(erro.inicio)) return dica{*utf16, {}, {}, erro.pagina};
+  if (auto letras = letras_ansi::como_letras(erro.trecho, erro.bytes.size(), erro.pagina)) {
     return dica{codificacao::pagina_ansi, erro.trecho.substr(0, letras->bytes),
-                std::move(letras->texto)};
+                std::move(letras->texto), erro.pagina};
   }
   return std::nullopt;
 }

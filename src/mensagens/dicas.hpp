@@ -24,6 +24,7 @@ struct dica {
   // caractere, numa página de dois bytes) e as letras que eles são nela.
   std::string bytes;
   std::string letras;
+  unsigned pagina = 0;
 };
 
 // UTF-16, pela marca de ordem de bytes ou pelos 00 alternados no começo.

@@ -47,6 +47,7 @@ struct erro_utf8 {
   utf8::posicao onde;
   std::string inicio;  // os primeiros bytes do arquivo, como foram lidos
   std::string trecho;  // `bytes` e os que vêm logo depois deles
+  unsigned pagina;     // a página de código para a qual o arquivo seria convertido
 };
 
 // Um caractere do texto de `entrada` não tem equivalente exato na página de

@@ -10,10 +10,6 @@
 
 namespace pagina_codigo {
 
-// O número da página de código ANSI do sistema (1252 fora do Windows): o que
-// o diagnóstico diz de um arquivo que parece já estar nela.
-unsigned numero_ansi();
-
 struct sem_equivalente {
   std::size_t deslocamento;  // em bytes, no texto UTF-8 normalizado
   char32_t ponto_codigo;

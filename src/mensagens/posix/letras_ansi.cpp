@@ -25,7 +25,7 @@ char32_t letra(unsigned char b) {
 
 }  // namespace
 
-std::optional<letras> como_letras(std::string_view trecho, std::size_t minimo) {
+std::optional<letras> como_letras(std::string_view trecho, std::size_t minimo, unsigned) {
   if (minimo == 0 || trecho.size() < minimo) return std::nullopt;
   std::string r;
   for (std::size_t i = 0; i < minimo; ++i) {

@@ -8,9 +8,9 @@
 
 namespace letras_ansi {
 
-std::optional<letras> como_letras(std::string_view trecho, std::size_t minimo) {
+std::optional<letras> como_letras(std::string_view trecho, std::size_t minimo,
+                                  unsigned pagina) {
   if (minimo == 0 || trecho.size() < minimo) return std::nullopt;
-  const unsigned pagina = sistema::pagina_ansi();
   std::string r;
   std::size_t i = 0;
   while (i < minimo) {

@@ -18,8 +18,6 @@ constexpr tabela tabela_1252 = [] {
 
 }  // namespace
 
-unsigned numero_ansi() { return 1252; }
-
 codificador codificador_ansi(const implementacao::funcoes& laco) {
   // A tabela é uma constante do programa: ninguém a libera.
   return codificador(1252, codificador::um_byte{{std::shared_ptr<const tabela>(), &tabela_1252}},

@@ -147,8 +147,6 @@ class pelo_windows final : public conversor_do_sistema {
 
 }  // namespace
 
-unsigned numero_ansi() { return sistema::pagina_ansi(); }
-
 codificador codificador_ansi(const implementacao::funcoes& laco) {
   const unsigned pagina = sistema::pagina_ansi();
   if (pagina == 65001) return codificador(pagina, codificador::copia_utf8{}, laco);
