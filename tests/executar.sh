@@ -2,10 +2,11 @@
 # Compila e roda todos os testes do projeto, em estágios, cada um com todos
 # os núcleos: o programa como o README o compila, a compilação normal com os
 # testes, o laço portátil sozinho, o .exe sob o Wine, os sanitizadores e o
-# fuzzing. O que cada estágio escreve vai para build/registros/<estágio>.log;
-# o de um estágio que falha aparece aqui no fim. Um estágio que falha não
-# impede os seguintes: todos rodam, o comando termina com um resumo de todos
-# (passou, falhou ou pulado, e o tempo) e sai com 1 se algum falhou.
+# fuzzing, em duas filas ao mesmo tempo (no fim deste arquivo). O que cada
+# estágio escreve vai para build/registros/<estágio>.log; o de um estágio que
+# falha aparece aqui no fim. Um estágio que falha não impede os outros: todos
+# rodam, o comando termina com um resumo de todos (passou, falhou ou pulado, e
+# o tempo) e sai com 1 se algum falhou.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,11 +41,17 @@ outras=$(IFS=';'; echo "${implementacoes[*]:0:${#implementacoes[@]}-1}")
 # Configura, compila e testa com um preset (configuração, compilação e testes
 # de mesmo nome); o resto dos argumentos vai para a configuração.
 compilar_e_testar() {
-  local preset=$1
+  local preset=$1 estado=0
   shift
   cmake --preset "$preset" "$@"
   cmake --build --preset "$preset" -j "$nucleos"
-  ctest --preset "$preset" -j "$nucleos"
+  ctest --preset "$preset" -j "$nucleos" || estado=$?
+  # Os avisos das suítes (execuções refeitas sob o Wine) vão para o registro
+  # também quando os seus testes passam: o CTest só mostra a saída dos que
+  # falham, e a de todos fica no LastTest.log da pasta de compilação (a do
+  # preset windows_testes é build/windows).
+  grep -ah 'AVISO: ' "build/${preset%_testes}/Testing/Temporary/LastTest.log" || true
+  return "$estado"
 }
 
 # O primeiro comando do README: só o programa, sem os testes nem o GoogleTest.
@@ -115,85 +122,83 @@ estagio_fuzz() {
 # --- A execução de cada estágio e o resumo ---
 
 mkdir -p "$registros"
-nomes=() estados=() duracoes=() notas=()
+rm -f "$registros"/.*.resultado
 
 tempo() {
   local s=$1
   if ((s >= 60)); then printf '%d min %02d s' $((s / 60)) $((s % 60)); else printf '%d s' "$s"; fi
 }
 
-# A linha de fecho do CTest no registro ("100% tests passed, 0 tests failed
-# out of 992"), se houver.
-fecho_do_ctest() {
-  grep -E '^[0-9]+% tests passed' "$1" | tail -n 1 || true
-}
-
-# Os avisos das suítes (execuções refeitas sob o Wine) aparecem também quando o
-# estágio passa: o CTest só mostra a saída dos testes que falham, e a de todos
-# fica no LastTest.log da pasta de compilação que o estágio testou.
-avisos() {
-  local registro=$1 marca=$2
-  { cat "$registro"
-    find build -path '*/Testing/Temporary/LastTest.log' -newer "$marca" -exec cat {} +
-  } | grep -a 'AVISO: ' | sort -u || true
+# O resultado de um estágio: o estado, a duração em segundos e uma nota (a
+# linha de fecho do CTest, ou por que foi pulado), um por linha, num arquivo
+# ao lado do registro.
+resultado() {
+  echo "$registros/.$1.resultado"
 }
 
 linha_do_estagio() {
-  local i=$1 resultado
-  case ${estados[i]} in
-    0) resultado=passou ;;
-    "$PULADO") resultado=pulado ;;
-    *) resultado=FALHOU ;;
+  local nome=$1 estado duracao nota situacao
+  { read -r estado; read -r duracao; read -r nota; } <"$(resultado "$nome")"
+  case $estado in
+    0) situacao=passou ;;
+    "$PULADO") situacao=pulado ;;
+    *) situacao=FALHOU ;;
   esac
-  printf '%-9s %-7s %11s   %s\n' "${nomes[i]}" "$resultado" "$(tempo "${duracoes[i]}")" "${notas[i]}"
+  printf '%-9s %-7s %11s   %s\n' "$nome" "$situacao" "$(tempo "$duracao")" "$nota"
 }
 
 rodar_estagio() {
-  local nome=$1 registro="$registros/$1.log" marca="$registros/.$1.inicio" inicio estado
+  local nome=$1 registro="$registros/$1.log" inicio estado nota
   inicio=$(date +%s)
-  touch "$marca"
-  printf '== %s (registro em %s)\n' "$nome" "$registro"
+  printf '== %s começou (registro em %s)\n' "$nome" "$registro"
   (set -euo pipefail; "estagio_$nome") >"$registro" 2>&1 </dev/null
   estado=$?
-  nomes+=("$nome")
-  estados+=("$estado")
-  duracoes+=($(($(date +%s) - inicio)))
   if ((estado == PULADO)); then
-    notas+=("$(tail -n 1 "$registro")")
+    nota=$(tail -n 1 "$registro")
   else
-    notas+=("$(fecho_do_ctest "$registro")")
+    nota=$(grep -E '^[0-9]+% tests passed' "$registro" | tail -n 1)
   fi
-  linha_do_estagio $((${#nomes[@]} - 1))
-  avisos "$registro" "$marca"
+  printf '%s\n%s\n%s\n' "$estado" $(($(date +%s) - inicio)) "$nota" >"$(resultado "$nome")"
+  linha_do_estagio "$nome"
+  grep -a 'AVISO: ' "$registro" | sort -u
 }
 
-for estagio in programa linux portatil windows asan fuzz; do
+# Duas filas ao mesmo tempo: a do laço portátil, que passa a maior parte do
+# tempo num só teste (o arquivo de 2 GiB lido em pedaços pequenos), e a do
+# fuzzing, com três núcleos por um minuto, ao lado das compilações e testes
+# que ocupam todos.
+inicio=$(date +%s)
+(for estagio in portatil fuzz; do rodar_estagio "$estagio"; done) &
+for estagio in programa linux asan windows; do
   rodar_estagio "$estagio"
 done
+wait
+estagios=(programa linux portatil windows asan fuzz)
 
 # A saída de cada estágio que falhou, sem as linhas dos testes que passaram e
 # as do progresso da compilação; de uma muito longa, o fim.
-falhos=()
-for i in "${!nomes[@]}"; do
-  ((estados[i] == 0 || estados[i] == PULADO)) && continue
-  falhos+=("${nomes[i]}")
-  registro="$registros/${nomes[i]}.log"
+falhos=() pulados=()
+for nome in "${estagios[@]}"; do
+  read -r estado <"$(resultado "$nome")"
+  ((estado == 0)) && continue
+  if ((estado == PULADO)); then
+    pulados+=("$nome")
+    continue
+  fi
+  falhos+=("$nome")
+  registro="$registros/$nome.log"
   printf '\n== O estágio %s falhou (estado %d); o registro inteiro está em %s\n' \
-    "${nomes[i]}" "${estados[i]}" "$registro"
+    "$nome" "$estado" "$registro"
   grep -avE '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$|^\[ *[0-9]+%\] ' \
     "$registro" | tail -n 400
 done
 
-printf '\n== Resumo\n'
-passaram=0 pulados=0
-for i in "${!nomes[@]}"; do
-  linha_do_estagio "$i"
-  case ${estados[i]} in
-    0) passaram=$((passaram + 1)) ;;
-    "$PULADO") pulados=$((pulados + 1)) ;;
-  esac
+printf '\n== Resumo (%s ao todo)\n' "$(tempo $(($(date +%s) - inicio)))"
+for nome in "${estagios[@]}"; do
+  linha_do_estagio "$nome"
 done
-echo "Estágios: $passaram passaram, ${#falhos[@]} falharam, $pulados pulados."
+echo "Estágios: $((${#estagios[@]} - ${#falhos[@]} - ${#pulados[@]})) passaram," \
+  "${#falhos[@]} falharam, ${#pulados[@]} pulados."
 if ((${#falhos[@]})); then
   echo "Falhou: ${falhos[*]}."
   exit 1

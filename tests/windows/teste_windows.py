@@ -91,7 +91,12 @@ class wine:
     @classmethod
     def encerrar(cls):
         if cls.ambiente is not None:
+            # O servidor sai só depois do -k: apagado o prefixo com ele ainda de
+            # pé, outra suíte que rode ao mesmo tempo pode criar o seu numa
+            # pasta com o mesmo número de inode, e o Wine, que acha o servidor
+            # de um prefixo por esse número, a ligaria a este, que está saindo.
             subprocess.run(["wineserver", "-k"], env=cls.ambiente, timeout=60)
+            subprocess.run(["wineserver", "-w"], env=cls.ambiente, timeout=60)
         if cls.pasta is not None:
             shutil.rmtree(cls.pasta, ignore_errors=True)
 
