@@ -163,10 +163,10 @@ rodar_estagio() {
   grep -a 'AVISO: ' "$registro" | sort -u
 }
 
-# Duas filas ao mesmo tempo: a do laço portátil, que passa a maior parte do
-# tempo num só teste (o arquivo de 2 GiB lido em pedaços pequenos), e a do
-# fuzzing, com três núcleos por um minuto, ao lado das compilações e testes
-# que ocupam todos.
+# Duas filas ao mesmo tempo. Numa, o laço portátil, que passa a maior parte
+# do tempo num só teste (o arquivo de 2 GiB lido em pedaços pequenos), e
+# depois o fuzzing, três núcleos por um minuto; na outra, as compilações e os
+# testes que ocupam todos os núcleos.
 inicio=$(date +%s)
 (for estagio in portatil fuzz; do rodar_estagio "$estagio"; done) &
 for estagio in programa linux asan windows; do
@@ -197,8 +197,8 @@ printf '\n== Resumo (%s ao todo)\n' "$(tempo $(($(date +%s) - inicio)))"
 for nome in "${estagios[@]}"; do
   linha_do_estagio "$nome"
 done
-echo "Estágios: $((${#estagios[@]} - ${#falhos[@]} - ${#pulados[@]})) passaram," \
-  "${#falhos[@]} falharam, ${#pulados[@]} pulados."
+echo "Estágios que passaram: $((${#estagios[@]} - ${#falhos[@]} - ${#pulados[@]})); que" \
+  "falharam: ${#falhos[@]}; pulados: ${#pulados[@]}."
 if ((${#falhos[@]})); then
   echo "Falhou: ${falhos[*]}."
   exit 1
