@@ -91,7 +91,12 @@ class wine:
     @classmethod
     def encerrar(cls):
         if cls.ambiente is not None:
+            # O servidor sai só depois do -k: apagado o prefixo com ele ainda de
+            # pé, outra suíte que rode ao mesmo tempo pode criar o seu numa
+            # pasta com o mesmo número de inode, e o Wine, que acha o servidor
+            # de um prefixo por esse número, a ligaria a este, que está saindo.
             subprocess.run(["wineserver", "-k"], env=cls.ambiente, timeout=60)
+            subprocess.run(["wineserver", "-w"], env=cls.ambiente, timeout=60)
         if cls.pasta is not None:
             shutil.rmtree(cls.pasta, ignore_errors=True)
 
@@ -836,25 +841,28 @@ class console(caso):
 
 
 class comum(unittest.TestCase):
-    """Os testes de ponta a ponta de todas as plataformas, com o .exe sob o Wine."""
+    """Os testes de ponta a ponta de todas as plataformas, com o .exe sob o
+    Wine: um teste por página de código (test_1252, test_932...)."""
 
-    def test_em_cada_pagina(self):
+    def em_pagina(self, pagina):
         if config.comum is None:
             self.skipTest("sem --comum")
-        for pagina in IDIOMAS:
-            with self.subTest(pagina=pagina):
-                pular_sem_idioma(self, pagina)
-                r = subprocess.run([sys.executable, config.comum, "--programa", config.programa,
-                                    "--executor", "wine", "--pagina", str(pagina)],
-                                   env=wine.ambiente_em(pagina), stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
-                saida = r.stdout.decode("utf-8", "replace")
-                # Os avisos da suíte (uma execução refeita) aparecem também
-                # quando ela passa.
-                for linha in saida.splitlines():
-                    if "AVISO: " in linha:
-                        print(f"página {pagina}: {linha}", file=sys.stderr, flush=True)
-                self.assertEqual(r.returncode, 0, saida)
+        pular_sem_idioma(self, pagina)
+        r = subprocess.run([sys.executable, config.comum, "--programa", config.programa,
+                            "--executor", "wine", "--pagina", str(pagina)],
+                           env=wine.ambiente_em(pagina), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+        saida = r.stdout.decode("utf-8", "replace")
+        # Os avisos da suíte (uma execução refeita) aparecem também quando ela
+        # passa.
+        for linha in saida.splitlines():
+            if "AVISO: " in linha:
+                print(f"página {pagina}: {linha}", file=sys.stderr, flush=True)
+        self.assertEqual(r.returncode, 0, saida)
+
+
+for _pagina in IDIOMAS:
+    setattr(comum, f"test_{_pagina}", lambda self, pagina=_pagina: self.em_pagina(pagina))
 
 
 def abrir_pacote(zip_):
