@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,11 @@ std::error_code criar_pastas(const std::filesystem::path& pasta) {
 }
 
 std::error_code listar(const std::filesystem::path& pasta, std::vector<entrada_pasta>& entradas) {
+  // As entradas vêm em lotes, numa área desta listagem só (alinhada a 8, como
+  // as estruturas que o sistema põe nela), pedida antes de abrir a pasta.
+  const auto memoria = std::make_unique_for_overwrite<std::uint64_t[]>(
+      (tamanhos::area_listagem + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+  char* const area = reinterpret_cast<char*>(memoria.get());
   const HANDLE h = CreateFileW(estendido(pasta).c_str(), FILE_LIST_DIRECTORY, compartilhar_tudo,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return erro_atual();
@@ -335,10 +341,10 @@ std::error_code listar(const std::filesystem::path& pasta, std::vector<entrada_p
     return ec;
   }
   // A listagem traz o número de cada arquivo; o volume é o da pasta.
-  alignas(8) static char area[tamanhos::area_listagem];
   std::error_code ec;
   for (;;) {
-    if (!GetFileInformationByHandleEx(h, FileIdBothDirectoryInfo, area, sizeof area)) {
+    if (!GetFileInformationByHandleEx(h, FileIdBothDirectoryInfo, area,
+                                      static_cast<DWORD>(tamanhos::area_listagem))) {
       const DWORD erro = GetLastError();
       if (erro != ERROR_NO_MORE_FILES) ec = erro_windows(erro);
       break;
