@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "sistema/arquivos.hpp"
 #include "sistema/windows/ponto_de_nova_analise.hpp"
 #include "texto/sem_caixa.hpp"
 #include "texto/utf16.hpp"
@@ -162,12 +164,51 @@ void marcas_de_nova_analise() {
   }
 }
 
+// Os mesmos arquivos vistos pelo sistema: num link simbólico, a marca que
+// examinar() e listar() leem é a de um link; num arquivo comum, não há marca.
+void link_e_arquivo_no_disco() {
+  wchar_t temporaria[MAX_PATH];
+  GetTempPathW(MAX_PATH, temporaria);
+  const std::filesystem::path pasta =
+      std::filesystem::path(temporaria) / ("marcas_" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(pasta);
+  const auto arquivo = pasta / "arquivo.txt";
+  const auto link = pasta / "link.txt";
+  CloseHandle(CreateFileW(arquivo.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  // O Wine 8 responde sucesso a CreateSymbolicLinkW e deixa um nome que não
+  // se abre: aí só a tabela de marcas é conferida.
+  sistema::estado_arquivo do_link;
+  const bool ha_link = CreateSymbolicLinkW(link.c_str(), arquivo.c_str(),
+                                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+                       !sistema::examinar(link, false, do_link);
+  if (!ha_link) {
+    std::printf("link simbólico: o sistema não cria um que se abra; só a tabela de marcas\n");
+  } else if (do_link.tipo != sistema::tipo_arquivo::link) {
+    falhou("examinar: o link simbólico não é um link");
+  }
+  sistema::estado_arquivo e;
+  if (sistema::examinar(arquivo, false, e) || e.tipo != sistema::tipo_arquivo::regular) {
+    falhou("examinar: o arquivo comum não é regular");
+  }
+  std::vector<sistema::entrada_pasta> entradas;
+  if (sistema::listar(pasta, entradas)) falhou("listar: a pasta não foi listada");
+  for (const auto& entrada : entradas) {
+    const bool regular = entrada.nome == "arquivo.txt";
+    if ((regular || ha_link) && entrada.regular != regular) {
+      falhou("listar: " + entrada.nome.string() +
+             (regular ? " não é regular" : " é tomado por regular"));
+    }
+  }
+  std::filesystem::remove_all(pasta);
+}
+
 }  // namespace
 
 int main() {
   pares_fora_do_plano_basico();
   plano_basico_como_o_disco();
   marcas_de_nova_analise();
+  link_e_arquivo_no_disco();
   std::printf(falhas == 0 ? "ok\n" : "%d falhas\n", falhas);
   return falhas == 0 ? 0 : 1;
 }
