@@ -108,10 +108,11 @@ constexpr DWORD compartilhar_tudo = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SH
 // O Windows responde "acesso negado" a quem substitui um arquivo que outro
 // programa (uma planilha, um visualizador) tem aberto sem compartilhar a
 // remoção, o mesmo de um arquivo somente leitura. Quem o abre para removê-lo
-// ouve a resposta que distingue os dois: "em uso".
+// ouve a resposta que distingue os dois: "em uso". Uma pasta no lugar não se
+// abre assim (sem FILE_FLAG_BACKUP_SEMANTICS), e continua "acesso negado".
 bool aberto_sem_compartilhar_a_remocao(const texto& caminho) {
   const HANDLE h = CreateFileW(caminho.c_str(), DELETE, compartilhar_tudo, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     CloseHandle(h);
     return false;
