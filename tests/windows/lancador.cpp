@@ -26,6 +26,10 @@
 //   lancador remover CAMINHO
 //       DeleteFileW, como outro programa qualquer o chamaria: "removido" ou
 //       "recusado CÓDIGO".
+//   lancador aberto CAMINHO -- LINHA_DE_COMANDO
+//       Com CAMINHO aberto para leitura sem compartilhar a remoção, como uma
+//       planilha ou um visualizador o abrem, roda a linha de comando com os
+//       fluxos padrão deste lançador e termina com o estado dela.
 #include <windows.h>
 // Depois de windows.h, que define o que ele usa.
 #include <sddl.h>
@@ -245,6 +249,31 @@ int remover(const std::wstring& caminho) {
   return 0;
 }
 
+int aberto(const std::wstring& caminho, std::wstring linha) {
+  const HANDLE h = CreateFileW(caminho.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) falhar(L"abrir " + caminho);
+  STARTUPINFOW inicio{};
+  inicio.cb = sizeof inicio;
+  inicio.dwFlags = STARTF_USESTDHANDLES;
+  inicio.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  inicio.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  inicio.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  for (const HANDLE fluxo : {inicio.hStdInput, inicio.hStdOutput, inicio.hStdError}) {
+    SetHandleInformation(fluxo, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  PROCESS_INFORMATION processo{};
+  if (!CreateProcessW(nullptr, linha.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio,
+                      &processo)) {
+    falhar(L"CreateProcessW");
+  }
+  WaitForSingleObject(processo.hProcess, INFINITE);
+  DWORD estado = 0;
+  GetExitCodeProcess(processo.hProcess, &estado);
+  CloseHandle(h);
+  return static_cast<int>(estado);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -255,6 +284,7 @@ int wmain(int argc, wchar_t** argv) {
   if (args.size() == 2 && args[0] == L"versao") return versao(args[1]);
   if (args.size() == 2 && args[0] == L"arquivo") return arquivo(args[1]);
   if (args.size() == 2 && args[0] == L"remover") return remover(args[1]);
+  if (args.size() == 4 && args[0] == L"aberto" && args[2] == L"--") return aberto(args[1], args[3]);
   if (args.size() >= 4 && (args[0] == L"janela" || args[0] == L"destacado")) {
     const DWORD limite_ms = std::wcstoul(args[1].c_str(), nullptr, 10);
     std::vector<std::wstring> redirecoes;
@@ -271,6 +301,6 @@ int wmain(int argc, wchar_t** argv) {
   }
   escrever(
       L"uso: lancador janela|destacado MS [fluxo=ARQUIVO]... -- LINHA | tela PID | versao ARQUIVO "
-      L"| arquivo CAMINHO | remover CAMINHO");
+      L"| arquivo CAMINHO | remover CAMINHO | aberto CAMINHO -- LINHA");
   return 2;
 }

@@ -16,6 +16,7 @@
 
 #include "sistema/arquivos.hpp"
 #include "sistema/windows/erro.hpp"
+#include "sistema/windows/ponto_de_nova_analise.hpp"
 #include "tamanhos.hpp"
 
 namespace sistema {
@@ -73,8 +74,18 @@ identidade_arquivo identidade(const BY_HANDLE_FILE_INFORMATION& info) {
           (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+// Se o arquivo aberto, com estes atributos, leva a outro lugar. Sem a marca,
+// ele é tomado por um link: nada que talvez leve a outro lugar é substituído
+// nem removido como arquivo.
+bool leva_a_outro_lugar_aberto(HANDLE h, DWORD atributos) {
+  if (!(atributos & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  FILE_ATTRIBUTE_TAG_INFO marca{};
+  return !GetFileInformationByHandleEx(h, FileAttributeTagInfo, &marca, sizeof marca) ||
+         leva_a_outro_lugar(marca.FileAttributes, marca.ReparseTag);
+}
+
 tipo_arquivo tipo(HANDLE h, DWORD atributos, bool seguir) {
-  if (!seguir && (atributos & FILE_ATTRIBUTE_REPARSE_POINT)) return tipo_arquivo::link;
+  if (!seguir && leva_a_outro_lugar_aberto(h, atributos)) return tipo_arquivo::link;
   if (atributos & FILE_ATTRIBUTE_DIRECTORY) return tipo_arquivo::pasta;
   return GetFileType(h) == FILE_TYPE_DISK ? tipo_arquivo::regular : tipo_arquivo::outro;
 }
@@ -93,6 +104,21 @@ std::error_code erro_ao_abrir(const texto& caminho) {
 }
 
 constexpr DWORD compartilhar_tudo = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// O Windows responde "acesso negado" a quem substitui um arquivo que outro
+// programa (uma planilha, um visualizador) tem aberto sem compartilhar a
+// remoção, o mesmo de um arquivo somente leitura. Quem o abre para removê-lo
+// ouve a resposta que distingue os dois: "em uso". Uma pasta no lugar não se
+// abre assim (sem FILE_FLAG_BACKUP_SEMANTICS), e continua "acesso negado".
+bool aberto_sem_compartilhar_a_remocao(const texto& caminho) {
+  const HANDLE h = CreateFileW(caminho.c_str(), DELETE, compartilhar_tudo, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
 
 }  // namespace
 
@@ -234,6 +260,9 @@ std::error_code renomear(const arquivo& a, const std::filesystem::path&,
   if (!substituir && erro == ERROR_ACCESS_DENIED) {
     return std::make_error_code(std::errc::file_exists);
   }
+  if (erro == ERROR_ACCESS_DENIED && aberto_sem_compartilhar_a_remocao(estendido(para))) {
+    return erro_windows(ERROR_SHARING_VIOLATION);
+  }
   return erro_windows(erro);
 }
 
@@ -257,7 +286,8 @@ std::error_code herdar_atributos(const arquivo& a, const std::filesystem::path& 
   std::error_code ec;
   if (!GetFileInformationByHandle(h, &info)) {
     ec = erro_atual();
-  } else if (!(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+  } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+             !leva_a_outro_lugar_aberto(h, info.dwFileAttributes)) {
     for (DWORD n = 1024;;) {
       seguranca.resize(n);
       if (GetKernelObjectSecurity(h, partes, seguranca.data(), n, &n)) break;
@@ -306,8 +336,8 @@ bool remover_sobra(const std::filesystem::path& caminho) {
   BY_HANDLE_FILE_INFORMATION info{};
   FILE_DISPOSITION_INFO remover{TRUE};
   const bool removida =
-      GetFileInformationByHandle(h, &info) &&
-      !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+      GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      !leva_a_outro_lugar_aberto(h, info.dwFileAttributes) &&
       SetFileInformationByHandle(h, FileDispositionInfo, &remover, sizeof remover);
   CloseHandle(h);
   return removida;
@@ -355,7 +385,10 @@ std::error_code listar(const std::filesystem::path& pasta, std::vector<entrada_p
       if (nome != L"." && nome != L"..") {
         entrada_pasta entrada;
         entrada.nome = std::filesystem::path(texto(nome));
-        if (!(e->FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        // Num ponto de nova análise, o campo dos atributos estendidos traz a
+        // marca.
+        if (!(e->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !leva_a_outro_lugar(e->FileAttributes, e->EaSize)) {
           entrada.regular = true;
           entrada.identidade = {da_pasta.dwVolumeSerialNumber,
                                 static_cast<std::uint64_t>(e->FileId.QuadPart)};

@@ -17,9 +17,10 @@ std::size_t bytes_do_caractere(unsigned pagina, unsigned char primeiro);
 // Se o sistema diz que a unidade é uma letra (C1_ALPHA).
 bool e_letra(wchar_t unidade);
 
-// O texto em maiúsculas, unidade por unidade, pela tabela das comparações de
+// O texto em maiúsculas, do mesmo tamanho, pela tabela das comparações de
 // nomes de arquivo (LCMapStringEx com LCMAP_UPPERCASE, no idioma invariante,
-// sem as regras de um idioma); falso se o sistema recusa.
+// sem as regras de um idioma); falso se o sistema recusa. Um par substituto
+// é um caractere, e também muda: o disco não o muda (texto/windows/sem_caixa.cpp).
 [[nodiscard]] bool maiusculas(std::wstring_view texto, std::wstring& maiusculo);
 
 }  // namespace sistema
