@@ -222,7 +222,7 @@ std::string descrever(const falha& f, const std::optional<temporario_restante>& 
   std::string r = prefixo + std::visit(redator{caminho, f.caminho()}, f.detalhe());
   if (restante) {
     r += "; o arquivo temporário " + nomes::mostrar(restante->nome) +
-         " não pôde ser removido: " + motivos::descrever(restante->motivo) + " (apague-o)";
+         " não pôde ser removido: " + motivos::descrever(restante->motivo);
   }
   return r;
 }
