@@ -13,6 +13,7 @@
 #include "mensagens/nomes.hpp"
 #include "saidas/console.hpp"
 #include "saidas/pasta_saida.hpp"
+#include "saidas/temporario.hpp"
 #include "sistema/arquivos.hpp"
 #include "sistema/interrupcao.hpp"
 #include "texto/area_conversao.hpp"
@@ -75,7 +76,7 @@ int main() {
     console::aguardar_se_janela_propria();
     return 0;
   } catch (const falha& f) {
-    console::escrever_linha_erro(diagnostico::descrever(f));
+    console::escrever_linha_erro(diagnostico::descrever(f, saidas::temporario::nao_removido()));
   } catch (const implementacao::pedido_invalido& e) {
     console::escrever_linha_erro(std::string("utf8_para_ansi: ") + e.what());
   } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -35,6 +36,8 @@ struct caso_redacao {
   const char* nome;
   falha f;
   std::string esperado;
+  // O temporário que a falha deixou para trás, por não poder removê-lo.
+  std::optional<temporario_restante> restante = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const caso_redacao& c) { return os << c.nome; }
@@ -103,6 +106,20 @@ std::vector<caso_redacao> casos_redacao() {
        gravar + "erro de entrada/saída (o dispositivo falhou); não foi possível remover o arquivo "
                 "temporário saida/.a.txt.tmp, incompleto (apague-o), e saida/a.txt ficou como "
                 "estava"},
+      // O temporário que ficou depois de uma falha que não é dele, no fim de
+      // qualquer diagnóstico, com o nome mostrado com segurança.
+      {"temporario_que_ficou_depois_de_outra_falha",
+       falha("saida/a.txt", erro_sistema{o::gravar_arquivo, gen(std::errc::is_a_directory)}),
+       gravar +
+           "é uma pasta; o arquivo temporário saida/.a<U+001B>.tmp não pôde ser removido: erro "
+           "de entrada/saída (o dispositivo falhou)",
+       temporario_restante{"saida/.a\x1B.tmp", sis(EIO)}},
+      {"temporario_que_ficou_depois_do_utf8_invalido",
+       falha("entrada/a.txt", utf8_invalido(t::byte_inicial_invalido, "\x80")),
+       p + "não foi possível ler entrada/a.txt: não é UTF-8 válido: o byte 80 não pode iniciar uma "
+           "sequência (linha 2, coluna 3); o arquivo temporário saida/.a.tmp não pôde ser "
+           "removido: permissão negada",
+       temporario_restante{"saida/.a.tmp", sis(EACCES)}},
       // UTF-8 inválido, sem dica: a linha e a coluna contam a partir de 1.
       {"byte_que_nao_inicia",
        falha("entrada/a.txt", utf8_invalido(t::byte_inicial_invalido, "\x80")),
@@ -186,7 +203,7 @@ std::vector<caso_redacao> casos_redacao() {
 class redacao : public testing::TestWithParam<caso_redacao> {};
 
 TEST_P(redacao, mensagem_inteira) {
-  EXPECT_EQ(diagnostico::descrever(GetParam().f), GetParam().esperado);
+  EXPECT_EQ(diagnostico::descrever(GetParam().f, GetParam().restante), GetParam().esperado);
 }
 
 INSTANTIATE_TEST_SUITE_P(tipos, redacao, testing::ValuesIn(casos_redacao()),

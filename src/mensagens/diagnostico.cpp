@@ -112,10 +112,9 @@ std::string dica_utf8(const dicas::dica& d) {
              "cada letra), não em UTF-8: " +
              std::string(salvar_em_utf8);
     case codificacao::pagina_ansi:
-      return "o arquivo parece já estar na página de código " +
-             std::to_string(d.pagina) + ", em que " + bytes_hex(d.bytes) +
-             " é \"" + d.letras + "\": se está, ele não precisa desta conversão; senão, " +
-             salvar_em_utf8;
+      return "o arquivo parece já estar na página de código " + std::to_string(d.pagina) +
+             ", em que " + bytes_hex(d.bytes) + " é \"" + d.letras +
+             "\": se está, ele não precisa desta conversão; senão, " + salvar_em_utf8;
   }
   return {};
 }
@@ -218,9 +217,14 @@ struct redator {
 
 }  // namespace
 
-std::string descrever(const falha& f) {
+std::string descrever(const falha& f, const std::optional<temporario_restante>& restante) {
   const std::string caminho = nomes::mostrar(f.caminho());
-  return prefixo + std::visit(redator{caminho, f.caminho()}, f.detalhe());
+  std::string r = prefixo + std::visit(redator{caminho, f.caminho()}, f.detalhe());
+  if (restante) {
+    r += "; o arquivo temporário " + nomes::mostrar(restante->nome) +
+         " não pôde ser removido: " + motivos::descrever(restante->motivo);
+  }
+  return r;
 }
 
 std::string descrever_sem_memoria() {

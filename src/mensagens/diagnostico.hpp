@@ -3,13 +3,16 @@
 // erros mais comuns de quem usa o programa, diz o que fazer.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "mensagens/falha.hpp"
 
 namespace diagnostico {
 
-std::string descrever(const falha& f);
+// Com `restante`, o temporário que a falha deixou para trás, nomeado no fim.
+std::string descrever(const falha& f,
+                      const std::optional<temporario_restante>& restante = std::nullopt);
 
 // Para o que não chega como falha do programa, sem caminho conhecido.
 std::string descrever_sem_memoria();

@@ -103,6 +103,13 @@ struct erro_inesperado {
   std::string o_que;
 };
 
+// Um arquivo temporário que ficou na pasta de saída porque o sistema recusou
+// a remoção dele depois de uma falha, e o motivo da recusa.
+struct temporario_restante {
+  std::filesystem::path nome;
+  std::error_code motivo;
+};
+
 class falha : public std::exception {
  public:
   using detalhe_t = std::variant<erro_sistema, erro_utf8, erro_sem_equivalente, erro_mesmo_arquivo,

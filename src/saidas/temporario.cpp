@@ -49,6 +49,8 @@ constexpr int tentativas = 8;
 
 }  // namespace
 
+std::optional<temporario_restante> temporario::ultimo_nao_removido;
+
 bool nome_de_temporario(const fs::path& nome) {
   const auto& s = nome.native();
   if (s.size() < prefixo.size() + 18 + sufixo.size()) return false;
@@ -87,21 +89,26 @@ void temporario::criar_nomeado() {
     fs::path nome = pasta_ / novo_nome();
     ec = sistema::criar_exclusivo(nome, arquivo_);
     if (ec == std::errc::file_exists) continue;
+    // Criado, mesmo que algo tenha falhado depois: é deste temporário, e é
+    // ele que o remove.
+    if (arquivo_.aberto()) nome_ = std::move(nome);
     if (ec) break;
-    nome_ = std::move(nome);
-    if (!sistema::interrupcao::vigiar(nome_, arquivo_)) {
-      [[maybe_unused]] const bool removido = descartar();
-      recusar(saida_, operacao::gravar_arquivo, std::errc::filename_too_long);
-    }
+    if (!sistema::interrupcao::vigiar(nome_, arquivo_))
+      falhar(std::make_error_code(std::errc::filename_too_long));
     conhecer_identidade();
     return;
   }
-  recusar(saida_, operacao::gravar_arquivo, ec);
+  falhar(ec);
 }
 
 temporario::~temporario() {
-  if (!mantido_) [[maybe_unused]]
-    const bool removido = descartar();
+  if (mantido_) return;
+  // Destruído no caminho de uma falha que não é dele (a entrada que não se
+  // converte, a saída que não pode ser substituída): ela já sobe até a
+  // entrada do programa, que acrescenta ao diagnóstico o que sobrou aqui.
+  if (const auto ec = remover_nome()) {
+    ultimo_nao_removido.emplace(temporario_restante{std::move(nome_), ec});
+  }
 }
 
 void temporario::conhecer_identidade() {
@@ -111,17 +118,27 @@ void temporario::conhecer_identidade() {
 }
 
 bool temporario::descartar() noexcept {
+  // Tentado uma vez só: o destrutor que vem depois de uma falha já não tem
+  // o que remover.
+  const bool removido = !remover_nome();
+  nome_.clear();
+  return removido;
+}
+
+std::error_code temporario::remover_nome() noexcept {
   // Sem vigia antes de fechar: o tratador nunca usa um handle já fechado.
   // Uma interrupção entre as duas coisas deixa o temporário travado por um
-  // processo morto, que a execução seguinte remove.
+  // processo morto, que a execução seguinte remove (onde o sistema de
+  // arquivos aceita travas).
   if (!nome_.empty()) sistema::interrupcao::esquecer();
   [[maybe_unused]] const auto fechamento = arquivo_.fechar();
-  if (nome_.empty()) return true;
+  if (nome_.empty()) return {};
   // Fechado antes: no Windows, o próprio temporário não deixa remover o nome
   // enquanto está aberto. Outra execução que o tome por sobra nesse instante
   // só adianta a remoção.
   const std::error_code ec = sistema::remover(nome_);
-  return !ec || sistema::nao_existe(ec);
+  if (ec && !sistema::nao_existe(ec)) return ec;
+  return {};
 }
 
 void temporario::falhar(std::error_code ec) {

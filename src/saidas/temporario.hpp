@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "mensagens/falha.hpp"
 #include "sistema/arquivos.hpp"
 
 namespace saidas {
@@ -51,11 +52,19 @@ class temporario {
   // não).
   const std::optional<sistema::identidade_arquivo>& identidade() const { return identidade_; }
 
+  // O último temporário que um destrutor não conseguiu remover. Ele é
+  // destruído enquanto sobe uma falha que não é dele, e não tem como
+  // acrescentar nada a ela: a entrada do programa, que a recebe, pergunta
+  // aqui o que sobrou. (Os que falham por si mesmos já dizem isso na própria
+  // falha.)
+  static const std::optional<temporario_restante>& nao_removido() { return ultimo_nao_removido; }
+
  private:
   void criar_nomeado();
   void conhecer_identidade();
   void confirmar();
   [[nodiscard]] bool descartar() noexcept;
+  [[nodiscard]] std::error_code remover_nome() noexcept;
   [[noreturn]] void falhar_na_escrita(std::error_code ec);
   [[noreturn]] void falhar(std::error_code ec);
 
@@ -66,6 +75,7 @@ class temporario {
   bool confirmado_ = false;
   bool mantido_ = false;
   std::optional<sistema::identidade_arquivo> identidade_;
+  static std::optional<temporario_restante> ultimo_nao_removido;
 };
 
 }  // namespace saidas

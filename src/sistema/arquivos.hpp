@@ -117,11 +117,16 @@ struct entrada_pasta {
 // enquanto este processo o tiver aberto, nenhuma outra execução o toma por
 // sobra. errc::file_exists se o nome já existe, ou se outra execução o tomou
 // no instante entre a criação e a trava (e então o nome é dela: outro nome).
+// Onde o sistema de arquivos recusa travas, o arquivo é criado sem ela. Um
+// outro erro depois da criação vem com o arquivo em `a`: criado, é de quem
+// chamou, que o remove.
 [[nodiscard]] std::error_code criar_exclusivo(const std::filesystem::path& caminho, arquivo& a);
 // Cria na pasta um arquivo ainda sem nome, que some sozinho se o processo
 // morre antes de lhe dar um; errc::not_supported onde o sistema não tem isso.
 [[nodiscard]] std::error_code criar_anonimo(const std::filesystem::path& pasta, arquivo& a);
-// Trava o arquivo anônimo antes de ele ganhar um nome de temporário.
+// Trava o arquivo anônimo antes de ele ganhar um nome de temporário. Onde o
+// sistema de arquivos recusa travas (no POSIX, ENOLCK, EOPNOTSUPP, EINVAL),
+// o arquivo segue sem ela, e dá certo.
 [[nodiscard]] std::error_code travar(const arquivo& a);
 // Dá ao arquivo anônimo o nome `para`; errc::file_exists se já há algo lá.
 [[nodiscard]] std::error_code dar_nome(const arquivo& a, const std::filesystem::path& para);

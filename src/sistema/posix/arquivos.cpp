@@ -115,17 +115,31 @@ std::error_code criar_exclusivo(const std::filesystem::path& caminho, arquivo& a
   if (d < 0) return erro_atual();
   arquivo novo(d);
   // A trava diz a uma execução seguinte que o temporário ainda tem dono.
-  // Quem a tomou antes de nós ia removê-lo como sobra: outro nome.
-  struct stat st {};
-  if (::flock(d, LOCK_EX | LOCK_NB) != 0 || ::fstat(d, &st) != 0 || st.st_nlink == 0) {
-    return std::make_error_code(std::errc::file_exists);
+  // Quem a tomou antes de nós vai removê-lo como sobra: o nome é dele.
+  if (const auto ec = travar(novo)) {
+    if (ec == std::errc::operation_would_block) return std::make_error_code(std::errc::file_exists);
+    a = std::move(novo);
+    return ec;
   }
+  struct stat st {};
+  if (::fstat(d, &st) != 0) {
+    const auto ec = erro_atual();
+    a = std::move(novo);
+    return ec;
+  }
+  // Removido por quem tomou a trava antes de nós e já a soltou.
+  if (st.st_nlink == 0) return std::make_error_code(std::errc::file_exists);
   a = std::move(novo);
   return {};
 }
 
 std::error_code travar(const arquivo& a) {
-  return ::flock(a.handle(), LOCK_EX | LOCK_NB) == 0 ? std::error_code{} : erro_atual();
+  if (::flock(a.handle(), LOCK_EX | LOCK_NB) == 0) return {};
+  // Um sistema de arquivos que recusa travas (um em espaço de usuário sem
+  // elas, alguns compartilhamentos de rede): o arquivo segue sem trava.
+  // Nenhuma execução o toma por sobra, porque nenhuma consegue a trava dele.
+  if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return {};
+  return erro_atual();
 }
 
 std::error_code herdar_atributos(const arquivo& a, const std::filesystem::path&,
@@ -163,7 +177,9 @@ bool remover_sobra(const std::filesystem::path& caminho) {
   const int d = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (d < 0) return false;
   struct stat st {};
-  // Só um arquivo regular cuja trava ninguém mais segura.
+  // Só um arquivo regular cuja trava ninguém mais segura. Onde o sistema de
+  // arquivos recusa travas, nenhuma sobra é removida: sem a trava, o
+  // temporário de uma execução viva não se distingue do de uma morta.
   const bool sobra =
       ::fstat(d, &st) == 0 && S_ISREG(st.st_mode) && ::flock(d, LOCK_EX | LOCK_NB) == 0;
   const bool removida = sobra && ::unlink(caminho.c_str()) == 0;
