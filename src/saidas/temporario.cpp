@@ -114,13 +114,18 @@ bool temporario::descartar() noexcept {
   // Sem vigia antes de fechar: o tratador nunca usa um handle já fechado.
   // Uma interrupção entre as duas coisas deixa o temporário travado por um
   // processo morto, que a execução seguinte remove.
-  if (!nome_.empty()) sistema::interrupcao::esquecer();
+  if (nome_.empty()) {
+    [[maybe_unused]] const auto fechamento = arquivo_.fechar();
+    return true;
+  }
+  sistema::interrupcao::esquecer();
+  // O nome sai ainda com a trava, onde o sistema deixa (no POSIX): nenhuma
+  // outra execução o vê sem dono. No Windows, o próprio temporário não deixa
+  // remover o nome enquanto está aberto: fechado antes, e outra execução que
+  // o tome por sobra nesse instante só adianta a remoção.
+  std::error_code ec = sistema::remover(nome_);
   [[maybe_unused]] const auto fechamento = arquivo_.fechar();
-  if (nome_.empty()) return true;
-  // Fechado antes: no Windows, o próprio temporário não deixa remover o nome
-  // enquanto está aberto. Outra execução que o tome por sobra nesse instante
-  // só adianta a remoção.
-  const std::error_code ec = sistema::remover(nome_);
+  if (ec && !sistema::nao_existe(ec)) ec = sistema::remover(nome_);
   return !ec || sistema::nao_existe(ec);
 }
 
