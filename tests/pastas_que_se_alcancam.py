@@ -5,18 +5,22 @@ nem por duas montagens do mesmo lugar em espaço de usuário, como duas
 montagens de um compartilhamento de rede, em que o dispositivo difere e o
 número do arquivo não. Em todas, a execução para antes de criar qualquer
 saída: estado 1, o diagnóstico, a entrada com os mesmos bytes, nada criado
-e nenhum nome de sonda deixado para trás.
+e nenhum nome de sonda deixado para trás, nem por uma interrupção.
 
 Uso: pastas_que_se_alcancam.py --programa CAMINHO
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ponta_a_ponta as pp  # noqa: E402
+from falhas_saidas import ambiente_sob_strace, sinais_padrao  # noqa: E402
+from garantias import PREFIXO_TEMPORARIO  # noqa: E402
 
 TEXTO = "linha com acentuação\n".encode()
 CONVERTIDO = "linha com acentuação\r\n".encode("cp1252")
@@ -111,6 +115,36 @@ class pastas_que_se_alcancam(pp.caso):
                     self.assertEqual(self.instantaneo(), antes)
                 self.doCleanups()
 
+    def test_interrompida_com_a_sonda_viva_nao_deixa_o_nome(self):
+        # O SIGTERM chega no exame que procura a sonda na pasta de entrada,
+        # quando ela tem o seu nome na pasta de saída: o tratador a remove, e
+        # nada sobra para a execução seguinte. Uma execução inteira, antes,
+        # diz qual exame é esse.
+        if shutil.which("strace") is None:
+            self.skipTest("strace ausente")
+        self.pastas_diferentes()
+
+        def rodar(*opcoes):
+            with tempfile.TemporaryDirectory() as pasta_log:
+                log = os.path.join(pasta_log, "log")
+                r = subprocess.run(
+                    ["strace", "-f", "-o", log, "-e", "trace=newfstatat,stat,lstat", *opcoes,
+                     pp.config.programa],
+                    cwd=self.pasta, env=ambiente_sob_strace(), stdin=subprocess.DEVNULL,
+                    capture_output=True, preexec_fn=sinais_padrao, timeout=60)
+                with open(log) as f:
+                    exames = [l for l in f if re.search(r"^\d+ +(newfstatat|stat|lstat)\(", l)]
+            return r, exames
+
+        _, exames = rodar()
+        sonda = [i for i, l in enumerate(exames) if '"entrada/' + PREFIXO_TEMPORARIO in l]
+        self.assertEqual(len(sonda), 1, exames)
+        os.remove(self.caminho("saida/a.txt"))
+        antes = self.instantaneo()
+        r, _ = rodar("-e", f"inject=newfstatat,stat,lstat:signal=SIGTERM:when={sonda[0] + 1}")
+        self.assertNotEqual(r.returncode, 0, r.stderr.decode())
+        self.assertEqual(os.listdir(self.caminho("saida")), [])
+        self.assertEqual(self.instantaneo(), antes)
 
 if __name__ == "__main__":
     pp.main()

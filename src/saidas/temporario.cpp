@@ -112,18 +112,20 @@ void temporario::conhecer_identidade() {
 
 bool temporario::descartar() noexcept {
   // Sem vigia antes de fechar: o tratador nunca usa um handle já fechado.
-  // Uma interrupção entre as duas coisas deixa o temporário travado por um
-  // processo morto, que a execução seguinte remove.
+  // Onde o nome só sai depois de fechado (no Windows), uma interrupção entre
+  // as duas coisas deixa o temporário como sobra, que a execução seguinte
+  // remove.
   if (nome_.empty()) {
     [[maybe_unused]] const auto fechamento = arquivo_.fechar();
     return true;
   }
-  sistema::interrupcao::esquecer();
-  // O nome sai ainda com a trava, onde o sistema deixa (no POSIX): nenhuma
-  // outra execução o vê sem dono. No Windows, o próprio temporário não deixa
-  // remover o nome enquanto está aberto: fechado antes, e outra execução que
-  // o tome por sobra nesse instante só adianta a remoção.
+  // O nome sai ainda vigiado e com a trava, onde o sistema deixa (no POSIX):
+  // nenhuma outra execução o vê sem dono, e uma interrupção no meio só
+  // adianta a remoção. No Windows, o próprio temporário não deixa remover o
+  // nome enquanto está aberto: fechado antes, e outra execução que o tome por
+  // sobra nesse instante só adianta a remoção.
   std::error_code ec = sistema::remover(nome_);
+  sistema::interrupcao::esquecer();
   [[maybe_unused]] const auto fechamento = arquivo_.fechar();
   if (ec && !sistema::nao_existe(ec)) ec = sistema::remover(nome_);
   return !ec || sistema::nao_existe(ec);
