@@ -2,7 +2,8 @@
 // substituídos. Cada saída chega aqui inteira, num temporário
 // (temporario.hpp), e só recebe o seu nome depois de conferido o que está no
 // caminho: nenhuma saída atinge um arquivo que uma entrada lê, nem outra
-// saída da mesma execução, nem um arquivo de outro nome.
+// saída da mesma execução, nem um arquivo de outro nome; e, antes da
+// primeira, a pasta de saída não é a de entrada por caminho algum.
 #pragma once
 
 #include <filesystem>
