@@ -165,6 +165,12 @@ std::vector<caso_redacao> casos_redacao() {
       {"saida_e_a_propria_entrada", falha("saida/a.txt", erro_mesmo_arquivo{"entrada/a.txt"}),
        gravar + "é o próprio arquivo de entrada entrada/a.txt (os dois caminhos levam ao mesmo "
                 "arquivo por um link); nada foi gravado e a entrada não foi alterada"},
+      {"pasta_de_saida_e_a_de_entrada_por_outro_caminho",
+       falha("saida/a.txt", erro_mesmo_arquivo{"entrada/a.txt", true}),
+       gravar + "é o próprio arquivo de entrada entrada/a.txt (a pasta de saída saida é a própria "
+                "pasta de entrada entrada, alcançada por outro caminho, como outra montagem do "
+                "mesmo compartilhamento ou uma unidade mapeada); nada foi gravado e a entrada não "
+                "foi alterada"},
       {"outra_entrada_le_a_saida", falha("saida/a.txt", erro_mesmo_arquivo{"entrada/b.txt"}),
        gravar + "a entrada entrada/b.txt lê esse mesmo arquivo, por um link; nada foi gravado e a "
                 "entrada não foi alterada"},

@@ -167,6 +167,14 @@ struct redator {
     // A saída tem o nome da entrada em conversão: uma entrada de mesmo nome
     // é ela. Não se sabe qual dos dois caminhos é o link, e não importa.
     const std::string entrada = nomes::mostrar(e.entrada);
+    if (e.pasta_por_outro_caminho) {
+      return "não foi possível gravar " + caminho + ": é o próprio arquivo de entrada " + entrada +
+             " (a pasta de saída " + nomes::mostrar(falha_caminho.parent_path()) +
+             " é a própria pasta de entrada " + nomes::mostrar(e.entrada.parent_path()) +
+             ", alcançada por outro caminho, como outra montagem do mesmo compartilhamento ou "
+             "uma unidade mapeada)" +
+             nada;
+    }
     if (e.entrada.filename() == falha_caminho.filename()) {
       return "não foi possível gravar " + caminho + ": é o próprio arquivo de entrada " + entrada +
              mesmo_arquivo + nada;

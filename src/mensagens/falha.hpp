@@ -65,6 +65,10 @@ struct erro_sem_equivalente {
 // que a saída).
 struct erro_mesmo_arquivo {
   std::filesystem::path entrada;
+  // A pasta de saída é a de entrada por outro caminho que o sistema não
+  // reconhece como tal: os dois caminhos dão ao mesmo arquivo identidades
+  // diferentes (duas montagens do mesmo compartilhamento).
+  bool pasta_por_outro_caminho = false;
 };
 
 // O arquivo mudou de tamanho enquanto era lido (outro programa ainda escreve

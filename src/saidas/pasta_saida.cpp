@@ -73,6 +73,25 @@ void pasta::conhecer_entradas(const fs::path& pasta_entrada) {
   }
 }
 
+void pasta::conferir_outra_pasta(const fs::path& saida) {
+  outra_pasta_conferida_ = true;
+  // As identidades não bastam: duas montagens do mesmo compartilhamento (de
+  // rede, em espaço de usuário) dão à mesma pasta dispositivos diferentes, e
+  // a cada arquivo dela duas identidades. Um nome novo, que só este processo
+  // conhece, criado aqui e visto na pasta de entrada diz que as duas são uma
+  // só, digam os números o que disserem. A sonda é um temporário como os
+  // outros, travado antes de ter nome e vigiado pela interrupção, e é
+  // removida ao sair daqui.
+  temporario sonda(caminho_, saida);
+  const fs::path nome = sonda.nomear().filename();
+  sistema::estado_arquivo la;
+  if (exames_.examinar(pasta_entrada_ / nome, false, la)) return;
+  // Com a mesma identidade pelos dois caminhos (um link, uma montagem bind),
+  // a regra dos arquivos já diria isto da saída.
+  throw falha(saida, erro_mesmo_arquivo{pasta_entrada_ / saida.filename(),
+                                        la.identidade != sonda.identidade()});
+}
+
 std::optional<sistema::estado_arquivo> pasta::conferir_existente(const fs::path& caminho) {
   conhecer_pendentes();
   sistema::estado_arquivo e;
@@ -194,6 +213,7 @@ void pasta::conhecer_pendentes() {
 
 void pasta::manter(temporario& t) {
   const fs::path& caminho = t.saida();
+  if (!outra_pasta_conferida_) conferir_outra_pasta(caminho);
   if (!existia(caminho) && t.manter_sem_substituir()) {
     registrar(caminho, t.identidade());
     return;

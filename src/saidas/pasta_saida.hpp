@@ -2,7 +2,8 @@
 // substituídos. Cada saída chega aqui inteira, num temporário
 // (temporario.hpp), e só recebe o seu nome depois de conferido o que está no
 // caminho: nenhuma saída atinge um arquivo que uma entrada lê, nem outra
-// saída da mesma execução, nem um arquivo de outro nome.
+// saída da mesma execução, nem um arquivo de outro nome; e, antes da
+// primeira, a pasta de saída não é a de entrada por caminho algum.
 #pragma once
 
 #include <filesystem>
@@ -76,6 +77,9 @@ class pasta {
   // Remove as sobras e guarda os nomes que já estão na pasta.
   void conhecer_existentes();
   void conhecer_entradas(const std::filesystem::path& pasta_entrada);
+  // Antes da primeira saída (`saida`, o caminho que as falhas nomeiam): a
+  // pasta de saída não é a de entrada, por caminho algum.
+  void conferir_outra_pasta(const std::filesystem::path& saida);
   // Se a pasta tinha, no começo da execução, exatamente este nome.
   bool existia(const std::filesystem::path& caminho) const;
   // O arquivo no caminho tem o nome da saída, a caixa à parte (e não é
@@ -105,6 +109,7 @@ class pasta {
   // entre eles exatamente (uma saída antiga de outra caixa, um nome curto).
   std::unordered_set<std::string> existentes_sem_caixa_;
   bool existentes_sem_caixa_feitos_ = false;
+  bool outra_pasta_conferida_ = false;
   // Numa pasta que não distingue maiúsculas, as saídas desta execução também
   // pelo nome sem caixa: onde o sistema não dá a um arquivo a mesma
   // identidade por dois nomes que só diferem na caixa (alguns sistemas de

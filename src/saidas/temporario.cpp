@@ -127,16 +127,19 @@ bool temporario::descartar() noexcept {
 
 std::error_code temporario::remover_nome() noexcept {
   // Sem vigia antes de fechar: o tratador nunca usa um handle já fechado.
-  // Uma interrupção entre as duas coisas deixa o temporário travado por um
-  // processo morto, que a execução seguinte remove (onde o sistema de
-  // arquivos aceita travas).
-  if (!nome_.empty()) sistema::interrupcao::esquecer();
+  if (nome_.empty()) {
+    [[maybe_unused]] const auto fechamento = arquivo_.fechar();
+    return {};
+  }
+  // O nome sai ainda vigiado e com a trava, onde o sistema deixa (no POSIX):
+  // nenhuma outra execução o vê sem dono, e uma interrupção no meio só
+  // adianta a remoção. No Windows, o próprio temporário não deixa remover o
+  // nome enquanto está aberto: fechado antes, e outra execução que o tome por
+  // sobra nesse instante só adianta a remoção.
+  std::error_code ec = sistema::remover(nome_);
+  sistema::interrupcao::esquecer();
   [[maybe_unused]] const auto fechamento = arquivo_.fechar();
-  if (nome_.empty()) return {};
-  // Fechado antes: no Windows, o próprio temporário não deixa remover o nome
-  // enquanto está aberto. Outra execução que o tome por sobra nesse instante
-  // só adianta a remoção.
-  const std::error_code ec = sistema::remover(nome_);
+  if (ec && !sistema::nao_existe(ec)) ec = sistema::remover(nome_);
   if (ec && !sistema::nao_existe(ec)) return ec;
   return {};
 }

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""A pasta de saída nunca é a de entrada, por caminho algum: nem por um link
+simbólico, nem por uma montagem bind (os mesmos números pelos dois caminhos),
+nem por duas montagens do mesmo lugar em espaço de usuário, como duas
+montagens de um compartilhamento de rede, em que o dispositivo difere e o
+número do arquivo não. Em todas, a execução para antes de criar qualquer
+saída: estado 1, o diagnóstico, a entrada com os mesmos bytes, nada criado
+e nenhum nome de sonda deixado para trás, nem por uma interrupção.
+
+Uso: pastas_que_se_alcancam.py --programa CAMINHO
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ponta_a_ponta as pp  # noqa: E402
+from falhas_saidas import ambiente_sob_strace, sinais_padrao  # noqa: E402
+from garantias import PREFIXO_TEMPORARIO  # noqa: E402
+
+TEXTO = "linha com acentuação\n".encode()
+CONVERTIDO = "linha com acentuação\r\n".encode("cp1252")
+
+PELO_LINK = ("não foi possível gravar saida/a.txt: é o próprio arquivo de entrada "
+             "entrada/a.txt (os dois caminhos levam ao mesmo arquivo por um link); nada foi "
+             "gravado e a entrada não foi alterada")
+POR_OUTRO_CAMINHO = ("não foi possível gravar saida/a.txt: é o próprio arquivo de entrada "
+                     "entrada/a.txt (a pasta de saída saida é a própria pasta de entrada "
+                     "entrada, alcançada por outro caminho, como outra montagem do mesmo "
+                     "compartilhamento ou uma unidade mapeada); nada foi gravado e a entrada "
+                     "não foi alterada")
+
+
+class pastas_que_se_alcancam(pp.caso):
+    """Cada forma de a pasta `saida` levar à pasta `entrada`, e o caso normal."""
+
+    def setUp(self):
+        super().setUp()
+        if pp.no_windows():
+            self.skipTest("montagens do Linux")
+        if os.geteuid() != 0:
+            self.skipTest("montar pastas pede root")
+
+    def montar(self, *comando):
+        r = subprocess.run(comando, capture_output=True)
+        if r.returncode != 0:
+            self.skipTest(f"{comando[0]} não monta aqui: " + r.stderr.decode().strip())
+        self.addCleanup(subprocess.run, ["umount", comando[-1]], capture_output=True)
+
+    # Cada montagem deixa `entrada/a.txt` com TEXTO e diz se os dois caminhos
+    # dão ao arquivo a mesma identidade.
+
+    def pastas_diferentes(self):
+        self.escrever("entrada/a.txt", TEXTO)
+        os.makedirs(self.caminho("saida"))
+
+    def link_simbolico(self):
+        self.escrever("entrada/a.txt", TEXTO)
+        os.symlink("entrada", self.caminho("saida"))
+
+    def montagem_bind(self):
+        self.escrever("entrada/a.txt", TEXTO)
+        os.makedirs(self.caminho("saida"))
+        self.montar("mount", "--bind", self.caminho("entrada"), self.caminho("saida"))
+
+    def duas_montagens_do_mesmo_lugar(self):
+        if shutil.which("bindfs") is None:
+            self.skipTest("bindfs ausente")
+        self.escrever("compartilhado/a.txt", TEXTO)
+        for pasta in ("entrada", "saida"):
+            os.makedirs(self.caminho(pasta))
+            self.montar("bindfs", self.caminho("compartilhado"), self.caminho(pasta))
+        # Como no caso achado: o dispositivo difere, o número do arquivo não.
+        e = os.stat(self.caminho("entrada/a.txt"))
+        s = os.stat(self.caminho("saida/a.txt"))
+        self.assertNotEqual(e.st_dev, s.st_dev)
+        self.assertEqual(e.st_ino, s.st_ino)
+
+    # (caso, a montagem, o diagnóstico; nenhum: converte)
+    CASOS = [
+        ("pastas_diferentes", pastas_diferentes, None),
+        ("link_simbolico", link_simbolico, PELO_LINK),
+        ("montagem_bind", montagem_bind, PELO_LINK),
+        ("duas_montagens_do_mesmo_lugar", duas_montagens_do_mesmo_lugar, POR_OUTRO_CAMINHO),
+    ]
+
+    def test_tabela(self):
+        for caso, montar, diagnostico in self.CASOS:
+            with self.subTest(caso=caso):
+                self.setUp()
+                try:
+                    montar(self)
+                except unittest.SkipTest as motivo:
+                    # Só este caso fica de fora; os outros rodam.
+                    print(f"{caso}: {motivo}", file=sys.stderr)
+                    self.doCleanups()
+                    continue
+                antes = self.instantaneo()
+                codigo, saida, erro = self.rodar()
+                if diagnostico is None:
+                    self.assertEqual((codigo, saida, erro),
+                                     (0, pp.linha_progresso("a.txt") + pp.fecho(), ""))
+                    self.assertEqual(os.listdir(self.caminho("saida")), ["a.txt"])
+                    self.assertEqual(self.ler("saida/a.txt"), CONVERTIDO)
+                    self.assertEqual(self.ler("entrada/a.txt"), TEXTO)
+                else:
+                    self.assert_falhou(codigo, saida, erro, "saida/a.txt")
+                    self.assertEqual((saida, erro), ("", pp.diagnostico(diagnostico)))
+                    self.assertEqual(self.ler("entrada/a.txt"), TEXTO)
+                    self.assertEqual(os.listdir(self.caminho("entrada")), ["a.txt"])
+                    self.assertEqual(self.instantaneo(), antes)
+                self.doCleanups()
+
+    def test_interrompida_com_a_sonda_viva_nao_deixa_o_nome(self):
+        # O SIGTERM chega no exame que procura a sonda na pasta de entrada,
+        # quando ela tem o seu nome na pasta de saída: o tratador a remove, e
+        # nada sobra para a execução seguinte. Uma execução inteira, antes,
+        # diz qual exame é esse.
+        if shutil.which("strace") is None:
+            self.skipTest("strace ausente")
+        self.pastas_diferentes()
+
+        def rodar(*opcoes):
+            with tempfile.TemporaryDirectory() as pasta_log:
+                log = os.path.join(pasta_log, "log")
+                r = subprocess.run(
+                    ["strace", "-f", "-o", log, "-e", "trace=newfstatat,stat,lstat", *opcoes,
+                     pp.config.programa],
+                    cwd=self.pasta, env=ambiente_sob_strace(), stdin=subprocess.DEVNULL,
+                    capture_output=True, preexec_fn=sinais_padrao, timeout=60)
+                with open(log) as f:
+                    exames = [l for l in f if re.search(r"^\d+ +(newfstatat|stat|lstat)\(", l)]
+            return r, exames
+
+        _, exames = rodar()
+        sonda = [i for i, l in enumerate(exames) if '"entrada/' + PREFIXO_TEMPORARIO in l]
+        self.assertEqual(len(sonda), 1, exames)
+        os.remove(self.caminho("saida/a.txt"))
+        antes = self.instantaneo()
+        r, _ = rodar("-e", f"inject=newfstatat,stat,lstat:signal=SIGTERM:when={sonda[0] + 1}")
+        self.assertNotEqual(r.returncode, 0, r.stderr.decode())
+        self.assertEqual(os.listdir(self.caminho("saida")), [])
+        self.assertEqual(self.instantaneo(), antes)
+
+if __name__ == "__main__":
+    pp.main()
