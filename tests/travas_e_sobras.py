@@ -174,7 +174,8 @@ class temporarios_sob_recusas(saidas_conferidas):
                 self.recomecar()
                 self.escrever("entrada/a.txt", b"texto\n")
                 os.makedirs(self.caminho("saida", "a.txt"))
-                injecoes = self.sem_o_tmpfile(nomeado) + ["unlink,unlinkat:error=EIO"]
+                # A primeira remoção é a da sonda da pasta de saída, que sai.
+                injecoes = self.sem_o_tmpfile(nomeado) + ["unlink,unlinkat:error=EIO:when=2+"]
                 codigo, saida, erro, _ = self.rodar_com(injecoes)
                 linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
                 sobras = self.sobras()
@@ -184,6 +185,21 @@ class temporarios_sob_recusas(saidas_conferidas):
                     + re.escape(f"; o arquivo temporário saida/{sobras[0]} não pôde ser "
                                 f"removido: {MOTIVO_EIO}") + "$")
                 self.assertTrue(os.path.isdir(self.caminho("saida", "a.txt")))
+
+    def test_sonda_que_nao_se_remove_e_nomeada(self):
+        # A sonda que diz se a pasta de saída é a de entrada é um temporário
+        # como os outros: se não sai, a execução para e a nomeia.
+        self.recomecar()
+        self.escrever("entrada/a.txt", b"texto\n")
+        codigo, saida, erro, _ = self.rodar_com(["unlink,unlinkat:error=EIO"])
+        linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
+        sobras = self.sobras()
+        self.assertEqual(len(sobras), 1, linha)
+        self.assertEqual(
+            linha, f"utf8_para_ansi: não foi possível gravar saida/a.txt: {MOTIVO_EIO}; não foi "
+            f"possível remover o arquivo temporário saida/{sobras[0]}, incompleto (apague-o), "
+            "e saida/a.txt ficou como estava")
+        self.assertFalse(os.path.exists(self.caminho("saida", "a.txt")))
 
 
 if __name__ == "__main__":

@@ -85,7 +85,10 @@ void pasta::conferir_outra_pasta(const fs::path& saida) {
   temporario sonda(caminho_, saida);
   const fs::path nome = sonda.nomear().filename();
   sistema::estado_arquivo la;
-  if (exames_.examinar(pasta_entrada_ / nome, false, la)) return;
+  if (exames_.examinar(pasta_entrada_ / nome, false, la)) {
+    sonda.remover();
+    return;
+  }
   // Com a mesma identidade pelos dois caminhos (um link, uma montagem bind),
   // a regra dos arquivos já diria isto da saída.
   throw falha(saida, erro_mesmo_arquivo{pasta_entrada_ / saida.filename(),

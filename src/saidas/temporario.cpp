@@ -144,6 +144,13 @@ std::error_code temporario::remover_nome() noexcept {
   return {};
 }
 
+void temporario::remover() {
+  const fs::path nome = nome_;
+  const std::error_code ec = remover_nome();
+  nome_.clear();
+  if (ec) throw falha(saida_, erro_sistema{operacao::gravar_arquivo, ec, true, false, nome});
+}
+
 void temporario::falhar(std::error_code ec) {
   const fs::path nome = nome_;
   if (descartar() || nome.empty()) recusar(saida_, operacao::gravar_arquivo, ec);

@@ -52,6 +52,11 @@ class temporario {
   // não).
   const std::optional<sistema::identidade_arquivo>& identidade() const { return identidade_; }
 
+  // Remove o temporário agora, sem que falha alguma tenha acontecido (a
+  // sonda da pasta de saída); um que não se deixa remover é uma falha que o
+  // nomeia.
+  void remover();
+
   // O último temporário que um destrutor não conseguiu remover. Ele é
   // destruído enquanto sobe uma falha que não é dele, e não tem como
   // acrescentar nada a ela: a entrada do programa, que a recebe, pergunta
