@@ -27,7 +27,9 @@ bool saida_interativa();
 [[nodiscard]] std::error_code escrever_linha_interativa(std::string_view linha);
 
 // Escreve parte dos bytes (já com os fins de linha) na saída padrão
-// redirecionada, ao menos um; `escritos` diz quantos.
+// redirecionada; `escritos` diz quantos. Nenhum quando um sinal cortou a
+// escrita, ou a espera por um leitor lento, antes do primeiro byte: quem
+// chama atende o sinal adiado e escreve de novo.
 [[nodiscard]] std::error_code escrever_parte(std::string_view bytes,
                                              std::size_t& escritos) noexcept;
 

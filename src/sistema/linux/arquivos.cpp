@@ -12,11 +12,13 @@
 
 #include "sistema/arquivos.hpp"
 #include "sistema/posix/erro.hpp"
+#include "sistema/posix/repeticao.hpp"
 
 namespace sistema {
 
 std::error_code criar_anonimo(const std::filesystem::path& pasta, arquivo& a) {
-  const int d = ::open(pasta.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const int d = repetir_se_interrompida(
+      [&] { return ::open(pasta.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
   if (d >= 0) {
     a = arquivo(d);
     return {};
@@ -33,12 +35,17 @@ std::error_code dar_nome(const arquivo& a, const std::filesystem::path& para) {
   // visto uma vez, vale para a execução inteira.
   static bool pelo_proc = false;
   if (!pelo_proc) {
-    if (::linkat(d, "", AT_FDCWD, para.c_str(), AT_EMPTY_PATH) == 0) return {};
+    if (repetir_se_interrompida(
+            [&] { return ::linkat(d, "", AT_FDCWD, para.c_str(), AT_EMPTY_PATH); }) == 0) {
+      return {};
+    }
     if (errno != ENOENT && errno != EPERM) return erro_atual();
   }
   char proprio[32];
   std::snprintf(proprio, sizeof proprio, "/proc/self/fd/%d", d);
-  if (::linkat(AT_FDCWD, proprio, AT_FDCWD, para.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+  if (repetir_se_interrompida([&] {
+        return ::linkat(AT_FDCWD, proprio, AT_FDCWD, para.c_str(), AT_SYMLINK_FOLLOW);
+      }) != 0) {
     return erro_atual();
   }
   pelo_proc = true;
@@ -51,7 +58,7 @@ std::error_code confirmar_escrita(arquivo& a) {
   // estão na mesma pasta: visto uma vez, vale para todos.)
   static const bool local = [&a] {
     struct statfs fs {};
-    if (::fstatfs(a.handle(), &fs) != 0) return false;
+    if (repetir_se_interrompida([&] { return ::fstatfs(a.handle(), &fs); }) != 0) return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
       case 0xEF53:      // ext2, ext3, ext4
       case 0x58465342:  // xfs
@@ -68,7 +75,8 @@ std::error_code confirmar_escrita(arquivo& a) {
   // enquanto o original é fechado: o fechamento é que mostra os erros
   // adiados (num disco de rede, num sistema de arquivos em espaço de
   // usuário), e o temporário continua travado até depois do rename.
-  const int copia = ::fcntl(a.handle(), F_DUPFD_CLOEXEC, 3);
+  const int copia =
+      repetir_se_interrompida([&] { return ::fcntl(a.handle(), F_DUPFD_CLOEXEC, 3); });
   if (copia < 0) return erro_atual();
   const std::error_code ec = a.fechar();
   a = arquivo(copia);
@@ -77,8 +85,14 @@ std::error_code confirmar_escrita(arquivo& a) {
 
 std::error_code renomear(const arquivo&, const std::filesystem::path& de,
                          const std::filesystem::path& para, bool substituir) {
-  if (substituir) return resultado(::rename(de.c_str(), para.c_str()));
-  if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (substituir) {
+    return resultado(repetir_se_interrompida([&] { return ::rename(de.c_str(), para.c_str()); }));
+  }
+  if (repetir_se_interrompida([&] {
+        return ::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE);
+      }) == 0) {
+    return {};
+  }
   // Um sistema de arquivos que não conhece RENAME_NOREPLACE: quem chama
   // examina o caminho como se ele existisse.
   if (errno == EINVAL || errno == ENOSYS) return std::make_error_code(std::errc::file_exists);

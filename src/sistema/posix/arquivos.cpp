@@ -1,6 +1,6 @@
 // As primitivas de arquivos que todo sistema POSIX tem: uma chamada ao
-// sistema cada. As que só o Linux tem (o arquivo sem nome, o rename sem
-// substituir, o tipo do sistema de arquivos) estão em linux/arquivos.cpp.
+// sistema cada, repetida quando volta interrompida. As que só o Linux tem (o arquivo sem nome, o
+// rename sem substituir, o tipo do sistema de arquivos) estão em linux/arquivos.cpp.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,6 +12,7 @@
 
 #include "sistema/arquivos.hpp"
 #include "sistema/posix/erro.hpp"
+#include "sistema/posix/repeticao.hpp"
 
 namespace sistema {
 
@@ -38,7 +39,8 @@ void preencher(const struct stat& st, estado_arquivo& e) {
 std::error_code abrir_leitura(const std::filesystem::path& caminho, arquivo& a) {
   // O_NONBLOCK: se no lugar do arquivo regular examinado surgiu um FIFO, a
   // abertura não fica à espera de quem escreva nele.
-  const int d = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int d = repetir_se_interrompida(
+      [&] { return ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
   if (d < 0) return erro_atual();
   a = arquivo(d);
   return {};
@@ -46,7 +48,7 @@ std::error_code abrir_leitura(const std::filesystem::path& caminho, arquivo& a) 
 
 std::error_code examinar(const arquivo& a, estado_arquivo& e) {
   struct stat st {};
-  if (::fstat(a.handle(), &st) != 0) return erro_atual();
+  if (repetir_se_interrompida([&] { return ::fstat(a.handle(), &st); }) != 0) return erro_atual();
   preencher(st, e);
   return {};
 }
@@ -54,7 +56,9 @@ std::error_code examinar(const arquivo& a, estado_arquivo& e) {
 std::error_code examinar(const std::filesystem::path& caminho, bool seguir_links,
                          estado_arquivo& e) {
   struct stat st {};
-  if ((seguir_links ? ::stat(caminho.c_str(), &st) : ::lstat(caminho.c_str(), &st)) != 0) {
+  if (repetir_se_interrompida([&] {
+        return seguir_links ? ::stat(caminho.c_str(), &st) : ::lstat(caminho.c_str(), &st);
+      }) != 0) {
     return erro_atual();
   }
   preencher(st, e);
@@ -62,45 +66,42 @@ std::error_code examinar(const std::filesystem::path& caminho, bool seguir_links
   // com a permissão de escrita pode, sem perguntar ao sistema: nem uma ACL
   // restringe o dono.
   static const uid_t eu = ::geteuid();
-  e.somente_leitura =
-      !seguir_links && S_ISREG(st.st_mode) && !(st.st_uid == eu && (st.st_mode & S_IWUSR) != 0) &&
-      ::faccessat(AT_FDCWD, caminho.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+  e.somente_leitura = !seguir_links && S_ISREG(st.st_mode) &&
+                      !(st.st_uid == eu && (st.st_mode & S_IWUSR) != 0) &&
+                      repetir_se_interrompida([&] {
+                        return ::faccessat(AT_FDCWD, caminho.c_str(), W_OK, AT_EACCESS);
+                      }) != 0 &&
+                      errno == EACCES;
   return {};
 }
 
 std::error_code ler(const arquivo& a, char* dados, std::size_t n, std::size_t& lidos) {
-  for (;;) {
-    const ssize_t r = ::read(a.handle(), dados, n);
-    if (r >= 0) {
-      lidos = static_cast<std::size_t>(r);
-      return {};
-    }
-    if (errno != EINTR) return erro_atual();
-  }
+  const ssize_t r = repetir_se_interrompida([&] { return ::read(a.handle(), dados, n); });
+  if (r < 0) return erro_atual();
+  lidos = static_cast<std::size_t>(r);
+  return {};
 }
 
 std::error_code ler_em(const arquivo& a, std::uint64_t deslocamento, char* dados, std::size_t n,
                        std::size_t& lidos) {
-  for (;;) {
-    const ssize_t r = ::pread(a.handle(), dados, n, static_cast<off_t>(deslocamento));
-    if (r >= 0) {
-      lidos = static_cast<std::size_t>(r);
-      return {};
-    }
-    if (errno != EINTR) return erro_atual();
-  }
+  const ssize_t r = repetir_se_interrompida(
+      [&] { return ::pread(a.handle(), dados, n, static_cast<off_t>(deslocamento)); });
+  if (r < 0) return erro_atual();
+  lidos = static_cast<std::size_t>(r);
+  return {};
 }
 
 std::error_code escrever(arquivo::nativo d, const char* dados, std::size_t n,
                          std::size_t& escritos) {
   for (;;) {
-    const ssize_t r = ::write(d, dados, n);
+    const ssize_t r = repetir_se_interrompida([&] { return ::write(d, dados, n); });
     if (r > 0) {
       escritos = static_cast<std::size_t>(r);
       return {};
     }
     if (r == 0) return std::make_error_code(std::errc::io_error);
-    if (errno != EINTR) return erro_atual();
+    if (!sem_espaco_agora()) return erro_atual();
+    if (const auto ec = esperar_espaco(d)) return ec;
   }
 }
 
@@ -111,7 +112,9 @@ std::error_code fechar(arquivo::nativo d) noexcept {
 }
 
 std::error_code criar_exclusivo(const std::filesystem::path& caminho, arquivo& a) {
-  const int d = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int d = repetir_se_interrompida([&] {
+    return ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  });
   if (d < 0) return erro_atual();
   arquivo novo(d);
   // A trava diz a uma execução seguinte que o temporário ainda tem dono.
@@ -122,7 +125,7 @@ std::error_code criar_exclusivo(const std::filesystem::path& caminho, arquivo& a
     return ec;
   }
   struct stat st {};
-  if (::fstat(d, &st) != 0) {
+  if (repetir_se_interrompida([&] { return ::fstat(d, &st); }) != 0) {
     const auto ec = erro_atual();
     a = std::move(novo);
     return ec;
@@ -134,7 +137,9 @@ std::error_code criar_exclusivo(const std::filesystem::path& caminho, arquivo& a
 }
 
 std::error_code travar(const arquivo& a) {
-  if (::flock(a.handle(), LOCK_EX | LOCK_NB) == 0) return {};
+  if (repetir_se_interrompida([&] { return ::flock(a.handle(), LOCK_EX | LOCK_NB); }) == 0) {
+    return {};
+  }
   // Um sistema de arquivos que recusa travas (um em espaço de usuário sem
   // elas, alguns compartilhamentos de rede): o arquivo segue sem trava.
   // Nenhuma execução o toma por sobra, porque nenhuma consegue a trava dele.
@@ -162,49 +167,59 @@ std::error_code herdar_atributos(const arquivo& a, const std::filesystem::path&,
   const auto grupo = static_cast<gid_t>(e.grupo);
   const auto bits = static_cast<mode_t>(e.permissoes & 0777);
   const bool outro_dono = dono != eu || grupo != meu_grupo;
-  if (outro_dono && ::fchown(d, dono, grupo) != 0 && grupo != meu_grupo) {
-    [[maybe_unused]] const int r = ::fchown(d, static_cast<uid_t>(-1), grupo);
+  if (outro_dono && repetir_se_interrompida([&] { return ::fchown(d, dono, grupo); }) != 0 &&
+      grupo != meu_grupo) {
+    [[maybe_unused]] const int r =
+        repetir_se_interrompida([&] { return ::fchown(d, static_cast<uid_t>(-1), grupo); });
   }
   if (!outro_dono && bits == bits_de_arquivo_novo) return {};
-  return resultado(::fchmod(d, bits));
+  return resultado(repetir_se_interrompida([&] { return ::fchmod(d, bits); }));
 }
 
 std::error_code remover(const std::filesystem::path& caminho) {
-  return resultado(::unlink(caminho.c_str()));
+  return resultado(repetir_se_interrompida([&] { return ::unlink(caminho.c_str()); }));
 }
 
 bool remover_sobra(const std::filesystem::path& caminho) {
-  const int d = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int d = repetir_se_interrompida(
+      [&] { return ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
   if (d < 0) return false;
   struct stat st {};
   // Só um arquivo regular cuja trava ninguém mais segura. Onde o sistema de
   // arquivos recusa travas, nenhuma sobra é removida: sem a trava, o
   // temporário de uma execução viva não se distingue do de uma morta.
-  const bool sobra =
-      ::fstat(d, &st) == 0 && S_ISREG(st.st_mode) && ::flock(d, LOCK_EX | LOCK_NB) == 0;
-  const bool removida = sobra && ::unlink(caminho.c_str()) == 0;
+  const bool sobra = repetir_se_interrompida([&] { return ::fstat(d, &st); }) == 0 &&
+                     S_ISREG(st.st_mode) &&
+                     repetir_se_interrompida([d] { return ::flock(d, LOCK_EX | LOCK_NB); }) == 0;
+  const bool removida = sobra && !remover(caminho);
   ::close(d);
   return removida;
 }
 
 std::error_code criar_pastas(const std::filesystem::path& pasta) {
-  std::error_code ec;
-  std::filesystem::create_directories(pasta, ec);
-  return ec;
+  // Criar de novo o que já foi criado não muda nada.
+  return repetir_se_interrompida([&pasta] {
+    std::error_code ec;
+    std::filesystem::create_directories(pasta, ec);
+    return ec;
+  });
 }
 
 std::error_code listar(const std::filesystem::path& pasta, std::vector<entrada_pasta>& entradas) {
-  DIR* dir = ::opendir(pasta.c_str());
+  DIR* dir = repetir_se_interrompida([&] { return ::opendir(pasta.c_str()); });
   if (dir == nullptr) return erro_atual();
   struct stat st_pasta {};
-  if (::fstat(::dirfd(dir), &st_pasta) != 0) {
+  if (repetir_se_interrompida([&] { return ::fstat(::dirfd(dir), &st_pasta); }) != 0) {
     const auto ec = erro_atual();
     ::closedir(dir);
     return ec;
   }
   for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(dir);
+    // A listagem interrompida segue de onde parou.
+    const dirent* e = repetir_se_interrompida([dir] {
+      errno = 0;
+      return ::readdir(dir);
+    });
     if (e == nullptr) break;
     const char* nome = e->d_name;
     if (nome[0] == '.' && (nome[1] == '\0' || (nome[1] == '.' && nome[2] == '\0'))) continue;

@@ -12,6 +12,7 @@
 #include "sistema/console.hpp"
 
 #include "sistema/arquivos.hpp"
+#include "sistema/posix/repeticao.hpp"
 
 namespace sistema::console {
 
@@ -27,25 +28,30 @@ std::error_code escrever_linha(int fd, std::string_view linha) {
 
 const std::string_view fim_de_linha = "\n";
 
-bool saida_interativa() { return ::isatty(STDOUT_FILENO) == 1; }
+bool saida_interativa() {
+  return repetir_se_interrompida([] { return ::isatty(STDOUT_FILENO) == 1 ? 1 : -1; }) == 1;
+}
 
 std::error_code escrever_linha_interativa(std::string_view linha) {
   return escrever_linha(STDOUT_FILENO, linha);
 }
 
 std::error_code escrever_parte(std::string_view bytes, std::size_t& escritos) noexcept {
-  for (;;) {
-    const ssize_t r = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (r >= 0) {
-      escritos = static_cast<std::size_t>(r);
-      return r == 0 ? std::make_error_code(std::errc::io_error) : std::error_code{};
-    }
-    if (errno != EINTR) return {errno, std::generic_category()};
-    // Cortada por um sinal antes do primeiro byte: volta com nada escrito,
-    // para que o sinal adiado seja atendido.
-    escritos = 0;
-    return {};
+  const ssize_t r = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+  if (r >= 0) {
+    escritos = static_cast<std::size_t>(r);
+    return r == 0 ? std::make_error_code(std::errc::io_error) : std::error_code{};
   }
+  escritos = 0;
+  // Sem espaço num pipe não bloqueante: espera o leitor, por lento que seja.
+  if (sem_espaco_agora()) {
+    pollfd pronto{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&pronto, 1, -1) >= 0) return {};
+  }
+  // Cortada por um sinal antes do primeiro byte, a escrita ou a espera: volta
+  // com nada escrito, para que o sinal adiado seja atendido; quem chama
+  // escreve de novo se ele não encerra o programa.
+  return errno == EINTR ? std::error_code{} : erro_atual();
 }
 
 void escrever_saida_na_interrupcao(std::string_view resta) noexcept {
@@ -68,10 +74,12 @@ std::error_code escrever_linha_erro(std::string_view linha) {
 
 void preparar() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (repetir_se_interrompida([fd] { return ::fcntl(fd, F_GETFD); }) != -1 || errno != EBADF) {
+      continue;
+    }
     // O menor número livre é este: aberto só para leitura, ele recusa toda
     // escrita (EBADF), como um fluxo fechado.
-    int ocupante = ::open("/dev/null", O_RDONLY);
+    int ocupante = repetir_se_interrompida([] { return ::open("/dev/null", O_RDONLY); });
     if (ocupante < 0) {
       // Sem /dev/null (uma raiz mínima): a ponta de leitura de um pipe
       // também recusa a escrita. A ponta de escrita, de número maior, sai.
@@ -81,7 +89,7 @@ void preparar() {
       ocupante = pontas[0];
     }
     if (ocupante != fd) {
-      ::dup2(ocupante, fd);
+      repetir_se_interrompida([&] { return ::dup2(ocupante, fd); });
       ::close(ocupante);
     }
   }

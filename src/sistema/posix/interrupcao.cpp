@@ -6,6 +6,7 @@
 #include "sistema/caminho_guardado.hpp"
 #include "sistema/interrupcao.hpp"
 #include "sistema/paginas.hpp"
+#include "sistema/posix/repeticao.hpp"
 
 namespace sistema::interrupcao {
 
@@ -39,7 +40,9 @@ static_assert(std::atomic<funcao_interrupcao>::is_always_lock_free);
 // Remove o temporário vivo, pelo caminho copiado na pilha do tratador.
 void remover_temporario() {
   char completo[tamanhos::caminho_temporario];
-  if (guardado.copiar(completo)) ::unlink(completo);
+  if (guardado.copiar(completo)) {
+    repetir_se_interrompida([&completo] { return ::unlink(completo); });
+  }
 }
 
 // As escritas das linhas de progresso em curso (adiamento) e o sinal que
