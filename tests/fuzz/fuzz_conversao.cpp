@@ -166,8 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   comparar_implementacoes(std::string(reinterpret_cast<const char*>(dados), n));
 
   const pasta_de_trabalho pasta;
-  const fs::path entrada = pasta.caminho / "entrada.txt";
-  const fs::path saida = pasta.caminho / "saida.txt";
+  // Duas pastas, como as da execução: a de saída nunca é a de entrada.
+  const fs::path pasta_entrada = pasta.caminho / "entrada";
+  const fs::path pasta_saida = pasta.caminho / "saida";
+  fs::create_directories(pasta_entrada);
+  fs::create_directories(pasta_saida);
+  const fs::path entrada = pasta_entrada / "entrada.txt";
+  const fs::path saida = pasta_saida / "saida.txt";
   const std::string bytes(reinterpret_cast<const char*>(dados), n);
   {
     std::ofstream f(entrada, std::ios::binary | std::ios::trunc);
@@ -189,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
 
   try {
     const std::vector<sistema::entrada_pasta> entradas;
-    saidas::pasta destino(pasta.caminho, pasta.caminho, entradas);
+    saidas::pasta destino(pasta_saida, pasta_entrada, entradas);
     // As áreas e o codificador para o processo todo, como os da execução do
     // programa; na compilação de fuzzing, os pedaços são pequenos e as
     // fronteiras entre duas leituras caem dentro das entradas.
@@ -204,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
     exigir(!esperado.falha.has_value());
   } catch (const falha& f) {
     exigir(ler_tudo(entrada) == bytes);
-    exigir(!fs::exists(saida) && quantos_arquivos(pasta.caminho) == 1);
+    exigir(!fs::exists(saida) && quantos_arquivos(pasta_saida) == 0);
     // Nada na mensagem precisaria da forma segura: é UTF-8 válido, sem
     // controles nem invisíveis (o caminho da pasta não tem '<').
     const std::string mensagem = diagnostico::descrever(f);
@@ -225,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   }
   exigir(!sem_equivalente.has_value());
   exigir(ler_tudo(entrada) == bytes);
-  exigir(quantos_arquivos(pasta.caminho) == 2);
+  exigir(quantos_arquivos(pasta_saida) == 1);
 
   std::vector<char32_t> com_crlf;
   for (const char32_t cp : texto) {
