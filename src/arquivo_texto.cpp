@@ -148,7 +148,10 @@ void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& text
   // arquivo que cabe num pedaço e não se converte não cria nada.
   std::optional<saidas::temporario> saida;
   const auto temporario = [&]() -> saidas::temporario& {
-    if (!saida) saida.emplace(destino.caminho(), caminho);
+    if (!saida) {
+      destino.conferir_outra_pasta(caminho);
+      saida.emplace(destino.caminho(), caminho);
+    }
     return *saida;
   };
   while (const auto pedaco = texto.proximo()) {

@@ -74,6 +74,7 @@ void pasta::conhecer_entradas(const fs::path& pasta_entrada) {
 }
 
 void pasta::conferir_outra_pasta(const fs::path& saida) {
+  if (outra_pasta_conferida_) return;
   outra_pasta_conferida_ = true;
   // As identidades não bastam: duas montagens do mesmo compartilhamento (de
   // rede, em espaço de usuário) dão à mesma pasta dispositivos diferentes, e
@@ -216,7 +217,6 @@ void pasta::conhecer_pendentes() {
 
 void pasta::manter(temporario& t) {
   const fs::path& caminho = t.saida();
-  if (!outra_pasta_conferida_) conferir_outra_pasta(caminho);
   if (!existia(caminho) && t.manter_sem_substituir()) {
     registrar(caminho, t.identidade());
     return;

@@ -59,6 +59,13 @@ class pasta {
   // o que estava no caminho como estava, e o temporário é descartado.
   void manter(temporario& t);
 
+  // Antes do primeiro temporário da execução (o de `saida`, o caminho que as
+  // falhas nomeiam; depois, nada): a pasta de saída não é a de entrada, por
+  // caminho algum. A sonda que o diz é um temporário vigiado pela
+  // interrupção, que vigia um só de cada vez: ela vive e sai antes de
+  // qualquer outro nascer.
+  void conferir_outra_pasta(const std::filesystem::path& saida);
+
   // Os passos da regra, que manter() compõe (públicos para os testes dela):
   //
   // Antes de substituir o que está no caminho: nada que uma entrada leia,
@@ -77,9 +84,6 @@ class pasta {
   // Remove as sobras e guarda os nomes que já estão na pasta.
   void conhecer_existentes();
   void conhecer_entradas(const std::filesystem::path& pasta_entrada);
-  // Antes da primeira saída (`saida`, o caminho que as falhas nomeiam): a
-  // pasta de saída não é a de entrada, por caminho algum.
-  void conferir_outra_pasta(const std::filesystem::path& saida);
   // Se a pasta tinha, no começo da execução, exatamente este nome.
   bool existia(const std::filesystem::path& caminho) const;
   // O arquivo no caminho tem o nome da saída, a caixa à parte (e não é
