@@ -7,9 +7,10 @@ temporário. Um arquivo que não muda, parado no mesmo ponto, converte.
 
 O instante é provocado: o strace para o programa logo depois da primeira
 leitura da entrada (só as chamadas sobre esse caminho contam), o teste muda o
-arquivo e o deixa seguir.
+arquivo e o deixa seguir. Sob o Wine (--executor wine), o .exe lê pelas
+mesmas chamadas, feitas pelo Wine no processo do programa.
 
-Uso: mudancas_na_leitura.py --programa CAMINHO
+Uso: mudancas_na_leitura.py --programa CAMINHO [--executor wine] [--pagina N]
 """
 import os
 import signal
@@ -56,8 +57,10 @@ def encolher(caminho):
     os.truncate(caminho, len(texto("A")) // 2)
 
 
-class entrada_que_muda(saidas_conferidas):
-    """A conferência no fim da leitura, na tabela das mudanças."""
+@pp.so_1252
+class entrada_que_muda(pp.caso):
+    """A conferência no fim da leitura, na tabela das mudanças, no Linux e
+    sob o Wine."""
 
     def rodar_mudando(self, mudar):
         """Roda o programa parado pelo strace depois da primeira leitura da
@@ -65,9 +68,14 @@ class entrada_que_muda(saidas_conferidas):
         saída padrão e a de erro."""
         entrada = self.caminho("entrada", "a.txt")
         log = self.caminho("strace.log")
+        programa = [pp.config.programa]
+        if pp.config.executor:
+            programa = [*pp.config.executor.split(), *programa]
+        # Só read: o Wine também lê o começo do arquivo com pread ao abri-lo,
+        # antes das leituras do programa, que são read, como no Linux.
         p = subprocess.Popen(
             ["strace", "-f", "-o", log, "-P", entrada, "-e", "trace=read",
-             "-e", "inject=read:signal=SIGSTOP:when=1", pp.config.programa],
+             "-e", "inject=read:signal=SIGSTOP:when=1", *programa],
             cwd=self.pasta, env=ambiente_sob_strace(), stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         pid = None
@@ -99,7 +107,7 @@ class entrada_que_muda(saidas_conferidas):
         return p.returncode, saida.decode(), erro.decode()
 
     def test_tabela(self):
-        self.exigir_strace()
+        saidas_conferidas.exigir_strace(self)
         casos = [
             ("nada_muda", lambda caminho: None, None),
             ("reescrita_no_lugar_com_o_mesmo_tamanho", reescrever_no_lugar, MUDOU),
@@ -115,11 +123,11 @@ class entrada_que_muda(saidas_conferidas):
                 codigo, saida, erro = self.rodar_mudando(mudar)
                 if motivo is None:
                     self.assertEqual((codigo, erro), (0, ""))
-                    self.assertEqual(saida, pp.linha_progresso("a.txt") + pp.fecho())
+                    self.assertEqual(saida, self.progresso("a.txt") + self.fecho())
                     self.assertEqual(self.ler("saida/a.txt"), pp.convertido_1252(texto("A")))
                 else:
                     self.assertEqual((codigo, saida, erro), (1, "", pp.diagnostico(
-                        "não foi possível ler entrada/a.txt: " + motivo)))
+                        f"não foi possível ler {self.mostrado('entrada', 'a.txt')}: {motivo}")))
                     self.assertEqual(self.ler("saida/a.txt"), ANTIGA)
                 self.assertEqual(self.sobras(), [])
 
