@@ -118,7 +118,12 @@ class entrada_que_muda(pp.caso):
         for nome, mudar, motivo in casos:
             with self.subTest(nome):
                 self.criar_pasta_de_trabalho()
-                self.escrever("entrada/a.txt", texto("A"))
+                entrada = self.escrever("entrada/a.txt", texto("A"))
+                # Datas de um minuto atrás: a reescrita, logo depois, tem outra
+                # data mesmo onde as datas dos arquivos andam em passos de
+                # milissegundos.
+                passado = time.time_ns() - 60_000_000_000
+                os.utime(entrada, ns=(passado, passado))
                 self.escrever("saida/a.txt", ANTIGA)
                 codigo, saida, erro = self.rodar_mudando(mudar)
                 if motivo is None:
