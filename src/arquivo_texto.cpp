@@ -103,7 +103,7 @@ void leitor_utf8::recusar_utf8(const utf8::resultado_decodificacao& r, unsigned 
   std::string trecho(pedaco + d, std::min(disponiveis - d, amostra));
   const ponto erro = {inicio_pedaco_, utf8::posicao_apos({pedaco, r.tamanho})};
   // O arquivo é lido até o fim, sem decodificar: uma recusa da leitura ou um
-  // arquivo que mudou de tamanho vêm antes do erro de UTF-8.
+  // arquivo que mudou enquanto era lido vêm antes do erro de UTF-8.
   quantos_deixados_ = 0;
   while (!leitura_.no_fim()) {
     const std::size_t lidos = leitura_.encher(area_.leituras(), tamanhos::pedaco_leitura);
@@ -137,8 +137,8 @@ utf8::posicao leitor_utf8::posicao(const ponto& p) {
 }
 
 leitor_utf8 ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo,
-                             std::uint64_t tamanho, area_leitura& area) {
-  return leitor_utf8(caminho, std::move(arquivo), tamanho, area);
+                             const sistema::estado_arquivo& aberto, area_leitura& area) {
+  return leitor_utf8(caminho, std::move(arquivo), aberto, area);
 }
 
 void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& texto,

@@ -47,16 +47,16 @@ class area_leitura {
 // próprio lugar.
 class leitor_utf8 {
  public:
-  leitor_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo, std::uint64_t tamanho,
-              area_leitura& area)
-      : leitura_(caminho, std::move(arquivo), tamanho), area_(area) {}
+  leitor_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo,
+              const sistema::estado_arquivo& aberto, area_leitura& area)
+      : leitura_(caminho, std::move(arquivo), aberto), area_(area) {}
 
   // O caminho de onde o texto é lido, que as falhas da gravação nomeiam.
   const std::filesystem::path& caminho() const { return leitura_.caminho(); }
 
   // O pedaço seguinte como foi lido, que vale até a próxima chamada; nada no
-  // fim do arquivo. Uma recusa da leitura e um arquivo que muda de tamanho
-  // são falhas.
+  // fim do arquivo. Uma recusa da leitura e um arquivo que muda enquanto é
+  // lido são falhas.
   struct pedaco {
     char* dados;
     std::size_t tamanho;
@@ -65,7 +65,7 @@ class leitor_utf8 {
 
   // O erro de UTF-8 `r` da decodificação do último pedaço, como falha, só
   // depois de lido o arquivo até o fim: uma recusa da leitura ou um arquivo
-  // que mudou de tamanho vêm antes dele. `pagina` é a página de código para
+  // que mudou enquanto era lido vêm antes dele. `pagina` é a página de código para
   // a qual o texto seria convertido (a dica de um arquivo que já está nela).
   [[noreturn]] void recusar_utf8(const utf8::resultado_decodificacao& r, unsigned pagina);
 
@@ -99,11 +99,11 @@ class leitor_utf8 {
   std::size_t tamanho_inicio_ = 0;
 };
 
-// O texto do arquivo aberto de `caminho`, com `tamanho` bytes ao ser aberto,
-// lido em pedaços da `area` conforme a gravação os pede; o arquivo fica
-// aberto até o leitor ser destruído.
+// O texto do arquivo aberto de `caminho`, examinado ao ser aberto em
+// `aberto`, lido em pedaços da `area` conforme a gravação os pede; o arquivo
+// fica aberto até o leitor ser destruído.
 leitor_utf8 ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo,
-                             std::uint64_t tamanho, area_leitura& area);
+                             const sistema::estado_arquivo& aberto, area_leitura& area);
 
 // Grava o texto na página de código de `codificador`, cada LF como CR LF, no
 // caminho da pasta de saída `destino`, pedaço a pedaço pela `area`, num

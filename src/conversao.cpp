@@ -53,8 +53,7 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
         caminho_entrada, [&] { return pastas::abrir_entrada(caminho_entrada, entrada.regular); });
     if (!aberta) continue;
     leitor_utf8 texto = com_caminho(caminho_entrada, [&] {
-      return ler_arquivo_utf8(caminho_entrada, std::move(aberta->arquivo), aberta->tamanho,
-                              leitura);
+      return ler_arquivo_utf8(caminho_entrada, std::move(aberta->arquivo), aberta->estado, leitura);
     });
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
     com_caminho(caminho_entrada, [&] {

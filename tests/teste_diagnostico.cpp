@@ -178,6 +178,10 @@ std::vector<caso_redacao> casos_redacao() {
       {"mudou_na_leitura", falha("entrada/a.txt", erro_mudou_na_leitura{}),
        p + "não foi possível ler entrada/a.txt: o arquivo mudou de tamanho enquanto era lido "
            "(outro programa ainda escreve nele?)"},
+      {"reescrito_na_leitura",
+       falha("entrada/a.txt", erro_mudou_na_leitura{erro_mudou_na_leitura::mudanca::datas}),
+       p + "não foi possível ler entrada/a.txt: o arquivo mudou enquanto era lido (outro "
+           "programa ainda escreve nele?)"},
       {"saidas_iguais", falha("saida/A.txt", erro_saidas_iguais{"entrada/a.txt"}),
        p + "não foi possível gravar saida/A.txt: a pasta de saída não distingue maiúsculas de "
            "minúsculas, e entrada/a.txt já foi convertido nesse mesmo caminho nesta execução; "
@@ -307,8 +311,7 @@ TEST_P(dicas_de_arquivos, mensagem_inteira) {
     saidas::pasta destino(".", ".", nenhuma);
     area_leitura area;
     auto aberta = pastas::abrir_entrada("x.txt", false);
-    leitor_utf8 texto =
-        ler_arquivo_utf8("x.txt", std::move(aberta->arquivo), aberta->tamanho, area);
+    leitor_utf8 texto = ler_arquivo_utf8("x.txt", std::move(aberta->arquivo), aberta->estado, area);
     const auto codificador = pagina_codigo::codificador_ansi(*implementacao::disponiveis().back());
     gravar_arquivo_ansi("saida.txt", texto, codificador, area_conversao(), destino);
   } catch (const falha& f) {

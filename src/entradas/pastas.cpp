@@ -93,7 +93,7 @@ std::optional<entrada_aberta> abrir_entrada(const fs::path& caminho, bool listad
     // Uma pasta ou um FIFO que tomou o lugar do arquivo: também pulado.
     return std::nullopt;
   }
-  return entrada_aberta{std::move(a), e.tamanho};
+  return entrada_aberta{std::move(a), e};
 }
 
 }  // namespace pastas

@@ -27,10 +27,11 @@ void preparar_pasta(const std::filesystem::path& pasta);
 // identidade dos arquivos regulares quando a listagem a traz.
 std::vector<sistema::entrada_pasta> listar_pasta(const std::filesystem::path& pasta);
 
-// Uma entrada aberta para leitura, com o tamanho que tinha ao ser aberta.
+// Uma entrada aberta para leitura, com o exame do arquivo aberto (o
+// tamanho e as datas que a leitura confere no fim).
 struct entrada_aberta {
   sistema::arquivo arquivo;
-  std::uint64_t tamanho;
+  sistema::estado_arquivo estado;
 };
 
 // Abre uma entrada da listagem para leitura; nada se ela não leva a um

@@ -184,10 +184,17 @@ struct redator {
   }
 
   std::string operator()(const erro_mudou_na_leitura& e) const {
-    if (e.tamanho_informado_falso) {
-      return "não foi possível ler " + caminho +
-             ": o conteúdo não tem o tamanho que o sistema informa para o arquivo (um arquivo "
-             "especial do sistema, como os de /proc, não um arquivo de texto comum)";
+    using enum erro_mudou_na_leitura::mudanca;
+    switch (e.o_que) {
+      case tamanho_informado_falso:
+        return "não foi possível ler " + caminho +
+               ": o conteúdo não tem o tamanho que o sistema informa para o arquivo (um arquivo "
+               "especial do sistema, como os de /proc, não um arquivo de texto comum)";
+      case datas:
+        return "não foi possível ler " + caminho +
+               ": o arquivo mudou enquanto era lido (outro programa ainda escreve nele?)";
+      case tamanho:
+        break;
     }
     return "não foi possível ler " + caminho +
            ": o arquivo mudou de tamanho enquanto era lido (outro programa ainda escreve nele?)";

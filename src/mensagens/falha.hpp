@@ -71,13 +71,21 @@ struct erro_mesmo_arquivo {
   bool pasta_por_outro_caminho = false;
 };
 
-// O arquivo mudou de tamanho enquanto era lido (outro programa ainda escreve
-// nele): o texto lido não seria o de nenhum instante do arquivo.
+// O arquivo mudou enquanto era lido (outro programa ainda escreve nele): o
+// texto lido não seria o de nenhum instante do arquivo.
 struct erro_mudou_na_leitura {
-  // O sistema ainda informa o tamanho da abertura, e o conteúdo não o tem:
-  // um arquivo especial (os de /proc e /sys informam 0 ou 4096 bytes, seja
-  // qual for o conteúdo), não um arquivo que outro programa está escrevendo.
-  bool tamanho_informado_falso = false;
+  enum class mudanca {
+    tamanho,
+    // O tamanho é o da abertura, mas a data de modificação ou a de mudança
+    // não: o arquivo foi reescrito no lugar.
+    datas,
+    // O sistema ainda informa o tamanho da abertura, e o conteúdo não o tem:
+    // um arquivo especial (os de /proc e /sys informam 0 ou 4096 bytes, seja
+    // qual for o conteúdo), não um arquivo que outro programa está
+    // escrevendo.
+    tamanho_informado_falso,
+  };
+  mudanca o_que = mudanca::tamanho;
 };
 
 // Duas entradas dariam a mesma saída: numa pasta de saída que não distingue

@@ -83,6 +83,13 @@ struct estado_arquivo {
   std::uint32_t permissoes = 0;
   std::uint32_t dono = 0;
   std::uint32_t grupo = 0;
+  // As datas de modificação (do conteúdo) e de mudança (do conteúdo ou dos
+  // atributos), na unidade de cada sistema, só para comparar dois exames do
+  // mesmo arquivo. No POSIX, st_mtim e st_ctim em nanossegundos, em todo
+  // exame; no Windows, LastWriteTime e ChangeTime em unidades de 100 ns, só
+  // no exame de um arquivo aberto.
+  std::int64_t modificado = 0;
+  std::int64_t mudado = 0;
 };
 
 // Uma entrada da listagem de uma pasta. `regular`: a própria listagem diz

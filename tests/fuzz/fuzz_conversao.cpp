@@ -204,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
         pagina_codigo::codificador_ansi(*implementacao::disponiveis().back());
     auto aberta = pastas::abrir_entrada(entrada, false);
     leitor_utf8 texto_lido =
-        ler_arquivo_utf8(entrada, std::move(aberta->arquivo), aberta->tamanho, leitura);
+        ler_arquivo_utf8(entrada, std::move(aberta->arquivo), aberta->estado, leitura);
     gravar_arquivo_ansi(saida, texto_lido, codificador, conversao, destino);
     exigir(!esperado.falha.has_value());
   } catch (const falha& f) {

@@ -22,6 +22,10 @@ identidade_arquivo identidade(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+std::int64_t nanossegundos(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 void preencher(const struct stat& st, estado_arquivo& e) {
   e.tipo = S_ISREG(st.st_mode)   ? tipo_arquivo::regular
            : S_ISDIR(st.st_mode) ? tipo_arquivo::pasta
@@ -32,6 +36,8 @@ void preencher(const struct stat& st, estado_arquivo& e) {
   e.permissoes = static_cast<std::uint32_t>(st.st_mode & 07777);
   e.dono = static_cast<std::uint32_t>(st.st_uid);
   e.grupo = static_cast<std::uint32_t>(st.st_gid);
+  e.modificado = nanossegundos(st.st_mtim);
+  e.mudado = nanossegundos(st.st_ctim);
 }
 
 }  // namespace

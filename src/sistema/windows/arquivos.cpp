@@ -132,11 +132,19 @@ std::error_code abrir_leitura(const std::filesystem::path& caminho, arquivo& a) 
 }
 
 std::error_code examinar(const arquivo& a, estado_arquivo& e) {
+  // A identidade e o tamanho numa chamada; as datas, com a de mudança, que
+  // a primeira não traz, noutra.
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(a.handle(), &info)) return erro_atual();
+  FILE_BASIC_INFO datas{};
+  if (!GetFileInformationByHandle(a.handle(), &info) ||
+      !GetFileInformationByHandleEx(a.handle(), FileBasicInfo, &datas, sizeof datas)) {
+    return erro_atual();
+  }
   e.tipo = tipo(a.handle(), info.dwFileAttributes, true);
   e.tamanho = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   e.identidade = identidade(info);
+  e.modificado = datas.LastWriteTime.QuadPart;
+  e.mudado = datas.ChangeTime.QuadPart;
   return {};
 }
 
