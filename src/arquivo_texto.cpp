@@ -141,14 +141,15 @@ leitor_utf8 ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arqu
   return leitor_utf8(caminho, std::move(arquivo), tamanho, area);
 }
 
-void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& texto,
-                         const pagina_codigo::codificador& codificador, const area_conversao& area,
-                         saidas::pasta& destino) {
+std::unique_ptr<saidas::temporario> escrever_arquivo_ansi(
+    const std::filesystem::path& caminho, leitor_utf8& texto,
+    const pagina_codigo::codificador& codificador, const area_conversao& area,
+    const std::filesystem::path& pasta_saida) {
   // O temporário nasce com os bytes do primeiro pedaço convertido: um
   // arquivo que cabe num pedaço e não se converte não cria nada.
-  std::optional<saidas::temporario> saida;
+  std::unique_ptr<saidas::temporario> saida;
   const auto temporario = [&]() -> saidas::temporario& {
-    if (!saida) saida.emplace(destino.caminho(), caminho);
+    if (!saida) saida = std::make_unique<saidas::temporario>(pasta_saida, caminho);
     return *saida;
   };
   while (const auto pedaco = texto.proximo()) {
@@ -170,5 +171,12 @@ void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& text
     }
     temporario().escrever({reinterpret_cast<const char*>(area.saida()), c.escritos});
   }
-  destino.manter(temporario());
+  temporario();
+  return saida;
+}
+
+void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& texto,
+                         const pagina_codigo::codificador& codificador, const area_conversao& area,
+                         saidas::pasta& destino) {
+  destino.manter(*escrever_arquivo_ansi(caminho, texto, codificador, area, destino.caminho()));
 }

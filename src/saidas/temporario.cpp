@@ -165,6 +165,13 @@ void temporario::falhar_na_escrita(std::error_code ec) {
 
 void temporario::escrever(std::string_view bytes) {
   if (const auto ec = sistema::escrever_tudo(arquivo_, bytes)) falhar_na_escrita(ec);
+  tamanho_ += bytes.size();
+}
+
+void temporario::iniciar_descarga() noexcept { sistema::iniciar_descarga(arquivo_); }
+
+void temporario::descarregar() {
+  if (const auto ec = sistema::descarregar(arquivo_)) falhar_na_escrita(ec);
 }
 
 void temporario::confirmar() {
