@@ -72,6 +72,7 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
                               leitura);
     });
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
+    pendentes.antes_de_converter(aberta->tamanho);
     std::unique_ptr<saidas::temporario> saida = com_caminho(caminho_entrada, [&] {
       return escrever_arquivo_ansi(caminho_saida, texto, codificador, conversao, pasta_saida);
     });
@@ -79,7 +80,7 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
                                                 nomes::mostrar(caminho_saida));
   }
   // Antes da mensagem de fecho, toda saída está no dispositivo.
-  pendentes.concluir();
+  pendentes.terminar();
 }
 
 int main() {

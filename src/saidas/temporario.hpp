@@ -41,9 +41,6 @@ class temporario {
   // interrupção, e um outro com nome espera que este o deixe.
   bool anonimo() const { return nome_.empty(); }
 
-  // Escrito o último byte, começa a levá-lo ao dispositivo, sem esperar.
-  void iniciar_descarga() noexcept;
-
   // Espera que o conteúdo esteja no dispositivo, antes de o temporário
   // ganhar o nome da saída: uma queda de energia nunca deixa com esse nome
   // um arquivo vazio ou pela metade. Uma recusa é uma falha da saída, e o

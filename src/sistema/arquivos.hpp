@@ -142,6 +142,11 @@ void iniciar_descarga(const arquivo& a) noexcept;
 // FlushFileBuffers no Windows): uma queda de energia depois disso não o
 // perde. Um sistema de arquivos que não sabe descarregar dá certo.
 [[nodiscard]] std::error_code descarregar(const arquivo& a);
+// Espera que tudo o que foi escrito no sistema de arquivos da pasta (dados e
+// nomes) esteja no dispositivo, de uma vez (no Linux, syncfs: um só registro
+// no diário para muitos arquivos). errc::not_supported onde o sistema não
+// tem isso; um erro não diz de que arquivo é.
+[[nodiscard]] std::error_code descarregar_sistema_de_arquivos(const std::filesystem::path& pasta);
 // Espera que os nomes da pasta estejam no dispositivo (fsync da pasta; no
 // Windows, nada: o NTFS registra os nomes no seu diário).
 [[nodiscard]] std::error_code descarregar_pasta(const std::filesystem::path& pasta);

@@ -246,6 +246,10 @@ std::error_code descarregar(const arquivo& a) {
 
 std::error_code descarregar_pasta(const std::filesystem::path&) { return {}; }
 
+std::error_code descarregar_sistema_de_arquivos(const std::filesystem::path&) {
+  return std::make_error_code(std::errc::not_supported);
+}
+
 std::error_code renomear(const arquivo& a, const std::filesystem::path&,
                          const std::filesystem::path& para, bool substituir) {
   // Pelo próprio handle, que nenhum outro processo pode ter tirado do lugar:
