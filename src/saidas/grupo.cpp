@@ -4,6 +4,7 @@
 
 #include "mensagens/recusa.hpp"
 #include "saidas/console.hpp"
+#include "sistema/interrupcao.hpp"
 
 namespace saidas {
 
@@ -32,6 +33,7 @@ void grupo::avancar() {
   // um registro no diário para todos, que leva também os nomes do grupo
   // anterior.
   if (descarregando_.size() > 1) {
+    const sistema::interrupcao::sinais_bloqueados so_na_principal;
     descarga_ = std::async(std::launch::async, [pasta = destino_.caminho()] {
       return sistema::descarregar_sistema_de_arquivos(pasta);
     });
