@@ -141,16 +141,17 @@ leitor_utf8 ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arqu
   return leitor_utf8(caminho, std::move(arquivo), aberto, area);
 }
 
-void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& texto,
-                         const pagina_codigo::codificador& codificador, const area_conversao& area,
-                         saidas::pasta& destino) {
+std::unique_ptr<saidas::temporario> escrever_arquivo_ansi(
+    const std::filesystem::path& caminho, leitor_utf8& texto,
+    const pagina_codigo::codificador& codificador, const area_conversao& area,
+    saidas::pasta& destino) {
   // O temporário nasce com os bytes do primeiro pedaço convertido: um
   // arquivo que cabe num pedaço e não se converte não cria nada.
-  std::optional<saidas::temporario> saida;
+  std::unique_ptr<saidas::temporario> saida;
   const auto temporario = [&]() -> saidas::temporario& {
     if (!saida) {
       destino.conferir_outra_pasta(caminho);
-      saida.emplace(destino.caminho(), caminho);
+      saida = std::make_unique<saidas::temporario>(destino.caminho(), caminho);
     }
     return *saida;
   };
@@ -173,5 +174,12 @@ void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& text
     }
     temporario().escrever({reinterpret_cast<const char*>(area.saida()), c.escritos});
   }
-  destino.manter(temporario());
+  temporario();
+  return saida;
+}
+
+void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& texto,
+                         const pagina_codigo::codificador& codificador, const area_conversao& area,
+                         saidas::pasta& destino) {
+  destino.manter(*escrever_arquivo_ansi(caminho, texto, codificador, area, destino));
 }

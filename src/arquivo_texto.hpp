@@ -13,6 +13,7 @@
 #include "entradas/leitura.hpp"
 #include "mensagens/falha.hpp"
 #include "saidas/pasta_saida.hpp"
+#include "saidas/temporario.hpp"
 #include "sistema/arquivos.hpp"
 #include "tamanhos.hpp"
 #include "texto/area_conversao.hpp"
@@ -105,12 +106,20 @@ class leitor_utf8 {
 leitor_utf8 ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo,
                              const sistema::estado_arquivo& aberto, area_leitura& area);
 
-// Grava o texto na página de código de `codificador`, cada LF como CR LF, no
-// caminho da pasta de saída `destino`, pedaço a pedaço pela `area`, num
-// temporário que só recebe o nome da saída inteiro. Depois do primeiro
-// caractere sem equivalente exato, nada mais é codificado, mas o texto é lido
-// e conferido até o fim: um erro de UTF-8 adiante prevalece. Numa falha
-// qualquer, o temporário é descartado, e nada é criado nem alterado.
+// Escreve o texto na página de código de `codificador`, cada LF como CR LF,
+// num temporário da pasta de saída `destino` para a saída `caminho`,
+// pedaço a pedaço pela `area`. Depois do primeiro caractere sem equivalente
+// exato, nada mais é codificado, mas o texto é lido e conferido até o fim:
+// um erro de UTF-8 adiante prevalece. Numa falha qualquer, o temporário é
+// descartado. O temporário inteiro, ainda sem o nome da saída.
+std::unique_ptr<saidas::temporario> escrever_arquivo_ansi(
+    const std::filesystem::path& caminho, leitor_utf8& texto,
+    const pagina_codigo::codificador& codificador, const area_conversao& area,
+    saidas::pasta& destino);
+
+// O mesmo, e o temporário recebe logo o nome da saída, pela regra da pasta
+// de saída `destino` (pasta::manter), sem esperar o dispositivo: nada é
+// criado nem alterado numa falha.
 void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& texto,
                          const pagina_codigo::codificador& codificador, const area_conversao& area,
                          saidas::pasta& destino);

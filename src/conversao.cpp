@@ -2,7 +2,9 @@
 // "entrada" para a pasta "saida".
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "mensagens/falha.hpp"
 #include "mensagens/nomes.hpp"
 #include "saidas/console.hpp"
+#include "saidas/grupo.hpp"
 #include "saidas/pasta_saida.hpp"
 #include "saidas/temporario.hpp"
 #include "sistema/arquivos.hpp"
@@ -22,7 +25,18 @@
 
 namespace fs = std::filesystem;
 
-void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::path& pasta_saida) {
+// O que uma execução guarda das pastas: a listagem da entrada, a pasta de
+// saída e o grupo das saídas que esperam o nome. Vive na entrada do programa,
+// além da conversão: quando uma falha sobe, as saídas convertidas antes dela
+// ainda são nomeadas e relatadas antes do diagnóstico.
+struct execucao {
+  std::vector<sistema::entrada_pasta> entradas;
+  std::optional<saidas::pasta> destino;
+  std::optional<saidas::grupo> pendentes;
+};
+
+void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::path& pasta_saida,
+                                       execucao& x) {
   // A implementação dos laços em blocos (a que o ambiente pede, ou a melhor
   // que o processador tem) e o codificador da página ANSI, escolhidos uma vez
   // para a execução inteira, antes de tocar nas pastas.
@@ -30,11 +44,12 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
       implementacao::escolher(std::getenv(implementacao::variavel_ambiente)));
   pastas::preparar_pasta(pasta_entrada);
   pastas::preparar_pasta(pasta_saida);
-  const std::vector<sistema::entrada_pasta> entradas = pastas::listar_pasta(pasta_entrada);
-  saidas::pasta destino(pasta_saida, pasta_entrada, entradas);
+  x.entradas = pastas::listar_pasta(pasta_entrada);
+  x.destino.emplace(pasta_saida, pasta_entrada, x.entradas);
+  saidas::grupo& pendentes = x.pendentes.emplace(*x.destino);
   area_leitura leitura;
   const area_conversao conversao;
-  for (const sistema::entrada_pasta& entrada : entradas) {
+  for (const sistema::entrada_pasta& entrada : x.entradas) {
     const fs::path& nome_arquivo = entrada.nome;
     // O nome vem antes do exame: uma entrada que não é candidata nunca
     // encerra a execução, nem quando o sistema se recusa a examiná-la.
@@ -56,26 +71,38 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
       return ler_arquivo_utf8(caminho_entrada, std::move(aberta->arquivo), aberta->estado, leitura);
     });
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
-    com_caminho(caminho_entrada, [&] {
-      gravar_arquivo_ansi(caminho_saida, texto, codificador, conversao, destino);
+    pendentes.antes_de_converter(aberta->estado.tamanho);
+    std::unique_ptr<saidas::temporario> saida = com_caminho(caminho_entrada, [&] {
+      return escrever_arquivo_ansi(caminho_saida, texto, codificador, conversao, *x.destino);
     });
-    console::escrever_linha_saida("Convertido: " + nomes::mostrar(nome_arquivo) + " → " +
-                                  nomes::mostrar(caminho_saida));
+    pendentes.acrescentar(std::move(saida), "Convertido: " + nomes::mostrar(nome_arquivo) + " → " +
+                                                nomes::mostrar(caminho_saida));
   }
+  // Antes da mensagem de fecho, toda saída está no dispositivo.
+  pendentes.terminar();
 }
 
 int main() {
   console::preparar();
   sistema::interrupcao::instalar();
+  execucao x;
   try {
-    converter_arquivos_utf8_para_ansi("entrada", "saida");
+    converter_arquivos_utf8_para_ansi("entrada", "saida", x);
     console::escrever_linha_saida(
         "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'.");
     console::descarregar();
     console::aguardar_se_janela_propria();
     return 0;
   } catch (const falha& f) {
-    console::escrever_linha_erro(diagnostico::descrever(f, saidas::temporario::nao_removido()));
+    // As saídas convertidas antes da falha são nomeadas e relatadas antes
+    // dela; a falha de uma delas, a primeira da execução, é a relatada.
+    try {
+      if (x.pendentes) x.pendentes->concluir();
+      console::escrever_linha_erro(diagnostico::descrever(f, saidas::temporario::nao_removido()));
+    } catch (const falha& anterior) {
+      console::escrever_linha_erro(
+          diagnostico::descrever(anterior, saidas::temporario::nao_removido()));
+    }
   } catch (const implementacao::pedido_invalido& e) {
     console::escrever_linha_erro(std::string("utf8_para_ansi: ") + e.what());
   } catch (const std::bad_alloc&) {

@@ -165,6 +165,17 @@ void temporario::falhar_na_escrita(std::error_code ec) {
 
 void temporario::escrever(std::string_view bytes) {
   if (const auto ec = sistema::escrever_tudo(arquivo_, bytes)) falhar_na_escrita(ec);
+  // Um arquivo grande começa a ir para o dispositivo enquanto é escrito: o
+  // descarregamento antes do nome só espera o fim.
+  constexpr std::uint64_t passo_descarga = std::uint64_t{8} << 20;
+  if ((tamanho_ + bytes.size()) / passo_descarga != tamanho_ / passo_descarga) {
+    sistema::iniciar_descarga(arquivo_);
+  }
+  tamanho_ += bytes.size();
+}
+
+void temporario::descarregar() {
+  if (const auto ec = sistema::descarregar(arquivo_)) falhar_na_escrita(ec);
 }
 
 void temporario::confirmar() {

@@ -7,6 +7,7 @@
 // descartado: uma falha no meio nunca deixa um arquivo pela metade.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -32,6 +33,19 @@ class temporario {
   const std::filesystem::path& saida() const { return saida_; }
 
   void escrever(std::string_view bytes);
+
+  // Quantos bytes foram escritos.
+  std::uint64_t tamanho() const { return tamanho_; }
+
+  // Se o temporário ainda não tem nome algum: só um com nome é vigiado pela
+  // interrupção, e um outro com nome espera que este o deixe.
+  bool anonimo() const { return nome_.empty(); }
+
+  // Espera que o conteúdo esteja no dispositivo, antes de o temporário
+  // ganhar o nome da saída: uma queda de energia nunca deixa com esse nome
+  // um arquivo vazio ou pela metade. Uma recusa é uma falha da saída, e o
+  // temporário é descartado.
+  void descarregar();
 
   // Dá ao temporário o nome da saída, se nada tem esse nome. Falso se algo
   // tem: o temporário continua vivo, à espera de manter_substituindo().
@@ -74,9 +88,10 @@ class temporario {
   [[noreturn]] void falhar(std::error_code ec);
 
   std::filesystem::path pasta_;
-  const std::filesystem::path& saida_;
+  std::filesystem::path saida_;
   std::filesystem::path nome_;  // vazio enquanto anônimo
   sistema::arquivo arquivo_;
+  std::uint64_t tamanho_ = 0;
   bool confirmado_ = false;
   bool mantido_ = false;
   std::optional<sistema::identidade_arquivo> identidade_;

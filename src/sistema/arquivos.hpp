@@ -141,6 +141,22 @@ struct entrada_pasta {
 // sistema de arquivos em espaço de usuário) aparecem aqui. O arquivo continua
 // aberto e travado, em `a`, até ser renomeado e fechado.
 [[nodiscard]] std::error_code confirmar_escrita(arquivo& a);
+// Começa a levar ao dispositivo o que foi escrito no arquivo, sem esperar
+// (no Linux, sync_file_range; noutros sistemas, nada): o descarregamento que
+// vem depois encontra a escrita já feita.
+void iniciar_descarga(const arquivo& a) noexcept;
+// Espera que o conteúdo do arquivo esteja no dispositivo (fdatasync;
+// FlushFileBuffers no Windows): uma queda de energia depois disso não o
+// perde. Um sistema de arquivos que não sabe descarregar dá certo.
+[[nodiscard]] std::error_code descarregar(const arquivo& a);
+// Espera que tudo o que foi escrito no sistema de arquivos da pasta (dados e
+// nomes) esteja no dispositivo, de uma vez (no Linux, syncfs: um só registro
+// no diário para muitos arquivos). errc::not_supported onde o sistema não
+// tem isso; um erro não diz de que arquivo é.
+[[nodiscard]] std::error_code descarregar_sistema_de_arquivos(const std::filesystem::path& pasta);
+// Espera que os nomes da pasta estejam no dispositivo (fsync da pasta; no
+// Windows, nada: o NTFS registra os nomes no seu diário).
+[[nodiscard]] std::error_code descarregar_pasta(const std::filesystem::path& pasta);
 // Dá ao arquivo aberto em `a`, hoje chamado `de`, o nome `para`. Com
 // `substituir`, por cima do que houver lá (só o nome: o arquivo a que um link
 // levava fica como estava); sem, errc::file_exists se algo tem esse nome.

@@ -59,4 +59,20 @@ class adiamento {
   adiamento& operator=(const adiamento&) = delete;
 };
 
+// Enquanto uma destas vive, a linha de execução que a criou não recebe as
+// interrupções, e uma linha criada nesse intervalo nunca as recebe (no POSIX,
+// ela herda a máscara de sinais): o tratador roda sempre na linha principal,
+// nunca ao lado dela. No Windows, nada muda (o tratador já roda numa linha
+// própria).
+class sinais_bloqueados {
+ public:
+  sinais_bloqueados() noexcept;
+  ~sinais_bloqueados();
+  sinais_bloqueados(const sinais_bloqueados&) = delete;
+  sinais_bloqueados& operator=(const sinais_bloqueados&) = delete;
+
+ private:
+  alignas(8) unsigned char antes_[128];  // a máscara de antes
+};
+
 }  // namespace sistema::interrupcao

@@ -2,7 +2,9 @@
 // (O_TMPFILE), que ganha um nome por linkat (com AT_EMPTY_PATH ou pelo
 // /proc/self/fd), o rename que não substitui (renameat2), e o tipo do sistema
 // de arquivos (statfs), que diz se a escrita aceita ainda pode falhar no
-// fechamento.
+// fechamento, e o pedido que começa a levar um arquivo ao dispositivo
+// (sync_file_range) e o que leva ao dispositivo o sistema de arquivos inteiro
+// (syncfs).
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/statfs.h>
@@ -81,6 +83,19 @@ std::error_code confirmar_escrita(arquivo& a) {
   const std::error_code ec = a.fechar();
   a = arquivo(copia);
   return ec;
+}
+
+void iniciar_descarga(const arquivo& a) noexcept {
+  // Só um pedido: um erro aparece no descarregamento que vem depois.
+  [[maybe_unused]] const int r = ::sync_file_range(a.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+std::error_code descarregar_sistema_de_arquivos(const std::filesystem::path& pasta) {
+  const int d = repetir_se_interrompida(
+      [&] { return ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (d < 0) return erro_atual();
+  const arquivo aberta(d);
+  return resultado(repetir_se_interrompida([&] { return ::syncfs(d); }));
 }
 
 std::error_code renomear(const arquivo&, const std::filesystem::path& de,

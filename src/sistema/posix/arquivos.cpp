@@ -182,6 +182,29 @@ std::error_code herdar_atributos(const arquivo& a, const std::filesystem::path&,
   return resultado(repetir_se_interrompida([&] { return ::fchmod(d, bits); }));
 }
 
+namespace {
+
+// O sistema de arquivos não sabe descarregar (alguns em espaço de usuário,
+// alguns de rede): não há o que esperar.
+bool sem_descarga(int e) { return e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == EROFS; }
+
+}  // namespace
+
+std::error_code descarregar(const arquivo& a) {
+  if (repetir_se_interrompida([&] { return ::fdatasync(a.handle()); }) == 0) return {};
+  if (sem_descarga(errno)) return {};
+  return erro_atual();
+}
+
+std::error_code descarregar_pasta(const std::filesystem::path& pasta) {
+  const int d = repetir_se_interrompida(
+      [&] { return ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (d < 0) return erro_atual();
+  arquivo aberta(d);
+  if (repetir_se_interrompida([&] { return ::fsync(d); }) == 0 || sem_descarga(errno)) return {};
+  return erro_atual();
+}
+
 std::error_code remover(const std::filesystem::path& caminho) {
   return resultado(repetir_se_interrompida([&] { return ::unlink(caminho.c_str()); }));
 }

@@ -149,4 +149,16 @@ adiamento::~adiamento() {
   if (adiando.fetch_sub(1) == 1 && adiado.load() != 0) encerrar(adiado.load());
 }
 
+static_assert(sizeof(sigset_t) <= 128 && alignof(sigset_t) <= 8);
+
+sinais_bloqueados::sinais_bloqueados() noexcept {
+  sigset_t todos;
+  sigfillset(&todos);
+  pthread_sigmask(SIG_BLOCK, &todos, reinterpret_cast<sigset_t*>(antes_));
+}
+
+sinais_bloqueados::~sinais_bloqueados() {
+  pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(antes_), nullptr);
+}
+
 }  // namespace sistema::interrupcao

@@ -244,6 +244,20 @@ std::error_code confirmar_escrita(arquivo& a) {
   return FlushFileBuffers(a.handle()) ? std::error_code{} : erro_atual();
 }
 
+// O Windows não tem como só começar a descarga: FlushFileBuffers, antes do
+// nome, faz tudo.
+void iniciar_descarga(const arquivo&) noexcept {}
+
+std::error_code descarregar(const arquivo& a) {
+  return FlushFileBuffers(a.handle()) ? std::error_code{} : erro_atual();
+}
+
+std::error_code descarregar_pasta(const std::filesystem::path&) { return {}; }
+
+std::error_code descarregar_sistema_de_arquivos(const std::filesystem::path&) {
+  return std::make_error_code(std::errc::not_supported);
+}
+
 std::error_code renomear(const arquivo& a, const std::filesystem::path&,
                          const std::filesystem::path& para, bool substituir) {
   // Pelo próprio handle, que nenhum outro processo pode ter tirado do lugar:

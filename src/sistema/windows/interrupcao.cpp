@@ -162,4 +162,8 @@ adiamento::~adiamento() {
   if (--adiamentos == 0) ReleaseSRWLockExclusive(&trava_linhas);
 }
 
+sinais_bloqueados::sinais_bloqueados() noexcept : antes_{} {}
+
+sinais_bloqueados::~sinais_bloqueados() = default;
+
 }  // namespace sistema::interrupcao
