@@ -86,6 +86,20 @@ int main() {
   console::preparar();
   sistema::interrupcao::instalar();
   execucao x;
+  // As saídas convertidas antes de uma falha são nomeadas e relatadas antes
+  // dela; se uma delas falha ao receber o nome, essa falha é a primeira da
+  // execução, e é ela a relatada.
+  const auto relatar = [&x](const auto& redigir) {
+    try {
+      if (x.pendentes) x.pendentes->concluir();
+      console::escrever_linha_erro(redigir());
+    } catch (const falha& anterior) {
+      console::escrever_linha_erro(
+          diagnostico::descrever(anterior, saidas::temporario::nao_removido()));
+    } catch (...) {
+      console::escrever_linha_erro(redigir());
+    }
+  };
   try {
     converter_arquivos_utf8_para_ansi("entrada", "saida", x);
     console::escrever_linha_saida(
@@ -94,21 +108,13 @@ int main() {
     console::aguardar_se_janela_propria();
     return 0;
   } catch (const falha& f) {
-    // As saídas convertidas antes da falha são nomeadas e relatadas antes
-    // dela; a falha de uma delas, a primeira da execução, é a relatada.
-    try {
-      if (x.pendentes) x.pendentes->concluir();
-      console::escrever_linha_erro(diagnostico::descrever(f, saidas::temporario::nao_removido()));
-    } catch (const falha& anterior) {
-      console::escrever_linha_erro(
-          diagnostico::descrever(anterior, saidas::temporario::nao_removido()));
-    }
+    relatar([&] { return diagnostico::descrever(f, saidas::temporario::nao_removido()); });
   } catch (const implementacao::pedido_invalido& e) {
     console::escrever_linha_erro(std::string("utf8_para_ansi: ") + e.what());
   } catch (const std::bad_alloc&) {
-    console::escrever_linha_erro(diagnostico::descrever_sem_memoria());
+    relatar([] { return diagnostico::descrever_sem_memoria(); });
   } catch (const std::exception& e) {
-    console::escrever_linha_erro(diagnostico::descrever_inesperada(e.what()));
+    relatar([&] { return diagnostico::descrever_inesperada(e.what()); });
   }
   console::aguardar_se_janela_propria();
   return 1;
