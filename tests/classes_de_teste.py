@@ -19,11 +19,11 @@ def main():
     p.add_argument("--por-teste", nargs="*", default=[])
     args = p.parse_args()
     nome = os.path.splitext(os.path.basename(args.suite))[0]
-    especificacao = importlib.util.spec_from_file_location(nome, args.suite)
-    modulo = importlib.util.module_from_spec(especificacao)
+    descricao = importlib.util.spec_from_file_location(nome, args.suite)
+    modulo = importlib.util.module_from_spec(descricao)
     # A suíte importa os seus vizinhos (garantias.py, ponta_a_ponta.py) por si.
     sys.modules[nome] = modulo
-    especificacao.loader.exec_module(modulo)
+    descricao.loader.exec_module(modulo)
     carregador = unittest.TestLoader()
     for classe, valor in vars(modulo).items():
         # Só as classes desta suíte com testes: não as importadas, nem as bases.

@@ -624,7 +624,10 @@ class entrada_que_muda_antes_da_vez(pp.caso):
             limite = time.monotonic() + 60
             primeiro = []
             while not primeiro and time.monotonic() < limite:
-                primeiro = os.listdir(self.caminho("saida"))
+                # Só as saídas: antes da primeira, a pasta tem por um instante
+                # a sonda que confere que ela não é a de entrada.
+                primeiro = [n for n in os.listdir(self.caminho("saida"))
+                            if not n.startswith(".utf8_para_ansi-")]
                 time.sleep(0.01)
             self.assertEqual(len(primeiro), 1, "o programa não chegou ao primeiro arquivo")
             # Onde o núcleo o mostra, confirma que o programa está parado na
