@@ -21,6 +21,8 @@ inline constexpr std::size_t caminho_temporario = 200;
 inline constexpr std::size_t area_listagem = 1024;
 inline constexpr std::size_t unidades_enter = 3;
 inline constexpr std::size_t lote_linhas = 90;
+inline constexpr std::size_t grupo_saidas = 23;
+inline constexpr std::size_t grupo_bytes = 9000;
 #else
 // Um arquivo é lido, decodificado e codificado em pedaços deste tamanho, numa
 // área só para a execução inteira: o pedaço e os bytes convertidos dele cabem
@@ -53,6 +55,13 @@ inline constexpr std::size_t unidades_enter = 64;
 // Redirecionadas para um arquivo ou pipe, as linhas de progresso saem juntas,
 // em lotes deste tamanho.
 inline constexpr std::size_t lote_linhas = 16 * 1024;
+// As saídas convertidas esperam o nome em grupos, cada um levado ao
+// dispositivo de uma vez: quantos temporários abertos (o limite de arquivos
+// abertos do processo pode baixar esse número) e quantos bytes esperam ao
+// mesmo tempo. Cada descarregamento de grupo custa um registro no diário do
+// sistema de arquivos: grupos grandes são poucos registros.
+inline constexpr std::size_t grupo_saidas = 2048;
+inline constexpr std::size_t grupo_bytes = std::size_t{64} << 20;
 #endif
 
 }  // namespace tamanhos

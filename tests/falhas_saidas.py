@@ -18,6 +18,7 @@ Uso: falhas_saidas.py --programa CAMINHO
 """
 import fcntl
 import os
+import resource
 import shutil
 import signal
 import stat
@@ -397,6 +398,35 @@ class acesso_da_saida_substituida(saidas_conferidas):
                 self.assertEqual(oct(stat.S_IMODE(st.st_mode)), oct(modo))
                 self.assertEqual((st.st_uid, st.st_gid), dono)
 
+
+class saidas_em_grupos(saidas_conferidas):
+    """As saídas esperam o nome em grupos de temporários abertos; um limite
+    baixo de arquivos abertos encolhe os grupos (até uma saída por vez), e
+    a execução converte tudo, com as linhas na ordem da listagem."""
+
+    def test_limite_de_arquivos_abertos(self):
+        entradas = {f"g{i:03}.txt": f"saida {i} em grupo\n".encode() for i in range(70)}
+        # (caso, o limite de arquivos abertos; None: o de sempre)
+        casos = [("um_por_vez", 16), ("grupos_pequenos", 70), ("de_sempre", None)]
+        for caso, limite in casos:
+            with self.subTest(caso=caso):
+                self.setUp()
+                for nome, dados in entradas.items():
+                    self.escrever("entrada/" + nome, dados)
+
+                def limitar(limite=limite):
+                    if limite is not None:
+                        resource.setrlimit(resource.RLIMIT_NOFILE, (limite, limite))
+
+                codigo, saida, erro, linhas = self.rodar_conferindo(
+                    lambda: self.rodar(preparar=limitar))
+                self.assertEqual((codigo, erro), (0, ""))
+                self.assertEqual(linhas, self.listados("entrada"))
+                self.assertEqual(sorted(os.listdir(self.caminho("saida"))), sorted(entradas))
+
+    def listados(self, pasta):
+        """Os nomes na ordem em que a listagem da pasta os dá."""
+        return [e.name for e in os.scandir(self.caminho(pasta))]
 
 class pasta_de_saida_sem_caixa(saidas_conferidas):
     """Numa pasta de saída que não distingue maiúsculas, duas entradas que só

@@ -1,12 +1,35 @@
 #include "saidas/grupo.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "mensagens/recusa.hpp"
 #include "saidas/console.hpp"
+#include "sistema/arquivos.hpp"
 #include "sistema/interrupcao.hpp"
 
 namespace saidas {
+
+namespace {
+
+// Os arquivos que a execução abre fora dos temporários que esperam o nome: a
+// entrada, as pastas, a sonda, o temporário em escrita, a pasta que o
+// descarregamento abre e os três descritores padrão, com folga.
+constexpr std::uint64_t outros_abertos = 64;
+
+std::size_t temporarios_por_grupo() {
+  const std::uint64_t limite =
+      sistema::ampliar_arquivos_abertos(tamanhos::grupo_saidas + outros_abertos);
+  // Com um limite baixo demais, um temporário por vez: cada saída é
+  // descarregada sozinha.
+  if (limite <= outros_abertos + 1) return 1;
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(tamanhos::grupo_saidas, limite - outros_abertos));
+}
+
+}  // namespace
+
+grupo::grupo(pasta& destino) : destino_(destino), maximo_temporarios_(temporarios_por_grupo()) {}
 
 void grupo::acrescentar(std::unique_ptr<temporario> t, std::string linha) {
   bytes_ += t->tamanho();
@@ -18,7 +41,7 @@ void grupo::acrescentar(std::unique_ptr<temporario> t, std::string linha) {
   pendentes_.push_back({std::move(t), std::move(linha)});
   if (sozinho) {
     concluir();
-  } else if (pendentes_.size() >= maximo_temporarios || bytes_ >= maximo_bytes) {
+  } else if (pendentes_.size() >= maximo_temporarios_ || bytes_ >= maximo_bytes) {
     avancar();
   }
 }

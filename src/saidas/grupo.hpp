@@ -14,22 +14,23 @@
 
 #include "saidas/pasta_saida.hpp"
 #include "saidas/temporario.hpp"
+#include "tamanhos.hpp"
 
 namespace saidas {
 
 class grupo {
  public:
-  // Os limites de um grupo: quantos temporários abertos e quantos bytes
-  // esperam o nome ao mesmo tempo.
-  static constexpr std::size_t maximo_temporarios = 256;
-  static constexpr std::uint64_t maximo_bytes = std::uint64_t{64} << 20;
+  // Quantos bytes de um grupo esperam o nome ao mesmo tempo.
+  static constexpr std::uint64_t maximo_bytes = tamanhos::grupo_bytes;
 
   // A entrada a partir da qual a conversão é longa: as saídas que esperam o
   // nome não esperam por ela.
   static constexpr std::uint64_t entrada_grande = std::uint64_t{16} << 20;
 
-  // `destino` deve viver tanto quanto o grupo.
-  explicit grupo(pasta& destino) : destino_(destino) {}
+  // `destino` deve viver tanto quanto o grupo. Um grupo tem até
+  // tamanhos::grupo_saidas temporários abertos, ou menos, se o limite de
+  // arquivos abertos do processo não deixa.
+  explicit grupo(pasta& destino);
   grupo(const grupo&) = delete;
   grupo& operator=(const grupo&) = delete;
 
@@ -70,6 +71,7 @@ class grupo {
   void nomear(std::vector<pendente>& grupo, std::future<std::error_code>& descarga);
 
   pasta& destino_;
+  std::size_t maximo_temporarios_;
   std::vector<pendente> pendentes_;      // em escrita
   std::vector<pendente> descarregando_;  // fechado, a caminho do dispositivo
   std::uint64_t bytes_ = 0;

@@ -201,6 +201,11 @@ std::filesystem::path::string_type caminho_sistema(const std::filesystem::path& 
 // O número deste processo, que o nome do temporário mostra (só informa: a
 // trava é que diz se o temporário tem dono).
 std::uint64_t numero_do_processo();
+// Quantos arquivos o processo pode ter abertos ao mesmo tempo, depois de
+// pedir ao sistema que o limite chegue a `desejado`, onde o limite máximo
+// deixa (no POSIX, RLIMIT_NOFILE: o limite comum sobe até o máximo; no
+// Windows, sem limite que importe, `desejado`).
+std::uint64_t ampliar_arquivos_abertos(std::uint64_t desejado);
 
 // --- Sobre as primitivas, comum aos dois sistemas ---
 

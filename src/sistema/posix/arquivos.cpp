@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "sistema/arquivos.hpp"
@@ -285,6 +287,20 @@ std::filesystem::path::string_type caminho_sistema(const std::filesystem::path& 
 }
 
 std::uint64_t numero_do_processo() { return static_cast<std::uint64_t>(::getpid()); }
+
+std::uint64_t ampliar_arquivos_abertos(std::uint64_t desejado) {
+  rlimit limite{};
+  if (::getrlimit(RLIMIT_NOFILE, &limite) != 0) return 0;
+  const auto infinito = [](rlim_t v) { return v == RLIM_INFINITY; };
+  if (!infinito(limite.rlim_cur) && limite.rlim_cur < desejado) {
+    rlimit novo = limite;
+    novo.rlim_cur = infinito(limite.rlim_max) ? static_cast<rlim_t>(desejado)
+                                              : std::min<rlim_t>(limite.rlim_max, desejado);
+    if (::setrlimit(RLIMIT_NOFILE, &novo) == 0) limite = novo;
+  }
+  if (infinito(limite.rlim_cur)) return desejado;
+  return static_cast<std::uint64_t>(limite.rlim_cur);
+}
 
 bool separa_nomes(std::filesystem::path::value_type c) { return c == '/'; }
 

@@ -470,6 +470,8 @@ bool separa_nomes(std::filesystem::path::value_type c) {
 
 std::uint64_t numero_do_processo() { return GetCurrentProcessId(); }
 
+std::uint64_t ampliar_arquivos_abertos(std::uint64_t desejado) { return desejado; }
+
 // Uma leitura com posição num handle síncrono: lê dali e deixa o ponteiro do
 // arquivo depois do que leu.
 std::error_code ler_em(const arquivo& a, std::uint64_t deslocamento, char* dados, std::size_t n,
