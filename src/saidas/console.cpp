@@ -28,10 +28,11 @@ char lote[tamanhos::lote_linhas];
 std::atomic<std::size_t> prontos{0};
 std::atomic<std::size_t> escritos{0};
 static_assert(std::atomic<std::size_t>::is_always_lock_free);
-// Onde estão as linhas: o lote, ou, enquanto sai sozinha, uma linha maior
-// que ele.
+// Onde estão as linhas: o lote, ou, enquanto espera e sai sozinha, uma
+// linha maior que ele.
 std::atomic<const char*> origem{lote};
 std::atomic<std::size_t> limite{sizeof lote};
+std::string grande;
 
 enum class destino { desconhecido, interativo, redirecionado };
 destino saida = destino::desconhecido;
@@ -56,6 +57,14 @@ std::string_view pendentes() noexcept {
   return {origem.load() + e, p - e};
 }
 
+// Esvaziado, o lote volta a ser onde estão as linhas.
+void recomecar() noexcept {
+  prontos.store(0);
+  escritos.store(0);
+  origem.store(lote);
+  limite.store(sizeof lote);
+}
+
 // Escreve as linhas completas que faltam, uma parte de cada vez; o lote
 // fica vazio, também numa falha (as linhas recusadas não voltam).
 std::error_code esvaziar() noexcept {
@@ -63,14 +72,12 @@ std::error_code esvaziar() noexcept {
     const adiamento durante_a_escrita;
     const std::string_view resta = pendentes();
     if (resta.empty()) {
-      prontos.store(0);
-      escritos.store(0);
+      recomecar();
       return {};
     }
     std::size_t n = 0;
     if (const auto ec = nativo::escrever_parte(resta, n)) {
-      prontos.store(0);
-      escritos.store(0);
+      recomecar();
       return ec;
     }
     escritos.store(escritos.load() + std::min(n, resta.size()));
@@ -93,12 +100,7 @@ void preparar() {
   sistema::interrupcao::ao_interromper(descarregar_na_interrupcao);
 }
 
-void escrever_linha_saida(std::string_view linha) {
-  if (interativa()) {
-    const adiamento durante_a_escrita;
-    if (const auto ec = nativo::escrever_linha_interativa(linha)) falhar(ec);
-    return;
-  }
+linha_saida::linha_saida(std::string_view linha) {
   const std::string_view fim = nativo::fim_de_linha;
   const std::size_t tamanho = linha.size() + fim.size();
   std::size_t n = std::min(prontos.load(), sizeof lote);
@@ -107,27 +109,38 @@ void escrever_linha_saida(std::string_view linha) {
     n = 0;
   }
   if (tamanho > sizeof lote) {
-    // Uma linha maior que o lote sai sozinha, do mesmo modo.
-    std::string inteira(linha);
-    inteira += fim;
-    {
-      const adiamento troca;
-      origem.store(inteira.data());
-      limite.store(inteira.size());
-      prontos.store(inteira.size());
-    }
-    const auto ec = esvaziar();
-    {
-      const adiamento troca;
-      origem.store(lote);
-      limite.store(sizeof lote);
-    }
-    if (ec) falhar(ec);
+    grande.assign(linha);
+    grande += fim;
+    grande_ = true;
     return;
   }
+  // Depois das linhas prontas, onde nem a interrupção nem a escrita do lote
+  // a leem antes da confirmação.
   std::memcpy(lote + n, linha.data(), linha.size());
   std::memcpy(lote + n + linha.size(), fim.data(), fim.size());
-  prontos.store(n + tamanho);
+  fim_ = n + tamanho;
+}
+
+void linha_saida::confirmar() noexcept {
+  if (!grande_) {
+    prontos.store(fim_);
+    return;
+  }
+  // O lote está vazio: a linha grande toma o lugar dele até sair.
+  origem.store(grande.data());
+  limite.store(grande.size());
+  prontos.store(grande.size());
+}
+
+void linha_saida::escrever() {
+  if (!grande_ && !interativa()) return;
+  if (const auto ec = esvaziar()) falhar(ec);
+}
+
+void escrever_linha_saida(std::string_view linha) {
+  linha_saida l(linha);
+  l.confirmar();
+  l.escrever();
 }
 
 void descarregar() {

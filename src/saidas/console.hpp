@@ -7,6 +7,7 @@
 // interrupção.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace console {
@@ -16,8 +17,34 @@ namespace console {
 // linhas que ainda estiverem no lote.
 void preparar();
 
-// Escreve a linha (texto UTF-8, sem o fim de linha) na saída padrão. Uma
-// saída que recusa a linha é uma falha (redirecionada, quando o lote sai).
+// Uma linha de progresso (texto UTF-8, sem o fim de linha) que sai com o
+// nome da sua saída, em três tempos. Criada antes do nome, ela ganha o seu
+// lugar no lote (o lote sai antes, se ela não cabe nele). Confirmada no mesmo
+// passo indivisível em que a saída recebe o nome, ela passa a ser das linhas
+// que uma interrupção escreve: nenhuma saída nomeada fica sem a sua linha, e
+// nenhuma linha sai sem a sua saída. Escrita depois do passo, ela sai na
+// hora num console; redirecionada, fica no lote. Uma de cada vez, e nada
+// mais escreve na saída padrão entre a criação e a confirmação.
+class linha_saida {
+ public:
+  explicit linha_saida(std::string_view linha);
+  linha_saida(const linha_saida&) = delete;
+  linha_saida& operator=(const linha_saida&) = delete;
+
+  // Só cópias de memória: cabe num passo indivisível.
+  void confirmar() noexcept;
+
+  // Uma saída que recusa a linha é uma falha (redirecionada, quando o lote
+  // sai).
+  void escrever();
+
+ private:
+  std::size_t fim_ = 0;  // onde a linha acaba no lote
+  bool grande_ = false;  // maior que o lote: espera à parte, e sai sozinha
+};
+
+// Escreve a linha (texto UTF-8, sem o fim de linha) na saída padrão, sem
+// saída a nomear junto (a mensagem de fecho).
 void escrever_linha_saida(std::string_view linha);
 
 // Escreve o que ainda está no lote das linhas; uma saída que o recusa é uma

@@ -75,9 +75,12 @@ void grupo::nomear(std::vector<pendente>& grupo, std::future<std::error_code>& d
   parado_ = true;
   for (pendente& p : grupo) {
     if (!descarregado) p.t->descarregar();
-    destino_.manter(*p.t);
+    // A linha entra no lote no mesmo passo em que a saída recebe o nome: uma
+    // interrupção acha as duas, ou nenhuma.
+    console::linha_saida linha(p.linha);
+    destino_.manter(*p.t, [&linha] { linha.confirmar(); });
     p.t.reset();
-    console::escrever_linha_saida(p.linha);
+    linha.escrever();
   }
   parado_ = false;
 }

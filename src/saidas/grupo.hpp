@@ -49,11 +49,12 @@ class grupo {
   }
 
   // O conteúdo de cada temporário vai para o dispositivo; então, na ordem,
-  // cada um recebe o nome pela regra da pasta (pasta::manter) e tem a sua
-  // linha escrita. Os nomes vão para o dispositivo com o grupo seguinte, ou
-  // em terminar(). A falha de uma saída descarta ela e as que vêm depois,
-  // como se a execução tivesse parado nela: as anteriores já estão nomeadas
-  // e relatadas.
+  // cada um recebe o nome pela regra da pasta (pasta::manter), e a sua linha
+  // entra no lote no mesmo passo (console::linha_saida): uma interrupção
+  // acha as duas coisas feitas, ou nenhuma. Os nomes vão para o dispositivo
+  // com o grupo seguinte, ou em terminar(). A falha de uma saída descarta ela
+  // e as que vêm depois, como se a execução tivesse parado nela: as
+  // anteriores já estão nomeadas e relatadas.
   void concluir();
 
   // O fim da execução, antes da mensagem de fecho: o último grupo, e os nomes

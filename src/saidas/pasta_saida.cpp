@@ -215,9 +215,9 @@ void pasta::conhecer_pendentes() {
   pendentes_.clear();
 }
 
-void pasta::manter(temporario& t) {
+void pasta::manter(temporario& t, const junto_do_nome& junto) {
   const fs::path& caminho = t.saida();
-  if (!existia(caminho) && t.manter_sem_substituir()) {
+  if (!existia(caminho) && t.manter_sem_substituir(junto)) {
     registrar(caminho, t.identidade());
     return;
   }
@@ -229,7 +229,7 @@ void pasta::manter(temporario& t) {
   const auto antigo = conferir_existente(caminho);
   if (antigo && antigo->tipo == sistema::tipo_arquivo::regular)
     t.herdar_atributos(caminho, *antigo);
-  t.manter_substituindo();
+  t.manter_substituindo(junto);
   if (sem_caixa_) {
     if (const auto caixa = sistema::acertar_caixa(caminho)) {
       recusar(caminho, operacao::gravar_arquivo, caixa);

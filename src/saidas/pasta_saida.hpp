@@ -55,9 +55,11 @@ class pasta {
   const std::filesystem::path& caminho() const { return caminho_; }
 
   // Dá à saída escrita no temporário o seu nome: direto, se nada o tem;
-  // senão, depois de conferir o que está lá, por cima dele. Uma falha deixa
+  // senão, depois de conferir o que está lá, por cima dele; `junto` é feito
+  // no mesmo passo que o nome (temporario::junto_do_nome). Uma falha deixa
   // o que estava no caminho como estava, e o temporário é descartado.
-  void manter(temporario& t);
+  void manter(
+      temporario& t, const junto_do_nome& junto = [] {});
 
   // Antes do primeiro temporário da execução (o de `saida`, o caminho que as
   // falhas nomeiam; depois, nada): a pasta de saída não é a de entrada, por

@@ -87,14 +87,23 @@ void temporario::criar_nomeado() {
   std::error_code ec;
   for (int i = 0; i < tentativas; ++i) {
     fs::path nome = pasta_ / novo_nome();
-    ec = sistema::criar_exclusivo(nome, arquivo_);
-    if (ec == std::errc::file_exists) continue;
-    // Criado, mesmo que algo tenha falhado depois: é deste temporário, e é
-    // ele que o remove.
-    if (arquivo_.aberto()) nome_ = std::move(nome);
+    {
+      // Vigiado no mesmo passo em que o nome passa a existir: uma
+      // interrupção antes da criação não tem o que remover, e uma depois (ou
+      // durante, antes de o resultado ser visto) encontra-o vigiado. Um nome
+      // que já existia nunca é vigiado: é de outro.
+      const sistema::interrupcao::passo_indivisivel criado_e_vigiado;
+      ec = sistema::criar_exclusivo(nome, arquivo_);
+      if (ec == std::errc::file_exists) continue;
+      // Criado, mesmo que algo tenha falhado depois: é deste temporário, e é
+      // ele que o remove.
+      if (arquivo_.aberto()) {
+        nome_ = std::move(nome);
+        if (!sistema::interrupcao::vigiar(nome_, arquivo_))
+          falhar(std::make_error_code(std::errc::filename_too_long));
+      }
+    }
     if (ec) break;
-    if (!sistema::interrupcao::vigiar(nome_, arquivo_))
-      falhar(std::make_error_code(std::errc::filename_too_long));
     conhecer_identidade();
     return;
   }
@@ -132,14 +141,22 @@ std::error_code temporario::remover_nome() noexcept {
     return {};
   }
   // O nome sai ainda vigiado e com a trava, onde o sistema deixa (no POSIX):
-  // nenhuma outra execução o vê sem dono, e uma interrupção no meio só
-  // adianta a remoção. No Windows, o próprio temporário não deixa remover o
-  // nome enquanto está aberto: fechado antes, e outra execução que o tome por
-  // sobra nesse instante só adianta a remoção.
-  std::error_code ec = sistema::remover(nome_);
-  sistema::interrupcao::esquecer();
+  // nenhuma outra execução o vê sem dono, e uma interrupção, que espera o
+  // passo, encontra-o removido e já não vigiado. No Windows, o próprio
+  // temporário não deixa remover o nome enquanto está aberto: fechado antes,
+  // no mesmo passo, e outra execução que o tome por sobra nesse instante só
+  // adianta a remoção.
+  std::error_code ec;
+  {
+    const sistema::interrupcao::passo_indivisivel removido_e_esquecido;
+    ec = sistema::remover(nome_);
+    if (ec && !sistema::nao_existe(ec)) {
+      [[maybe_unused]] const auto fechamento = arquivo_.fechar();
+      ec = sistema::remover(nome_);
+    }
+    sistema::interrupcao::esquecer();
+  }
   [[maybe_unused]] const auto fechamento = arquivo_.fechar();
-  if (ec && !sistema::nao_existe(ec)) ec = sistema::remover(nome_);
   if (ec && !sistema::nao_existe(ec)) return ec;
   return {};
 }
@@ -184,29 +201,50 @@ void temporario::confirmar() {
   confirmado_ = true;
 }
 
-bool temporario::manter_sem_substituir() {
+bool temporario::manter_sem_substituir(const junto_do_nome& junto) {
   std::error_code ec;
   if (nome_.empty()) {
     // O caso comum, a primeira conversão: o arquivo completo recebe o nome
     // de uma vez.
-    ec = sistema::dar_nome(arquivo_, saida_);
-    if (ec == std::errc::file_exists) return false;
-    if (ec) falhar(ec);
-    mantido_ = true;
-    if (const auto fechamento = arquivo_.fechar()) {
-      // Os erros adiados de escrita aparecem aqui: o arquivo com o nome da
-      // saída está incompleto.
-      const bool removido = !sistema::remover(saida_);
+    std::error_code fechamento;
+    bool removido = false;
+    {
+      const sistema::interrupcao::passo_indivisivel nomeado;
+      ec = sistema::dar_nome(arquivo_, saida_);
+      if (ec == std::errc::file_exists) return false;
+      if (ec) falhar(ec);
+      mantido_ = true;
+      // Os erros adiados de escrita aparecem no fechamento: o arquivo com o
+      // nome da saída está incompleto, e sai no mesmo passo, sem linha.
+      fechamento = arquivo_.fechar();
+      if (fechamento) {
+        removido = !sistema::remover(saida_);
+      } else {
+        junto();
+      }
+    }
+    if (fechamento) {
       throw falha(saida_, erro_sistema{operacao::gravar_arquivo, fechamento, true, removido});
     }
     return true;
   }
   confirmar();
-  ec = sistema::interrupcao::renomear(arquivo_, nome_, saida_, false);
-  if (ec == std::errc::file_exists) return false;
-  if (ec) falhar(ec);
-  mantido_ = true;
+  if (!renomear_para_a_saida(false, junto)) return false;
   [[maybe_unused]] const auto fechamento = arquivo_.fechar();
+  return true;
+}
+
+bool temporario::renomear_para_a_saida(bool substituir, const junto_do_nome& junto) {
+  // A saída ganha o nome e o temporário deixa de ser vigiado no mesmo passo:
+  // uma interrupção nunca remove a saída nova, e nunca acha a saída sem o
+  // que vem junto com o nome.
+  const sistema::interrupcao::passo_indivisivel nomeado;
+  const std::error_code ec = sistema::renomear(arquivo_, nome_, saida_, substituir);
+  if (!substituir && ec == std::errc::file_exists) return false;
+  if (ec) falhar(ec);
+  sistema::interrupcao::esquecer();
+  mantido_ = true;
+  junto();
   return true;
 }
 
@@ -218,6 +256,8 @@ const fs::path& temporario::nomear() {
   std::error_code ec;
   for (int i = 0; i < tentativas; ++i) {
     fs::path nome = pasta_ / novo_nome();
+    // Vigiado no mesmo passo em que recebe o nome, como o que nasce com ele.
+    const sistema::interrupcao::passo_indivisivel nomeado_e_vigiado;
     ec = sistema::dar_nome(arquivo_, nome);
     if (ec == std::errc::file_exists) continue;
     if (ec) break;
@@ -233,11 +273,10 @@ void temporario::herdar_atributos(const fs::path& antigo, const sistema::estado_
   if (const auto ec = sistema::herdar_atributos(arquivo_, antigo, e)) falhar(ec);
 }
 
-void temporario::manter_substituindo() {
+void temporario::manter_substituindo(const junto_do_nome& junto) {
   nomear();
   confirmar();
-  if (const auto ec = sistema::interrupcao::renomear(arquivo_, nome_, saida_, true)) falhar(ec);
-  mantido_ = true;
+  renomear_para_a_saida(true, junto);
   [[maybe_unused]] const auto fechamento = arquivo_.fechar();
 }
 

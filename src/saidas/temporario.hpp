@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +21,12 @@ namespace saidas {
 // Se o nome tem a forma de um temporário deste programa
 // (.utf8_para_ansi-PROCESSO-NUMERO.tmp).
 bool nome_de_temporario(const std::filesystem::path& nome);
+
+// O que vem junto com o nome da saída, no mesmo passo indivisível
+// (sistema::interrupcao::passo_indivisivel): uma interrupção acha os dois
+// feitos ou nenhum. A linha que relata a saída entra no lote aqui. Não falha
+// nem espera.
+using junto_do_nome = std::function<void()>;
 
 class temporario {
  public:
@@ -47,9 +54,10 @@ class temporario {
   // temporário é descartado.
   void descarregar();
 
-  // Dá ao temporário o nome da saída, se nada tem esse nome. Falso se algo
-  // tem: o temporário continua vivo, à espera de manter_substituindo().
-  [[nodiscard]] bool manter_sem_substituir();
+  // Dá ao temporário o nome da saída, se nada tem esse nome, e faz `junto`
+  // no mesmo passo. Falso se algo tem: o temporário continua vivo, à espera
+  // de manter_substituindo().
+  [[nodiscard]] bool manter_sem_substituir(const junto_do_nome& junto);
 
   // O nome de temporário (o anônimo o recebe agora), que uma substituição
   // pede: só um arquivo com nome pode ser renomeado por cima de outro.
@@ -58,8 +66,9 @@ class temporario {
   // O temporário, que vai substituir `antigo`, recebe o acesso que ele tinha.
   void herdar_atributos(const std::filesystem::path& antigo, const sistema::estado_arquivo& e);
 
-  // Dá ao temporário o nome da saída, por cima do que houver lá.
-  void manter_substituindo();
+  // Dá ao temporário o nome da saída, por cima do que houver lá, e faz
+  // `junto` no mesmo passo.
+  void manter_substituindo(const junto_do_nome& junto);
 
   // A identidade do arquivo, quando já foi pedida ao sistema (todo
   // temporário com nome a tem; o anônimo que recebeu direto o nome da saída,
@@ -82,6 +91,8 @@ class temporario {
   void criar_nomeado();
   void conhecer_identidade();
   void confirmar();
+  // Falso só sem substituir, se algo tem o nome da saída.
+  bool renomear_para_a_saida(bool substituir, const junto_do_nome& junto);
   [[nodiscard]] bool descartar() noexcept;
   [[nodiscard]] std::error_code remover_nome() noexcept;
   [[noreturn]] void falhar_na_escrita(std::error_code ec);

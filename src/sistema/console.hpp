@@ -23,17 +23,16 @@ void preparar();
 // quando ela sai.
 bool saida_interativa();
 
-// Escreve a linha (texto UTF-8) no console ou terminal, com o fim de linha.
-[[nodiscard]] std::error_code escrever_linha_interativa(std::string_view linha);
-
-// Escreve parte dos bytes (já com os fins de linha) na saída padrão
-// redirecionada; `escritos` diz quantos. Nenhum quando um sinal cortou a
+// Escreve parte dos bytes (linhas inteiras, já com os fins de linha) na
+// saída padrão; `escritos` diz quantos (num console do Windows, todos, em
+// UTF-16). Nenhum quando um sinal cortou a
 // escrita, ou a espera por um leitor lento, antes do primeiro byte: quem
 // chama atende o sinal adiado e escreve de novo.
 [[nodiscard]] std::error_code escrever_parte(std::string_view bytes,
                                              std::size_t& escritos) noexcept;
 
-// Escreve os bytes inteiros, do tratador de uma interrupção: desiste, em vez de esperar sem
+// Escreve os bytes inteiros (num console do Windows, em UTF-16), do tratador
+// de uma interrupção: desiste, em vez de esperar sem
 // fim, quando ninguém lê a saída (um pipe cheio cujo leitor parou), para
 // que a interrupção sempre encerre o programa. No POSIX, só chamadas que um
 // tratador de sinal pode fazer.

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <filesystem>
-#include <system_error>
 
 #include "sistema/arquivos.hpp"
 
@@ -30,22 +29,37 @@ void instalar();
 using funcao_interrupcao = void (*)() noexcept;
 void ao_interromper(funcao_interrupcao funcao) noexcept;
 
-// Daqui até esquecer() ou renomear(), uma interrupção remove o temporário
-// `caminho`, aberto em `a`. No POSIX, o caminho é guardado numa página só
+// Enquanto um destes vive, uma interrupção espera por ele, e é atendida
+// quando ele acaba: o tratador roda antes do passo ou depois dele, nunca no
+// meio. Serve ao passo curto de uma chamada ao sistema e do registro do que
+// ela fez (criar um temporário com nome e vigiá-lo; dar o nome a uma saída,
+// deixar de vigiá-la e pôr a sua linha no lote): sem ele, uma interrupção
+// logo depois da chamada, antes de o resultado ser visto, encontraria o
+// registro de antes. No POSIX, os sinais tratados ficam bloqueados; no
+// Windows, o tratador espera uma trava que o passo segura. Um passo dentro
+// de outro é parte dele. Nada que possa esperar sem fim cabe num passo (uma
+// escrita num pipe, por exemplo): a interrupção esperaria junto.
+class passo_indivisivel {
+ public:
+  passo_indivisivel() noexcept;
+  ~passo_indivisivel();
+  passo_indivisivel(const passo_indivisivel&) = delete;
+  passo_indivisivel& operator=(const passo_indivisivel&) = delete;
+
+ private:
+  alignas(8) unsigned char antes_[128];  // a máscara de antes
+};
+
+// Daqui até esquecer(), uma interrupção remove o temporário `caminho`,
+// aberto em `a`. Chamadas dentro de um passo_indivisivel, com a chamada ao
+// sistema que deu ou tirou o nome: o temporário é vigiado exatamente
+// enquanto o nome existe. No POSIX, o caminho é guardado numa página só
 // dele, que nada mais escreve (caminho_guardado.hpp); no Windows, o tratador
 // remove o temporário pelo handle. Falso se o caminho não cabe na página (e
 // nada é vigiado).
 [[nodiscard]] bool vigiar(const std::filesystem::path& caminho, const arquivo& a);
 // O temporário vigiado já não existe com o seu nome.
 void esquecer();
-
-// Dá ao temporário vigiado, aberto em `a` com o nome `de`, o nome `para`
-// (sistema::renomear), de modo que uma interrupção aconteça antes (e o
-// temporário é removido) ou depois (e não há o que remover), nunca no meio:
-// uma interrupção nunca remove a saída nova. Com sucesso, o temporário deixa
-// de ser vigiado.
-[[nodiscard]] std::error_code renomear(const arquivo& a, const std::filesystem::path& de,
-                                       const std::filesystem::path& para, bool substituir);
 
 // Enquanto uma destas vive, a interrupção espera: o tratador só a anota, e
 // ela é atendida quando a última sai de cena. Serve às escritas das linhas de

@@ -561,10 +561,56 @@ class saidas_inteiras(garantias.links_em_qualquer_sistema, caso):
                     self.assertEqual(set(linhas), gravadas)
                 self.assertEqual(self.sobras(), [])
 
-    def interromper_com_o_pipe_cheio(self, lendo):
+    def test_ctrl_c_em_qualquer_instante_da_conversao(self):
+        # Muitas saídas pequenas, a saída padrão lida aos poucos, e o Ctrl-C
+        # depois de um número diferente delas em cada caso: no meio da
+        # criação de um temporário, de um nome, de uma linha entrando no lote
+        # ou de uma escrita. Nenhum temporário fica, e cada saída nomeada tem
+        # a sua linha.
+        nomes = [f"{i:03}.txt" for i in range(400)]
+        for depois_de in (1, 2, 30, 60, 100, 150, 200, 250):
+            with self.subTest(depois_de=depois_de):
+                self.setUp()
+                for nome in nomes:
+                    self.escrever("entrada/" + nome, f"texto de {nome}\n".encode())
+                os.makedirs(self.caminho("saida"))
+                codigo, saida, erro, linhas = self.rodar_conferindo(
+                    lambda: self.interromper_depois_de(depois_de))
+                self.assertEqual((codigo, erro), (0xC000013A & 0xFF, ""))
+                self.assertEqual(self.sobras(), [])
+                self.assertEqual(sorted(linhas), sorted(os.listdir(self.caminho("saida"))))
+
+    def interromper_depois_de(self, saidas):
+        """Roda o .exe com a saída padrão num pipe pequeno lido aos poucos e
+        manda o Ctrl-C assim que `saidas` saídas têm nome."""
+        p, leitura = self.iniciar_com_pipe_pequeno()
+        limite = time.monotonic() + 120
+        while p.poll() is None and len(os.listdir(self.caminho("saida"))) < saidas:
+            self.assertLess(time.monotonic(), limite, "as saídas não apareceram")
+            time.sleep(0.001)
+        os.kill(p.pid, signal.SIGINT)
+        return self.ler_ate_o_fim(p, leitura, 256)
+
+    def iniciar_com_pipe_pequeno(self):
+        """O .exe com a saída padrão num pipe de 4 KiB; o processo e a ponta
+        de leitura."""
         p = self.iniciar()
         leitura = p.stdout.fileno()
         fcntl.fcntl(leitura, fcntl.F_SETPIPE_SZ, 4096)
+        return p, leitura
+
+    def ler_ate_o_fim(self, p, leitura, pedaco):
+        """Lê a saída padrão até o fim, `pedaco` bytes a cada 2 ms, e espera
+        o processo; o estado, a saída e o erro."""
+        saida = b""
+        while parte := os.read(leitura, pedaco):
+            saida += parte
+            time.sleep(0.002)
+        _, erro = p.communicate(timeout=120)
+        return p.returncode, saida.decode(), erro.decode()
+
+    def interromper_com_o_pipe_cheio(self, lendo):
+        p, leitura = self.iniciar_com_pipe_pequeno()
         capacidade = fcntl.fcntl(leitura, fcntl.F_GETPIPE_SZ)
 
         def no_pipe():
@@ -587,12 +633,7 @@ class saidas_inteiras(garantias.links_em_qualquer_sistema, caso):
         if not lendo:
             # Ninguém lê: o programa não pode esperar para sempre.
             p.wait(timeout=15)
-        saida = b""
-        while parte := os.read(leitura, 1024):
-            saida += parte
-            time.sleep(0.002)
-        _, erro = p.communicate(timeout=120)
-        return p.returncode, saida.decode(), erro.decode()
+        return self.ler_ate_o_fim(p, leitura, 1024)
 
     def test_saida_substituida_guarda_atributos_e_acesso(self):
         # Como a substituição do próprio Windows: a saída nova continua

@@ -32,10 +32,6 @@ bool saida_interativa() {
   return repetir_se_interrompida([] { return ::isatty(STDOUT_FILENO) == 1 ? 1 : -1; }) == 1;
 }
 
-std::error_code escrever_linha_interativa(std::string_view linha) {
-  return escrever_linha(STDOUT_FILENO, linha);
-}
-
 std::error_code escrever_parte(std::string_view bytes, std::size_t& escritos) noexcept {
   const ssize_t r = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
   if (r >= 0) {

@@ -33,6 +33,11 @@ constexpr int sinais[] = {
 caminho_guardado guardado;
 volatile sig_atomic_t ativo = 0;
 
+// Os sinais que um passo indivisível adia: os tratados, menos as quedas (um
+// sinal de queda bloqueado encerraria o programa sem tratador). Montado em
+// instalar(); vazio antes, quando não há tratador a adiar.
+sigset_t adiaveis;
+
 // A função de quem está em cima (as linhas que esperavam no lote).
 std::atomic<funcao_interrupcao> registrada{nullptr};
 static_assert(std::atomic<funcao_interrupcao>::is_always_lock_free);
@@ -89,7 +94,7 @@ extern "C" void tratador(int sinal) {
 void tratar(int sinal, const struct sigaction& nova) {
   struct sigaction atual {};
   if (::sigaction(sinal, nullptr, &atual) != 0 || atual.sa_handler == SIG_IGN) return;
-  ::sigaction(sinal, &nova, nullptr);
+  if (::sigaction(sinal, &nova, nullptr) == 0 && !sincrono(sinal)) sigaddset(&adiaveis, sinal);
 }
 
 }  // namespace
@@ -106,6 +111,7 @@ void instalar() {
     alternativa.ss_size = tamanho_pilha;
     if (::sigaltstack(&alternativa, nullptr) == 0) opcoes = SA_ONSTACK;
   }
+  sigemptyset(&adiaveis);
   struct sigaction nova {};
   nova.sa_handler = tratador;
   nova.sa_flags = opcoes;
@@ -125,7 +131,7 @@ void ao_interromper(funcao_interrupcao funcao) noexcept { registrada.store(funca
 bool vigiar(const std::filesystem::path& temporario, const arquivo&) {
   const std::string nome = caminho_sistema(temporario);
   // Sem vigiar enquanto o caminho muda: o tratador nunca lê um caminho pela
-  // metade.
+  // metade (também uma queda, que nenhum passo adia).
   ativo = 0;
   if (!guardado.guardar(nome)) return false;
   ativo = 1;
@@ -134,13 +140,16 @@ bool vigiar(const std::filesystem::path& temporario, const arquivo&) {
 
 void esquecer() { ativo = 0; }
 
-std::error_code renomear(const arquivo& a, const std::filesystem::path& de,
-                         const std::filesystem::path& para, bool substituir) {
-  // Uma interrupção logo depois do rename tenta remover um nome que já não
-  // existe: cada temporário tem o seu nome, que nunca volta a ser usado.
-  const std::error_code r = sistema::renomear(a, de, para, substituir);
-  if (!r) ativo = 0;
-  return r;
+static_assert(sizeof(sigset_t) <= 128 && alignof(sigset_t) <= 8);
+
+passo_indivisivel::passo_indivisivel() noexcept {
+  ::pthread_sigmask(SIG_BLOCK, &adiaveis, reinterpret_cast<sigset_t*>(antes_));
+}
+
+// Um sinal que chegou durante o passo é entregue aqui, com o registro já
+// feito.
+passo_indivisivel::~passo_indivisivel() {
+  ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(antes_), nullptr);
 }
 
 adiamento::adiamento() noexcept { adiando.fetch_add(1); }
@@ -148,8 +157,6 @@ adiamento::adiamento() noexcept { adiando.fetch_add(1); }
 adiamento::~adiamento() {
   if (adiando.fetch_sub(1) == 1 && adiado.load() != 0) encerrar(adiado.load());
 }
-
-static_assert(sizeof(sigset_t) <= 128 && alignof(sigset_t) <= 8);
 
 sinais_bloqueados::sinais_bloqueados() noexcept {
   sigset_t todos;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <new>
 #include <string>
 
 #include "sistema/console.hpp"
@@ -34,8 +35,9 @@ std::wstring em_utf16(std::string_view linha) {
   return r;
 }
 
-std::error_code escrever_no_console(HANDLE h, std::string_view linha) {
-  const std::wstring texto = em_utf16(linha) + L"\r\n";
+// Os bytes UTF-8 (linhas inteiras, com os seus fins) no console, em UTF-16.
+std::error_code escrever_no_console(HANDLE h, std::string_view bytes) {
+  const std::wstring texto = em_utf16(bytes);
   std::wstring_view resta = texto;
   while (!resta.empty()) {
     std::size_t n = std::min(resta.size(), unidades_por_escrita);
@@ -83,10 +85,6 @@ std::error_code escrever_bytes(HANDLE h, std::string_view resta) noexcept {
   return {};
 }
 
-std::error_code escrever_em_arquivo(HANDLE h, std::string_view linha) {
-  return escrever_bytes(h, std::string(linha) + "\r\n");
-}
-
 bool tem_handle(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 
 bool e_console(HANDLE h) {
@@ -97,7 +95,8 @@ bool e_console(HANDLE h) {
 std::error_code escrever_linha_no_fluxo(DWORD qual, std::string_view linha) {
   const HANDLE h = GetStdHandle(qual);
   if (!tem_handle(h)) return {};
-  return e_console(h) ? escrever_no_console(h, linha) : escrever_em_arquivo(h, linha);
+  const std::string com_fim = std::string(linha) + "\r\n";
+  return e_console(h) ? escrever_no_console(h, com_fim) : escrever_bytes(h, com_fim);
 }
 
 // A escrita das linhas pelo tratador de Ctrl-C, num fluxo só dela: o
@@ -110,6 +109,15 @@ struct escrita_na_interrupcao {
 
 DWORD WINAPI escrever_aos_pedacos(void* dados) {
   auto& e = *static_cast<escrita_na_interrupcao*>(dados);
+  if (e_console(e.h)) {
+    try {
+      if (escrever_no_console(e.h, e.resta)) return 1;
+    } catch (const std::bad_alloc&) {
+      return 1;
+    }
+    e.feitos.fetch_add(e.resta.size());
+    return 0;
+  }
   while (!e.resta.empty()) {
     std::size_t n = 0;
     if (escrever_pedaco(e.h, e.resta, n)) return 1;
@@ -153,14 +161,20 @@ const std::string_view fim_de_linha = "\r\n";
 
 bool saida_interativa() { return e_console(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
-std::error_code escrever_linha_interativa(std::string_view linha) {
-  return escrever_linha_no_fluxo(STD_OUTPUT_HANDLE, linha);
-}
-
 std::error_code escrever_parte(std::string_view bytes, std::size_t& escritos) noexcept {
   const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!tem_handle(h)) {
     // Sem saída padrão, as linhas não têm para onde ir: dadas por escritas.
+    escritos = bytes.size();
+    return {};
+  }
+  if (e_console(h)) {
+    // Num console, as linhas inteiras de uma vez, em UTF-16.
+    try {
+      if (const auto ec = escrever_no_console(h, bytes)) return ec;
+    } catch (const std::bad_alloc&) {
+      return std::make_error_code(std::errc::not_enough_memory);
+    }
     escritos = bytes.size();
     return {};
   }
@@ -229,7 +243,7 @@ void aguardar_se_janela_propria(std::string_view pergunta) noexcept {
   // tenha visto a pergunta.
   FlushConsoleInputBuffer(entrada);
   try {
-    if (escrever_no_console(saida, pergunta)) return;
+    if (escrever_no_console(saida, std::string(pergunta) + "\r\n")) return;
   } catch (...) {
     return;
   }

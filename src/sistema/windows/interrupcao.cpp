@@ -5,16 +5,16 @@
 // lote) e encerra o processo com o estado que o Windows dá a um programa de
 // console interrompido.
 //
-// Duas travas o separam do programa. A do temporário cerca vigiar, esquecer e
-// o rename: a interrupção acontece antes do rename (e o temporário é
-// removido) ou depois (e o handle já é o da saída, que nunca se remove). O
-// tratador a toma primeiro e nunca a devolve: daí em diante nenhuma saída
-// recebe o nome, e o programa para na próxima vez que a pedir. A das linhas
-// é o adiamento, que o lote das linhas segura em cada escrita e na conta do
-// que já saiu. O tratador espera o programa parar (a linha da última saída, que
-// pode estar esperando o fim de uma escrita, entra no lote antes disso) e
-// então toma a trava das linhas; as duas esperas têm limite, porque um leitor
-// que nunca lê prenderia a escrita em curso para sempre.
+// Duas travas o separam do programa. A do temporário é a do passo
+// indivisível: a criação de um temporário e a sua vigia, o rename de uma
+// saída, o fim da vigia e a linha no lote acontecem sob ela, e o tratador a
+// toma primeiro e nunca a devolve. Ele acha cada passo feito inteiro ou não
+// começado (uma saída com nome tem a sua linha no lote; um temporário com
+// nome é o vigiado), e daí em diante nenhum passo começa: o programa para na
+// próxima vez que a pedir. A das linhas é o adiamento, que o lote das linhas
+// segura em cada escrita e na conta do que já saiu; o tratador a espera com
+// limite, porque um leitor que nunca lê prenderia a escrita em curso para
+// sempre.
 #include <windows.h>
 
 #include <atomic>
@@ -27,10 +27,8 @@ namespace {
 
 constexpr UINT interrompido = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
-// Quanto o tratador espera o programa parar, e depois quanto espera pela
-// escrita das linhas em curso; passado isso, quem lê a saída padrão não está
-// lendo, e o programa acaba sem as linhas.
-constexpr DWORD espera_pelo_programa_ms = 500;
+// Quanto o tratador espera pela escrita das linhas em curso; passado isso,
+// quem lê a saída padrão não está lendo, e o programa acaba sem as linhas.
 constexpr DWORD espera_pelas_linhas_ms = 500;
 
 SRWLOCK trava_temporario = SRWLOCK_INIT;
@@ -39,11 +37,6 @@ SRWLOCK trava_linhas = SRWLOCK_INIT;
 // Sob trava_temporario. O caminho não é guardado: o tratador remove pelo
 // handle, que só leva ao arquivo que este processo criou.
 HANDLE vigiado = INVALID_HANDLE_VALUE;
-// O temporário que o programa acabou de criar e vai vigiar: se ele para à
-// espera da trava, o tratador também o remove.
-std::atomic<HANDLE> chegando{INVALID_HANDLE_VALUE};
-// O programa pediu a trava do temporário e ainda não a tem.
-std::atomic<bool> esperando{false};
 
 // A interrupção começou: só o primeiro tratador segue.
 std::atomic<bool> interrompendo{false};
@@ -55,20 +48,10 @@ std::atomic<bool> tomando_linhas{false};
 std::atomic<funcao_interrupcao> registrada{nullptr};
 
 // Um adiamento dentro de outro não toma a trava de novo (ela não é
-// recursiva): só o de fora a toma e a devolve. Só o fluxo do programa os
-// cria; o tratador, nunca.
+// recursiva): só o de fora a toma e a devolve; do mesmo modo os passos. Só o
+// fluxo do programa os cria; o tratador, nunca.
 unsigned adiamentos = 0;
-
-struct com_trava {
-  com_trava() {
-    esperando.store(true);
-    AcquireSRWLockExclusive(&trava_temporario);
-    esperando.store(false);
-  }
-  ~com_trava() { ReleaseSRWLockExclusive(&trava_temporario); }
-  com_trava(const com_trava&) = delete;
-  com_trava& operator=(const com_trava&) = delete;
-};
+unsigned passos = 0;
 
 // O processo acaba pelo tratador; quem chega aqui só espera por isso.
 [[noreturn]] void esperar_o_fim() {
@@ -81,15 +64,6 @@ void remover(HANDLE h) {
   if (h == INVALID_HANDLE_VALUE) return;
   FILE_DISPOSITION_INFO remover{TRUE};
   SetFileInformationByHandle(h, FileDispositionInfo, &remover, sizeof remover);
-}
-
-bool esperar(const std::atomic<bool>& condicao, DWORD ms) {
-  const ULONGLONG limite = GetTickCount64() + ms;
-  while (!condicao.load()) {
-    if (GetTickCount64() >= limite) return false;
-    Sleep(1);
-  }
-  return true;
 }
 
 bool tomar_trava_das_linhas() {
@@ -116,7 +90,6 @@ BOOL WINAPI tratador(DWORD evento) {
   if (interrompendo.exchange(true)) esperar_o_fim();
   AcquireSRWLockExclusive(&trava_temporario);
   remover(vigiado);
-  if (esperar(esperando, espera_pelo_programa_ms)) remover(chegando.load());
   // As linhas completas que ainda não saíram; a trava também nunca volta.
   if (tomar_trava_das_linhas()) {
     if (const funcao_interrupcao funcao = registrada.load()) funcao();
@@ -132,24 +105,22 @@ void instalar() { SetConsoleCtrlHandler(tratador, TRUE); }
 void ao_interromper(funcao_interrupcao funcao) noexcept { registrada.store(funcao); }
 
 bool vigiar(const std::filesystem::path&, const arquivo& a) {
-  chegando.store(a.handle());
-  const com_trava guarda;
+  const passo_indivisivel guarda;
   vigiado = a.handle();
-  chegando.store(INVALID_HANDLE_VALUE);
   return true;
 }
 
 void esquecer() {
-  const com_trava guarda;
+  const passo_indivisivel guarda;
   vigiado = INVALID_HANDLE_VALUE;
 }
 
-std::error_code renomear(const arquivo& a, const std::filesystem::path& de,
-                         const std::filesystem::path& para, bool substituir) {
-  const com_trava guarda;
-  const std::error_code r = sistema::renomear(a, de, para, substituir);
-  if (!r) vigiado = INVALID_HANDLE_VALUE;
-  return r;
+passo_indivisivel::passo_indivisivel() noexcept : antes_{} {
+  if (passos++ == 0) AcquireSRWLockExclusive(&trava_temporario);
+}
+
+passo_indivisivel::~passo_indivisivel() {
+  if (--passos == 0) ReleaseSRWLockExclusive(&trava_temporario);
 }
 
 adiamento::adiamento() noexcept {
