@@ -21,7 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import garantias  # noqa: E402
-from garantias import FECHO  # noqa: E402
+from garantias import FECHO, aviso_de_saida_antiga  # noqa: E402
 
 config = argparse.Namespace(programa=None, executor=None, pagina=1252)
 
@@ -49,13 +49,6 @@ def fecho():
 SALVAR_EM_UTF8 = "abra-o num editor de texto e salve-o de novo com a codificação UTF-8"
 ARQUIVO_CORTADO = ("o arquivo parece cortado: ele acaba no meio de um caractere (uma cópia ou um "
                    "download que não terminou?); copie-o de novo do original")
-
-
-def aviso_de_saida_antiga(caminho):
-    """O que o diagnóstico de uma entrada que falhou diz da saída antiga que
-    ficou no caminho da saída dela."""
-    return (f"; atenção: {caminho} ainda é uma saída antiga, de uma conversão anterior, e não a "
-            "desta execução")
 
 
 class caso(garantias.conferencias, unittest.TestCase):
