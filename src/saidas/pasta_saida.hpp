@@ -71,7 +71,8 @@ class pasta {
   // execução (uma saída antiga, de uma conversão anterior), que alguém
   // poderia tomar pela desta. Nem uma entrada, nem uma saída já gravada
   // agora, nem uma pasta; o que não se deixa examinar também não.
-  std::optional<std::filesystem::path> saida_antiga(const std::filesystem::path& nome);
+  [[nodiscard]] std::optional<std::filesystem::path> saida_antiga(
+      const std::filesystem::path& nome);
 
   // Os passos da regra, que manter() compõe (públicos para os testes dela):
   //
