@@ -40,10 +40,14 @@ struct contagem {
   std::uint64_t fins = 0;
   std::uint64_t caracteres = 0;  // desde o último fim de linha
   bool depois_de_cr = false;
+  // Algum caractere de vários bytes (num trecho válido, todo byte a partir
+  // de 80 é de um deles).
+  bool varios_bytes = false;
 
   void contar(const char* dados, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
       const auto c = static_cast<unsigned char>(dados[i]);
+      varios_bytes |= c >= 0x80;
       if (c == '\n' && depois_de_cr) {
         depois_de_cr = false;
       } else if (c == '\n' || c == '\r') {
@@ -102,23 +106,31 @@ void leitor_utf8::recusar_utf8(const utf8::resultado_decodificacao& r, unsigned 
   const std::size_t amostra = std::max(amostra_trecho, r.erro->comprimento);
   std::string trecho(pedaco + d, std::min(disponiveis - d, amostra));
   const ponto erro = {inicio_pedaco_, utf8::posicao_apos({pedaco, r.tamanho})};
+  // O que precede o erro no pedaço já está decodificado, e é válido.
+  const bool varios_bytes_no_pedaco =
+      std::any_of(pedaco, pedaco + r.tamanho, [](char c) { return (c & 0x80) != 0; });
   // O arquivo é lido até o fim, sem decodificar: uma recusa da leitura ou um
   // arquivo que mudou enquanto era lido vêm antes do erro de UTF-8.
   quantos_deixados_ = 0;
+  bool mais = false;
   while (!leitura_.no_fim()) {
     const std::size_t lidos = leitura_.encher(area_.leituras(), tamanhos::pedaco_leitura);
     trecho.append(area_.leituras(), std::min(lidos, amostra - trecho.size()));
+    mais |= lidos > 0;
   }
+  bool varios_bytes_antes = false;
+  const utf8::posicao onde = posicao(erro, &varios_bytes_antes);
   throw falha(leitura_.caminho(),
-              erro_utf8{r.erro->tipo, bytes, posicao(erro), std::string(inicio_, tamanho_inicio_),
-                        std::move(trecho), pagina});
+              erro_utf8{r.erro->tipo, bytes, onde, std::string(inicio_, tamanho_inicio_),
+                        std::move(trecho), pagina, varios_bytes_no_pedaco || varios_bytes_antes,
+                        !mais && d + r.erro->comprimento == disponiveis});
 }
 
 leitor_utf8::ponto leitor_utf8::marcar(std::size_t deslocamento) const {
   return {inicio_pedaco_, utf8::posicao_apos({pedaco_, deslocamento})};
 }
 
-utf8::posicao leitor_utf8::posicao(const ponto& p) {
+utf8::posicao leitor_utf8::posicao(const ponto& p, bool* varios_bytes_antes) {
   if (p.inicio_pedaco == 0) return p.no_pedaco;
   // O que vem antes do pedaço, relido em partes pela mesma área. Se o
   // arquivo encolheu desde a leitura, conta-se o que ainda há.
@@ -132,6 +144,7 @@ utf8::posicao leitor_utf8::posicao(const ponto& p) {
     antes.contar(area_.leituras(), lidos);
     feito += lidos;
   }
+  if (varios_bytes_antes) *varios_bytes_antes = antes.varios_bytes;
   if (p.no_pedaco.linha > 1) return {antes.fins + p.no_pedaco.linha, p.no_pedaco.coluna};
   return {antes.fins + 1, antes.caracteres + p.no_pedaco.coluna};
 }

@@ -80,8 +80,9 @@ class leitor_utf8 {
 
   // A linha e a coluna do ponto, contadas do começo do arquivo. Só numa
   // falha, e depois de lido o arquivo até o fim: relê o que vem antes do
-  // pedaço do ponto.
-  utf8::posicao posicao(const ponto& p);
+  // pedaço do ponto. Com `varios_bytes_antes`, diz também se o que vem antes
+  // do pedaço tem um caractere de vários bytes (a mesma releitura).
+  utf8::posicao posicao(const ponto& p, bool* varios_bytes_antes = nullptr);
 
  private:
   void guardar_inicio(const char* dados, std::size_t n);

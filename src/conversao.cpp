@@ -86,16 +86,23 @@ int main() {
   console::preparar();
   sistema::interrupcao::instalar();
   execucao x;
+  // Toda falha de uma entrada nomeia o caminho dela ou o da sua saída, de
+  // mesmo nome: o que ficou na pasta de saída com esse nome, se é de antes
+  // desta execução, é nomeado no diagnóstico.
+  const auto descrever = [&x](const falha& f) {
+    return diagnostico::descrever(
+        f, saidas::temporario::nao_removido(),
+        x.destino ? x.destino->saida_antiga(f.caminho().filename()) : std::nullopt);
+  };
   // As saídas convertidas antes de uma falha são nomeadas e relatadas antes
   // dela; se uma delas falha ao receber o nome, essa falha é a primeira da
   // execução, e é ela a relatada.
-  const auto relatar = [&x](const auto& redigir) {
+  const auto relatar = [&](const auto& redigir) {
     try {
       if (x.pendentes) x.pendentes->concluir();
       console::escrever_linha_erro(redigir());
     } catch (const falha& anterior) {
-      console::escrever_linha_erro(
-          diagnostico::descrever(anterior, saidas::temporario::nao_removido()));
+      console::escrever_linha_erro(descrever(anterior));
     } catch (...) {
       console::escrever_linha_erro(redigir());
     }
@@ -108,7 +115,7 @@ int main() {
     console::aguardar_se_janela_propria();
     return 0;
   } catch (const falha& f) {
-    relatar([&] { return diagnostico::descrever(f, saidas::temporario::nao_removido()); });
+    relatar([&] { return descrever(f); });
   } catch (const implementacao::pedido_invalido& e) {
     console::escrever_linha_erro(std::string("utf8_para_ansi: ") + e.what());
   } catch (const std::bad_alloc&) {

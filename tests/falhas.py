@@ -103,23 +103,34 @@ class falhas_provocadas(pp.caso):
     # igual no primeiro pedaço e num adiante.
     GRANDE = (b"x" * 99 + b"\n") * 12000
 
-    def pasta_de_saida_enche(self, tamanho):
+    def pasta_de_saida_enche(self, tamanho, com_antiga=False):
         self.montar(com_saidas_antigas=False)
         self.montar_tmpfs_na_saida("size=" + tamanho)
         for nome in OUTROS:
             self.escrever("saida/" + nome, b"antiga de " + nome.encode())
+        if com_antiga:
+            self.escrever("saida/falha.txt", b"antiga de falha.txt")
         # Maior que o tmpfs inteiro: a gravação começa e para no meio.
         self.escrever("entrada/falha.txt", self.GRANDE)
         linha = self.rodar_e_conferir("saida/falha.txt", "não há espaço livre", None,
-                                      "saida/falha.txt")
+                                      None if com_antiga else "saida/falha.txt")
         self.assertIn("incompleto foi removido", linha)
-        self.assertFalse(os.path.lexists(self.caminho("saida/falha.txt")))
+        # A substituição não aconteceu: a saída antiga, que ficou, é nomeada.
+        if com_antiga:
+            self.assertIn(pp.aviso_de_saida_antiga("saida/falha.txt"), linha)
+            self.assertEqual(self.ler("saida/falha.txt"), b"antiga de falha.txt")
+        else:
+            self.assertNotIn("saída antiga", linha)
+            self.assertFalse(os.path.lexists(self.caminho("saida/falha.txt")))
 
     def test_pasta_de_saida_enche_no_primeiro_pedaco(self):
         self.pasta_de_saida_enche("64k")
 
     def test_pasta_de_saida_enche_num_pedaco_adiante(self):
         self.pasta_de_saida_enche("640k")
+
+    def test_pasta_de_saida_enche_com_a_saida_antiga_no_caminho(self):
+        self.pasta_de_saida_enche("640k", com_antiga=True)
 
     def test_pasta_de_saida_num_sistema_somente_leitura(self):
         self.montar(com_saidas_antigas=False)
@@ -194,7 +205,8 @@ class falhas_provocadas(pp.caso):
         self.escrever("saida/falha.txt", b"antiga")
         usuario = self.como_usuario_comum()
         os.chmod(self.caminho("saida/falha.txt"), 0o444)
-        self.rodar_e_conferir("saida/falha.txt", "permissão negada", usuario)
+        self.rodar_e_conferir("saida/falha.txt", "o arquivo que já está lá é somente leitura",
+                              usuario)
 
     def test_entrada_sem_permissao_de_leitura(self):
         self.montar()

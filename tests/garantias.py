@@ -36,6 +36,13 @@ def linha_progresso(nome, separador="/", fim="\n"):
     return f"Convertido: {nome} → saida{separador}{nome}{fim}"
 
 
+def aviso_de_saida_antiga(caminho):
+    """O que o diagnóstico de uma entrada que falhou diz da saída antiga que
+    ficou no caminho da saída dela."""
+    return (f"; atenção: {caminho} ainda é uma saída antiga, de uma conversão anterior, e não a "
+            "desta execução")
+
+
 def parado_na_escrita(pid):
     """Se o processo dorme numa escrita em pipe ou terminal; verdadeiro também
     quando o núcleo não mostra onde um processo dorme."""

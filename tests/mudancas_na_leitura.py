@@ -131,8 +131,10 @@ class entrada_que_muda(pp.caso):
                     self.assertEqual(saida, self.progresso("a.txt") + self.fecho())
                     self.assertEqual(self.ler("saida/a.txt"), pp.convertido_1252(texto("A")))
                 else:
+                    # A saída antiga fica, e o diagnóstico a nomeia.
                     self.assertEqual((codigo, saida, erro), (1, "", pp.diagnostico(
-                        f"não foi possível ler {self.mostrado('entrada', 'a.txt')}: {motivo}")))
+                        f"não foi possível ler {self.mostrado('entrada', 'a.txt')}: {motivo}"
+                        + pp.aviso_de_saida_antiga(self.mostrado("saida", "a.txt")))))
                     self.assertEqual(self.ler("saida/a.txt"), ANTIGA)
                 self.assertEqual(self.sobras(), [])
 

@@ -21,7 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import garantias  # noqa: E402
-from garantias import FECHO  # noqa: E402
+from garantias import FECHO, aviso_de_saida_antiga  # noqa: E402
 
 config = argparse.Namespace(programa=None, executor=None, pagina=1252)
 
@@ -44,6 +44,11 @@ def linha_progresso(nome):
 
 def fecho():
     return FECHO + fim_linha()
+
+
+SALVAR_EM_UTF8 = "abra-o num editor de texto e salve-o de novo com a codificação UTF-8"
+ARQUIVO_CORTADO = ("o arquivo parece cortado: ele acaba no meio de um caractere (uma cópia ou um "
+                   "download que não terminou?); copie-o de novo do original")
 
 
 class caso(garantias.conferencias, unittest.TestCase):
@@ -242,17 +247,20 @@ class falhas_do_texto(caso):
             with self.subTest(nome):
                 self.setUp()
                 self.escrever(f"entrada/{nome}.txt", entrada)
-                # Uma saída antiga de mesmo nome fica exatamente como estava.
+                # Uma saída antiga de mesmo nome fica exatamente como estava,
+                # e o diagnóstico a nomeia.
                 self.escrever(f"saida/{nome}.txt", b"antiga")
                 antes = self.instantaneo()
                 codigo, saida, erro = self.rodar()
                 self.assertEqual(saida, "")
                 linha = self.assert_falhou(codigo, saida, erro, f"{nome}.txt")
-                for trecho in trechos:
+                for trecho in trechos + [aviso_de_saida_antiga(em("saida", f"{nome}.txt"))]:
                     self.assertIn(trecho, linha)
                 self.assertEqual(self.instantaneo(), antes)
                 os.remove(self.caminho(f"saida/{nome}.txt"))
-                self.rodar()
+                codigo, saida, erro = self.rodar()
+                linha = self.assert_falhou(codigo, saida, erro, f"{nome}.txt")
+                self.assertNotIn("saída antiga", linha)
                 self.assertFalse(os.path.exists(self.caminho(f"saida/{nome}.txt")),
                                  "uma falha não cria a saída")
 
@@ -302,10 +310,10 @@ def posicao_depois(dados):
     return texto.count("\n") + 1, len(texto) - (texto.rfind("\n") + 1) + 1
 
 
-def prefixo(n):
-    """n bytes de texto com CR LF, CR, LF e acentos, que acabam entre dois
-    caracteres e não num CR."""
-    unidade = "ação\r\nlinha\rx\n".encode()
+def prefixo(n, acentos=True):
+    """n bytes de texto com CR LF, CR, LF e acentos (ou só ASCII), que acabam
+    entre dois caracteres e não num CR."""
+    unidade = ("ação" if acentos else "acao").encode() + b"\r\nlinha\rx\n"
     k = n // len(unidade)
     return unidade * k + b"a" * (n - k * len(unidade))
 
@@ -338,6 +346,11 @@ class fronteiras_dos_pedacos(caso):
         for nome, esperado in esperados.items():
             self.assertEqual(self.ler("saida/" + nome), esperado, nome)
 
+    # A dica de um texto já na página ANSI, que o UTF-8 acentuado do prefixo
+    # desmente: depois de um prefixo só ASCII, ela fica.
+    DICA_1252 = re.compile("; o arquivo parece já estar na página de código 1252, em que [^;]*; "
+                           "senão, " + re.escape(SALVAR_EM_UTF8))
+
     # (nome, trecho, onde começa o caractere recusado no trecho, o que vem
     # depois dele no arquivo)
     ERROS = [
@@ -369,17 +382,23 @@ class fronteiras_dos_pedacos(caso):
     def test_erros_sobre_a_fronteira(self):
         for nome, trecho, recusado, depois in self.ERROS:
             # A mesma mensagem de quando o trecho abre o arquivo, com a linha
-            # e a coluna contadas do começo do arquivo.
+            # e a coluna contadas do começo do arquivo; sem a dica da página
+            # ANSI, que não vale depois de UTF-8 acentuado, nem num pedaço
+            # anterior.
             referencia = self.diagnostico_de(trecho + depois)
             linha, coluna = posicao_depois(trecho[:recusado])
             onde = f"(linha {linha}, coluna {coluna})"
             self.assertIn(onde, referencia, nome)
+            com_dica = self.DICA_1252.search(referencia) is not None
             for n in self.posicoes():
-                with self.subTest(nome, n=n):
-                    antes = prefixo(n)
-                    linha, coluna = posicao_depois(antes + trecho[:recusado])
-                    esperado = referencia.replace(onde, f"(linha {linha}, coluna {coluna})")
-                    self.assertEqual(self.diagnostico_de(antes + trecho + depois), esperado)
+                for acentos in (True, False) if com_dica else (True,):
+                    with self.subTest(nome, n=n, acentos=acentos):
+                        antes = prefixo(n, acentos)
+                        linha, coluna = posicao_depois(antes + trecho[:recusado])
+                        esperado = referencia.replace(onde, f"(linha {linha}, coluna {coluna})")
+                        if acentos:
+                            esperado = self.DICA_1252.sub("", esperado)
+                        self.assertEqual(self.diagnostico_de(antes + trecho + depois), esperado)
 
     def test_erro_de_utf8_depois_de_um_caractere_sem_equivalente_prevalece(self):
         # O caractere sem equivalente vem num pedaço, o erro de UTF-8 só dois
@@ -488,7 +507,7 @@ class garantias_de_gravacao(caso):
         os.chmod(self.caminho("saida/a.txt"), 0o444)
         codigo, saida, erro = self.rodar(usuario=self.como_usuario_comum())
         linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
-        self.assertIn("permissão negada", linha)
+        self.assertIn("o arquivo que já está lá é somente leitura e não é substituído", linha)
         self.assertEqual(self.ler("saida/a.txt"), b"antigo")
 
     def test_saida_padrao_que_recusa_e_falha(self):
@@ -522,8 +541,6 @@ def em(*partes):
     return separador().join(partes)
 
 
-SALVAR_EM_UTF8 = "abra-o num editor de texto e salve-o de novo com a codificação UTF-8"
-
 
 @so_1252
 class dicas_para_entradas_erradas(caso):
@@ -555,6 +572,19 @@ class dicas_para_entradas_erradas(caso):
              "(BOM, U+FEFF), que não tem equivalente na página de código 1252; nada foi gravado "
              f"em {s}; abra o arquivo num editor de texto e salve-o de novo com a codificação "
              "UTF-8 sem BOM (\"UTF-8\", não \"UTF-8 com BOM\")"),
+            # Um trecho na página ANSI colado depois de UTF-8 acentuado, no mesmo
+            # pedaço de leitura ou depois de muitos: o arquivo é UTF-8.
+            ("pagina_ansi_depois_de_utf8", "Ação\n".encode() + "lição".encode("cp1252"),
+             f"não foi possível ler {e}: não é UTF-8 válido: a sequência E7 foi cortada antes de "
+             "completa (linha 2, coluna 3)"),
+            ("pagina_ansi_depois_de_muito_utf8",
+             "Ação\n".encode() * 100000 + "lição".encode("cp1252"),
+             f"não foi possível ler {e}: não é UTF-8 válido: a sequência E7 foi cortada antes de "
+             "completa (linha 100001, coluna 3)"),
+            # Um "ç" cortado no fim: o arquivo acaba no meio de um caractere.
+            ("cortado_no_fim", "Ação\npeda".encode() + b"\xc3",
+             f"não foi possível ler {e}: não é UTF-8 válido: a sequência C3 foi cortada antes de "
+             f"completa (linha 2, coluna 5); {ARQUIVO_CORTADO}"),
             # Não uma dica, mas a entrada que tem o caractere, e a saída não gravada.
             ("sem_equivalente", "ação\n→".encode(),
              f"não foi possível converter {e}: o caractere U+2192 (→) (linha 2, coluna 1) não "
@@ -562,14 +592,20 @@ class dicas_para_entradas_erradas(caso):
         ]
 
     def test_tabela(self):
+        # Sem saída antiga, e com uma, que fica como estava e é nomeada.
+        antiga = aviso_de_saida_antiga(em("saida", "x.txt"))
         for nome, entrada, esperado in self.casos():
-            with self.subTest(nome):
-                self.setUp()
-                self.escrever("entrada/x.txt", entrada)
-                self.escrever("saida/x.txt", b"antiga")
-                antes = self.instantaneo()
-                self.assertEqual(self.rodar(), (1, "", diagnostico(esperado)))
-                self.assertEqual(self.instantaneo(), antes)
+            for com_antiga in (False, True):
+                with self.subTest(nome, com_antiga=com_antiga):
+                    self.setUp()
+                    self.escrever("entrada/x.txt", entrada)
+                    os.makedirs(self.caminho("saida"))
+                    if com_antiga:
+                        self.escrever("saida/x.txt", b"antiga")
+                    antes = self.instantaneo()
+                    self.assertEqual(self.rodar(),
+                                     (1, "", diagnostico(esperado + antiga * com_antiga)))
+                    self.assertEqual(self.instantaneo(), antes)
 
 
 @so_linux("ciclos de links, FIFOs, limites de tamanho e descritores do Linux")

@@ -38,6 +38,8 @@ struct caso_redacao {
   std::string esperado;
   // O temporário que a falha deixou para trás, por não poder removê-lo.
   std::optional<temporario_restante> restante = {};
+  // O arquivo de antes desta execução que ficou no caminho da saída.
+  std::optional<fs::path> saida_antiga = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const caso_redacao& c) { return os << c.nome; }
@@ -50,6 +52,9 @@ std::vector<caso_redacao> casos_redacao() {
   using o = operacao;
   using t = utf8::tipo_erro;
   const std::string gravar = p + "não foi possível gravar saida/a.txt: ";
+  const std::string antiga =
+      "; atenção: saida/a.txt ainda é uma saída antiga, de uma conversão anterior, e não a desta "
+      "execução";
   return {
       // Recusas do sistema, pelo passo em que aconteceram.
       {"pasta_que_e_arquivo",
@@ -203,6 +208,79 @@ std::vector<caso_redacao> casos_redacao() {
        p + "não foi possível converter entrada/a.txt: memória insuficiente"},
       {"inesperado", falha("entrada/a.txt", erro_inesperado{"bad_function_call"}),
        p + "não foi possível converter entrada/a.txt: falha inesperada (bad_function_call)"},
+      // A saída antiga somente leitura, que o programa não substitui.
+      {"saida_somente_leitura", falha("saida/a.txt", erro_somente_leitura{}),
+       gravar + "o arquivo que já está lá é somente leitura e não é substituído (dê a ele a "
+                "permissão de gravação, ou apague-o); nada foi gravado, e ele ficou como estava: "
+                "não é a conversão desta execução"},
+      // A saída antiga que ficou no caminho de uma entrada que falhou, nomeada
+      // onde a falha deixa a saída como estava, antes do temporário restante.
+      {"saida_antiga_depois_do_utf8_invalido",
+       falha("entrada/a.txt", utf8_invalido(t::byte_inicial_invalido, "\x80")),
+       p +
+           "não foi possível ler entrada/a.txt: não é UTF-8 válido: o byte 80 não pode iniciar uma "
+           "sequência (linha 2, coluna 3)" +
+           antiga,
+       {},
+       "saida/a.txt"},
+      {"saida_antiga_depois_do_sem_equivalente",
+       falha("saida/a.txt", erro_sem_equivalente{0x2192, 1252, {4, 6}, "entrada/a.txt"}),
+       p +
+           "não foi possível converter entrada/a.txt: o caractere U+2192 (→) (linha 4, coluna 6) "
+           "não tem equivalente na página de código 1252; nada foi gravado em saida/a.txt" +
+           antiga,
+       {},
+       "saida/a.txt"},
+      {"saida_antiga_depois_da_leitura_recusada",
+       falha("entrada/a.txt", erro_sistema{o::ler_arquivo, sis(EIO)}),
+       p + "não foi possível ler entrada/a.txt: erro de entrada/saída (o dispositivo falhou)" +
+           antiga,
+       {},
+       "saida/a.txt"},
+      {"saida_antiga_depois_da_mudanca_na_leitura",
+       falha("entrada/a.txt", erro_mudou_na_leitura{}),
+       p +
+           "não foi possível ler entrada/a.txt: o arquivo mudou de tamanho enquanto era lido "
+           "(outro programa ainda escreve nele?)" +
+           antiga,
+       {},
+       "saida/a.txt"},
+      {"saida_antiga_depois_da_substituicao_recusada",
+       falha("saida/a.txt",
+             erro_sistema{o::gravar_arquivo, sis(ENOSPC), true, true, "saida/.a.txt.tmp"}),
+       gravar +
+           "não há espaço livre no dispositivo; o arquivo temporário saida/.a.txt.tmp, "
+           "incompleto, foi removido, e saida/a.txt ficou como estava" +
+           antiga + "; o arquivo temporário saida/.b.tmp não pôde ser removido: permissão negada",
+       temporario_restante{"saida/.b.tmp", sis(EACCES)}, "saida/a.txt"},
+      {"saida_antiga_com_controles_no_nome",
+       falha("entrada/a\x1B.txt", erro_sistema{o::ler_arquivo, sis(EIO)}),
+       p + "não foi possível ler entrada/a<U+001B>.txt: erro de entrada/saída (o dispositivo "
+           "falhou); atenção: saida/a<U+001B>.txt ainda é uma saída antiga, de uma conversão "
+           "anterior, e não a desta execução",
+       {},
+       "saida/a\x1B.txt"},
+      // As falhas que já dizem o que está no caminho não a repetem.
+      {"saida_somente_leitura_nao_repete_a_antiga",
+       falha("saida/a.txt", erro_somente_leitura{}),
+       gravar + "o arquivo que já está lá é somente leitura e não é substituído (dê a ele a "
+                "permissão de gravação, ou apague-o); nada foi gravado, e ele ficou como estava: "
+                "não é a conversão desta execução",
+       {},
+       "saida/a.txt"},
+      {"saida_que_e_a_entrada_nao_e_antiga",
+       falha("saida/a.txt", erro_mesmo_arquivo{"entrada/a.txt"}),
+       gravar + "é o próprio arquivo de entrada entrada/a.txt (os dois caminhos levam ao mesmo "
+                "arquivo por um link); nada foi gravado e a entrada não foi alterada",
+       {},
+       "saida/a.txt"},
+      {"saida_desta_execucao_nao_e_antiga",
+       falha("saida/A.txt", erro_saidas_iguais{"entrada/a.txt"}),
+       p + "não foi possível gravar saida/A.txt: a pasta de saída não distingue maiúsculas de "
+           "minúsculas, e entrada/a.txt já foi convertido nesse mesmo caminho nesta execução; "
+           "nada foi gravado",
+       {},
+       "saida/A.txt"},
       // O caminho, como todo nome, na forma segura.
       {"caminho_com_controles",
        falha("entrada/a\x1B[2J\nb\xFF.txt", erro_sistema{o::ler_arquivo, sis(EACCES)}),
@@ -213,7 +291,8 @@ std::vector<caso_redacao> casos_redacao() {
 class redacao : public testing::TestWithParam<caso_redacao> {};
 
 TEST_P(redacao, mensagem_inteira) {
-  EXPECT_EQ(diagnostico::descrever(GetParam().f, GetParam().restante), GetParam().esperado);
+  EXPECT_EQ(diagnostico::descrever(GetParam().f, GetParam().restante, GetParam().saida_antiga),
+            GetParam().esperado);
 }
 
 INSTANTIATE_TEST_SUITE_P(tipos, redacao, testing::ValuesIn(casos_redacao()),
@@ -232,6 +311,9 @@ struct caso_dica {
 std::ostream& operator<<(std::ostream& os, const caso_dica& c) { return os << c.nome; }
 
 const std::string salvar = "abra-o num editor de texto e salve-o de novo com a codificação UTF-8";
+const std::string cortado =
+    "o arquivo parece cortado: ele acaba no meio de um caractere (uma cópia ou um download que "
+    "não terminou?); copie-o de novo do original";
 
 std::vector<caso_dica> casos_dica() {
   const std::string le = "o\0l\0\xE1\0 \0m\0u\0n\0d\0o\0"s;
@@ -288,6 +370,40 @@ std::vector<caso_dica> casos_dica() {
       {"bytes_recusados_que_nao_sao_todos_letras", "\xE9\xA9x",
        ler + "x.txt: não é UTF-8 válido: a sequência E9 A9 foi cortada antes de completa (linha 1, "
              "coluna 1)"},
+      // Um trecho na página ANSI colado depois de UTF-8 acentuado: o
+      // arquivo é UTF-8, e a página ANSI não é dica. Também quando o
+      // acento está num pedaço de leitura anterior ao do erro.
+      {"pagina_ansi_depois_de_utf8_acentuado", "a\xC3\xA7\xC3\xA3o\nfa\xE7\xE3o",
+       ler + "x.txt: não é UTF-8 válido: a sequência E7 foi cortada antes de completa (linha 2, "
+             "coluna 3)"},
+      {"pagina_ansi_depois_de_utf8_acentuado_noutro_pedaco",
+       "p\xC3\xA3o " + std::string(tamanhos::pedaco_leitura + 7, 'x') + "\nfa\xE7\xE3o",
+       ler + "x.txt: não é UTF-8 válido: a sequência E7 foi cortada antes de completa (linha 2, "
+             "coluna 3)"},
+      // Antes do erro, só ASCII ao longo de vários pedaços: ainda a dica.
+      {"pagina_ansi_depois_de_pedacos_so_ascii",
+       std::string(tamanhos::pedaco_leitura + 7, 'x') + "\nfa\xE7\xE3o",
+       ler +
+           "x.txt: não é UTF-8 válido: a sequência E7 foi cortada antes de completa (linha 2, "
+           "coluna 3); o arquivo parece já estar na página de código 1252, em que E7 é "
+           "\"ç\": se está, ele não precisa desta conversão; senão, " +
+           salvar},
+      // Uma sequência cortada pelo fim do arquivo: o texto acaba no meio de um
+      // caractere.
+      {"cortado_no_fim_depois_de_utf8_acentuado", "a\xC3\xA7\xC3\xA3o\nmo\xC3",
+       ler +
+           "x.txt: não é UTF-8 válido: a sequência C3 foi cortada antes de completa (linha 2, "
+           "coluna 3); " +
+           cortado},
+      {"cortado_no_fim_com_continuacao", "seta \xE2\x86",
+       ler +
+           "x.txt: não é UTF-8 válido: a sequência E2 86 foi cortada antes de completa (linha 1, "
+           "coluna 6); " +
+           cortado},
+      // Cortada antes do fim, não é a dica do arquivo cortado.
+      {"cortado_no_meio_nao_e_fim", "a\xC3\xA7\xC3\xA3o \xE2\x86 fim",
+       ler + "x.txt: não é UTF-8 válido: a sequência E2 86 foi cortada antes de completa (linha 1, "
+             "coluna 6)"},
       {"bom_utf8", "\xEF\xBB\xBFol\xC3\xA1",
        "não foi possível converter x.txt: o texto começa com uma marca de ordem de bytes (BOM, "
        "U+FEFF), que não tem equivalente na página de código 1252; nada foi gravado em "
@@ -308,7 +424,9 @@ TEST_P(dicas_de_arquivos, mensagem_inteira) {
   std::string mensagem = "nenhuma falha";
   try {
     const std::vector<sistema::entrada_pasta> nenhuma;
-    saidas::pasta destino(".", ".", nenhuma);
+    // Nenhuma entrada listada, e a pasta de entrada, que só a sonda da pasta
+    // de saída examina, não existe: a saída pode ir para a pasta do teste.
+    saidas::pasta destino(".", "sem_entrada", nenhuma);
     area_leitura area;
     auto aberta = pastas::abrir_entrada("x.txt", false);
     leitor_utf8 texto = ler_arquivo_utf8("x.txt", std::move(aberta->arquivo), aberta->estado, area);
@@ -347,6 +465,9 @@ void PrintTo(codificacao c, std::ostream* os) {
       return;
     case codificacao::pagina_ansi:
       *os << "pagina_ansi";
+      return;
+    case codificacao::cortado_no_fim:
+      *os << "cortado_no_fim";
       return;
   }
   *os << "codificacao " << static_cast<int>(c);

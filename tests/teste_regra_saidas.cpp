@@ -82,14 +82,49 @@ enum class veredito {
   mesmo_arquivo,  // a saída atingiria um arquivo que uma entrada lê
   saidas_iguais,  // a saída atingiria outra saída desta execução
   outro_nome,     // o caminho leva a um arquivo de outro nome
-  recusa,         // uma pasta, um arquivo somente leitura
+  somente_leitura,
+  recusa,  // uma pasta
+};
+
+// Saídas já gravadas nesta execução: o nome e, se pedida, a identidade.
+using saidas_gravadas = std::vector<std::pair<std::string, std::optional<std::uint64_t>>>;
+
+// O nome do temporário em maiúsculas só leva a algum lugar numa pasta sem
+// caixa.
+const std::string temporario = "saida/.utf8_para_ansi-7-00000000000000aa.tmp";
+const std::string temporario_maiusculo = "saida/.UTF8_PARA_ANSI-7-00000000000000AA.TMP";
+
+// A pasta "saida" de uma execução que lista "entrada", sobre os arquivos
+// falsos, com as saídas já gravadas e a caixa conhecida.
+class pasta_falsa {
+ public:
+  pasta_falsa(const std::vector<arquivo_falso>& arquivos, const saidas_gravadas& gravadas)
+      : falsos_(arquivos),
+        entradas_(listar(falsos_)),
+        pasta_("saida", "entrada", entradas_, falsos_) {
+    for (const auto& [nome, numero] : gravadas) {
+      pasta_.registrar(fs::path("saida") / nome,
+                       numero ? std::optional<identidade_arquivo>(id(*numero)) : std::nullopt);
+    }
+    pasta_.conhecer_caixa(temporario);
+  }
+  saidas::pasta* operator->() { return &pasta_; }
+
+ private:
+  static std::vector<sistema::entrada_pasta> listar(const exames_falsos& falsos) {
+    std::vector<sistema::entrada_pasta> entradas;
+    EXPECT_FALSE(falsos.listar("entrada", entradas));
+    return entradas;
+  }
+  exames_falsos falsos_;
+  std::vector<sistema::entrada_pasta> entradas_;
+  saidas::pasta pasta_;
 };
 
 struct caso_regra {
   const char* nome;
   std::vector<arquivo_falso> arquivos;
-  // Saídas já gravadas nesta execução: o nome e, se pedida, a identidade.
-  std::vector<std::pair<std::string, std::optional<std::uint64_t>>> gravadas;
+  saidas_gravadas gravadas;
   bool sem_caixa;
   std::string saida;  // o nome da saída a conferir
   veredito esperado;
@@ -97,11 +132,6 @@ struct caso_regra {
 };
 
 std::ostream& operator<<(std::ostream& o, const caso_regra& c) { return o << c.nome; }
-
-// O nome do temporário em maiúsculas só leva a algum lugar numa pasta sem
-// caixa.
-const std::string temporario = "saida/.utf8_para_ansi-7-00000000000000aa.tmp";
-const std::string temporario_maiusculo = "saida/.UTF8_PARA_ANSI-7-00000000000000AA.TMP";
 
 const caso_regra casos[] = {
     {"nada_no_caminho",
@@ -128,7 +158,7 @@ const caso_regra casos[] = {
      {},
      false,
      "a.txt",
-     veredito::recusa},
+     veredito::somente_leitura},
     {"link_fisico_de_outra_entrada",
      {{"entrada/a.txt", tipo_arquivo::regular, 10},
       {"entrada/b.txt", tipo_arquivo::regular, 11},
@@ -255,18 +285,10 @@ class regra_saidas : public testing::TestWithParam<caso_regra> {};
 
 TEST_P(regra_saidas, veredito) {
   const caso_regra& c = GetParam();
-  exames_falsos falsos(c.arquivos);
-  std::vector<sistema::entrada_pasta> entradas;
-  ASSERT_FALSE(falsos.listar("entrada", entradas));
-  saidas::pasta p("saida", "entrada", entradas, falsos);
-  for (const auto& [nome, numero] : c.gravadas) {
-    p.registrar(fs::path("saida") / nome,
-                numero ? std::optional<identidade_arquivo>(id(*numero)) : std::nullopt);
-  }
-  p.conhecer_caixa(temporario);
+  pasta_falsa p(c.arquivos, c.gravadas);
   const fs::path caminho = fs::path("saida") / c.saida;
   try {
-    const auto antigo = p.conferir_existente(caminho);
+    const auto antigo = p->conferir_existente(caminho);
     ASSERT_TRUE(c.esperado == veredito::nada_no_caminho || c.esperado == veredito::substitui)
         << "esperava uma falha";
     EXPECT_EQ(antigo.has_value(), c.esperado == veredito::substitui);
@@ -286,6 +308,9 @@ TEST_P(regra_saidas, veredito) {
         ASSERT_TRUE(std::holds_alternative<erro_outro_nome>(d)) << diria;
         EXPECT_EQ(std::get<erro_outro_nome>(d).outro, fs::path(c.outro));
         break;
+      case veredito::somente_leitura:
+        EXPECT_TRUE(std::holds_alternative<erro_somente_leitura>(d)) << diria;
+        break;
       case veredito::recusa:
         EXPECT_TRUE(std::holds_alternative<erro_sistema>(d)) << diria;
         break;
@@ -296,6 +321,97 @@ TEST_P(regra_saidas, veredito) {
 }
 
 INSTANTIATE_TEST_SUITE_P(casos, regra_saidas, testing::ValuesIn(casos),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
+// Depois da falha de uma entrada, o que ficou no caminho da saída dela é
+// uma saída antiga (de antes desta execução) só quando não é uma entrada nem
+// uma saída desta execução.
+struct caso_antiga {
+  const char* nome;
+  std::vector<arquivo_falso> arquivos;
+  saidas_gravadas gravadas;
+  std::string entrada;  // o nome da entrada que falhou
+  bool antiga;
+};
+
+std::ostream& operator<<(std::ostream& o, const caso_antiga& c) { return o << c.nome; }
+
+const caso_antiga casos_antiga[] = {
+    {"nada_no_caminho", {{"entrada/a.txt", tipo_arquivo::regular, 10}}, {}, "a.txt", false},
+    {"saida_antiga_comum",
+     {{"entrada/a.txt", tipo_arquivo::regular, 10}, {"saida/a.txt", tipo_arquivo::regular, 20}},
+     {},
+     "a.txt",
+     true},
+    {"saida_antiga_somente_leitura",
+     {{"entrada/a.txt", tipo_arquivo::regular, 10},
+      {"saida/a.txt", tipo_arquivo::regular, 20, {}, true, true}},
+     {},
+     "a.txt",
+     true},
+    {"pasta_no_caminho",
+     {{"entrada/a.txt", tipo_arquivo::regular, 10}, {"saida/a.txt", tipo_arquivo::pasta, 20}},
+     {},
+     "a.txt",
+     false},
+    {"link_fisico_da_entrada",
+     {{"entrada/a.txt", tipo_arquivo::regular, 10}, {"saida/a.txt", tipo_arquivo::regular, 10}},
+     {},
+     "a.txt",
+     false},
+    {"link_simbolico_para_outra_entrada",
+     {{"entrada/a.txt", tipo_arquivo::regular, 10},
+      {"entrada/b.txt", tipo_arquivo::regular, 11},
+      {"saida/a.txt", tipo_arquivo::link, 50, 11}},
+     {},
+     "a.txt",
+     false},
+    {"link_simbolico_para_fora",
+     {{"entrada/a.txt", tipo_arquivo::regular, 10}, {"saida/a.txt", tipo_arquivo::link, 50, 77}},
+     {},
+     "a.txt",
+     true},
+    {"link_simbolico_sem_destino",
+     {{"entrada/a.txt", tipo_arquivo::regular, 10}, {"saida/a.txt", tipo_arquivo::link, 50}},
+     {},
+     "a.txt",
+     false},
+    // Numa pasta sem caixa, a.txt leva à saída de A.TXT, gravada agora: com
+    // a identidade conhecida ou pedida só agora.
+    {"saida_desta_execucao_de_outra_caixa",
+     {{"entrada/a.txt", tipo_arquivo::regular, 10},
+      {"entrada/A.TXT", tipo_arquivo::regular, 11},
+      {"saida/A.TXT", tipo_arquivo::regular, 30},
+      {"saida/a.txt", tipo_arquivo::regular, 30, {}, false}},
+     {{"A.TXT", 30}},
+     "a.txt",
+     false},
+    {"saida_desta_execucao_ainda_sem_identidade",
+     {{"entrada/a.txt", tipo_arquivo::regular, 10},
+      {"entrada/A.TXT", tipo_arquivo::regular, 11},
+      {"saida/A.TXT", tipo_arquivo::regular, 30},
+      {"saida/a.txt", tipo_arquivo::regular, 30, {}, false}},
+     {{"A.TXT", std::nullopt}},
+     "a.txt",
+     false},
+    // Só o nome de uma entrada leva a uma saída.
+    {"nome_que_nao_e_de_entrada",
+     {{"entrada/a.md", tipo_arquivo::regular, 10}, {"saida/a.md", tipo_arquivo::regular, 20}},
+     {},
+     "a.md",
+     false},
+};
+
+class saida_antiga : public testing::TestWithParam<caso_antiga> {};
+
+TEST_P(saida_antiga, so_o_que_nao_e_desta_execucao) {
+  const caso_antiga& c = GetParam();
+  pasta_falsa p(c.arquivos, c.gravadas);
+  const auto antiga = p->saida_antiga(c.entrada);
+  EXPECT_EQ(antiga, c.antiga ? std::optional(fs::path("saida") / c.entrada) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(casos, saida_antiga, testing::ValuesIn(casos_antiga),
                          [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace

@@ -162,7 +162,8 @@ class temporarios_sob_recusas(saidas_conferidas):
                 codigo, saida, erro, _ = self.rodar_com(self.exame_depois_da_criacao(nomeado))
                 linha = self.assert_falhou(codigo, saida, erro, "saida/a.txt")
                 self.assertEqual(
-                    linha, f"utf8_para_ansi: não foi possível gravar saida/a.txt: {MOTIVO_EIO}")
+                    linha, f"utf8_para_ansi: não foi possível gravar saida/a.txt: {MOTIVO_EIO}"
+                    + pp.aviso_de_saida_antiga("saida/a.txt"))
                 self.assertEqual(self.ler("saida/a.txt"), b"antiga\r\n")
                 self.assertEqual(self.sobras(), [])
 

@@ -1,5 +1,6 @@
 #include "mensagens/diagnostico.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "mensagens/dicas.hpp"
@@ -115,6 +116,9 @@ std::string dica_utf8(const dicas::dica& d) {
       return "o arquivo parece já estar na página de código " + std::to_string(d.pagina) +
              ", em que " + bytes_hex(d.bytes) + " é \"" + d.letras +
              "\": se está, ele não precisa desta conversão; senão, " + salvar_em_utf8;
+    case codificacao::cortado_no_fim:
+      return "o arquivo parece cortado: ele acaba no meio de um caractere (uma cópia ou um "
+             "download que não terminou?); copie-o de novo do original";
   }
   return {};
 }
@@ -220,6 +224,13 @@ struct redator {
            " (é um nome curto, 8.3, desse arquivo); nada foi gravado, e ele ficou como estava";
   }
 
+  std::string operator()(const erro_somente_leitura&) const {
+    return "não foi possível gravar " + caminho +
+           ": o arquivo que já está lá é somente leitura e não é substituído (" +
+           std::string(motivos::liberar_somente_leitura()) +
+           "); nada foi gravado, e ele ficou como estava: não é a conversão desta execução";
+  }
+
   std::string operator()(const erro_sem_memoria&) const {
     return "não foi possível converter " + caminho + ": memória insuficiente";
   }
@@ -230,11 +241,34 @@ struct redator {
   }
 };
 
+// Se a falha deixa como estava o que havia no caminho da saída, sem dizer o
+// que é: as que nomeiam o arquivo que está lá (uma entrada, uma saída desta
+// execução, um arquivo de outro nome, um somente leitura) já o dizem.
+struct deixa_a_saida_antiga {
+  bool operator()(const erro_sistema& e) const {
+    return e.passo == operacao::examinar_entrada || e.passo == operacao::ler_arquivo ||
+           e.passo == operacao::gravar_arquivo;
+  }
+  bool operator()(const erro_utf8&) const { return true; }
+  bool operator()(const erro_sem_equivalente&) const { return true; }
+  bool operator()(const erro_mudou_na_leitura&) const { return true; }
+  bool operator()(const erro_sem_memoria&) const { return true; }
+  bool operator()(const erro_inesperado&) const { return true; }
+  bool operator()(const auto&) const { return false; }
+};
+
 }  // namespace
 
-std::string descrever(const falha& f, const std::optional<temporario_restante>& restante) {
+std::string descrever(const falha& f, const std::optional<temporario_restante>& restante,
+                      const std::optional<std::filesystem::path>& saida_antiga) {
   const std::string caminho = nomes::mostrar(f.caminho());
   std::string r = prefixo + std::visit(redator{caminho, f.caminho()}, f.detalhe());
+  if (saida_antiga && std::visit(deixa_a_saida_antiga{}, f.detalhe())) {
+    // No fim da primeira linha, a que diz o que aconteceu à saída.
+    r.insert(std::min(r.find('\n'), r.size()),
+             "; atenção: " + nomes::mostrar(*saida_antiga) +
+                 " ainda é uma saída antiga, de uma conversão anterior, e não a desta execução");
+  }
   if (restante) {
     r += "; o arquivo temporário " + nomes::mostrar(restante->nome) +
          " não pôde ser removido: " + motivos::descrever(restante->motivo);

@@ -34,6 +34,18 @@ std::optional<codificacao> parece_utf16(std::string_view inicio) {
 
 std::optional<dica> para_utf8_invalido(const erro_utf8& erro) {
   if (const auto utf16 = parece_utf16(erro.inicio)) return dica{*utf16, {}, {}, erro.pagina};
+  // Uma sequência cortada pelo fim do arquivo: um texto UTF-8 que acaba no
+  // meio de um caractere, se o que vem antes já é UTF-8 de vários bytes ou
+  // se ela já tem os bytes de continuação. Um só byte inicial no fim de um
+  // texto sem nenhum outro (o "é" de "café" na página ANSI) pode ser dos
+  // dois; a dica da página ANSI, adiante, diz qual letra ele é.
+  if (erro.tipo == utf8::tipo_erro::sequencia_cortada && erro.no_fim_do_arquivo &&
+      (erro.varios_bytes_antes || erro.bytes.size() > 1)) {
+    return dica{codificacao::cortado_no_fim, {}, {}, erro.pagina};
+  }
+  // Um texto com UTF-8 de vários bytes antes do erro não está na página
+  // ANSI, mesmo que o trecho recusado esteja (um trecho dela colado no meio).
+  if (erro.varios_bytes_antes) return std::nullopt;
   if (auto letras = letras_ansi::como_letras(erro.trecho, erro.bytes.size(), erro.pagina)) {
     return dica{codificacao::pagina_ansi, erro.trecho.substr(0, letras->bytes),
                 std::move(letras->texto), erro.pagina};

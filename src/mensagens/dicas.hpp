@@ -1,5 +1,6 @@
-// As codificações erradas mais comuns, reconhecidas nos bytes de um arquivo
-// que não é UTF-8 válido, para que o diagnóstico diga ao usuário o que fazer.
+// As codificações erradas mais comuns, e o arquivo cortado no meio de um
+// caractere, reconhecidos nos bytes de um arquivo que não é UTF-8 válido,
+// para que o diagnóstico diga ao usuário o que fazer.
 #pragma once
 
 #include <optional>
@@ -16,6 +17,7 @@ enum class codificacao {
   utf16_le,          // sem marca, um 00 depois de cada byte de texto
   utf16_be,          // sem marca, um 00 antes de cada byte de texto
   pagina_ansi,       // os bytes recusados são letras da página de código ANSI
+  cortado_no_fim,    // um texto UTF-8 que acaba no meio de um caractere
 };
 
 struct dica {

@@ -48,6 +48,12 @@ struct erro_utf8 {
   std::string inicio;  // os primeiros bytes do arquivo, como foram lidos
   std::string trecho;  // `bytes` e os que vêm logo depois deles
   unsigned pagina;     // a página de código para a qual o arquivo seria convertido
+  // Antes do erro há um caractere de vários bytes: o texto até ali é UTF-8
+  // de verdade, não um texto já na página ANSI.
+  bool varios_bytes_antes = false;
+  // `bytes` são os últimos do arquivo: uma sequência cortada ali é o fim de
+  // um arquivo cortado.
+  bool no_fim_do_arquivo = false;
 };
 
 // Um caractere do texto de `entrada` não tem equivalente exato na página de
@@ -107,6 +113,10 @@ struct erro_outro_nome {
   std::filesystem::path outro;
 };
 
+// O caminho de saída é um arquivo somente leitura (uma saída antiga
+// protegida contra gravação): ele não é substituído, e ficou como estava.
+struct erro_somente_leitura {};
+
 // Faltou memória para o que o programa fazia com o caminho.
 struct erro_sem_memoria {};
 
@@ -124,9 +134,10 @@ struct temporario_restante {
 
 class falha : public std::exception {
  public:
-  using detalhe_t = std::variant<erro_sistema, erro_utf8, erro_sem_equivalente, erro_mesmo_arquivo,
-                                 erro_mudou_na_leitura, erro_saidas_iguais, erro_nome_invalido,
-                                 erro_outro_nome, erro_sem_memoria, erro_inesperado>;
+  using detalhe_t =
+      std::variant<erro_sistema, erro_utf8, erro_sem_equivalente, erro_mesmo_arquivo,
+                   erro_mudou_na_leitura, erro_saidas_iguais, erro_nome_invalido, erro_outro_nome,
+                   erro_somente_leitura, erro_sem_memoria, erro_inesperado>;
 
   falha(std::filesystem::path caminho, detalhe_t detalhe)
       : caminho_(std::move(caminho)), detalhe_(std::move(detalhe)) {}

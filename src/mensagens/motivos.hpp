@@ -27,4 +27,8 @@ std::optional<std::string_view> de_errno(int valor);
 std::optional<std::string_view> do_sistema(int valor);
 std::string texto_do_sistema(const std::error_code& codigo);
 
+// O que fazer com um arquivo somente leitura para que ele possa ser
+// substituído, como cada sistema o diz.
+std::string_view liberar_somente_leitura();
+
 }  // namespace motivos

@@ -142,8 +142,23 @@ std::optional<sistema::estado_arquivo> pasta::conferir_existente(const fs::path&
       throw falha(caminho, erro_mesmo_arquivo{entrada});
     }
   }
-  if (e.somente_leitura) recusar(caminho, operacao::gravar_arquivo, std::errc::permission_denied);
+  if (e.somente_leitura) throw falha(caminho, erro_somente_leitura{});
   return e;
+}
+
+std::optional<fs::path> pasta::saida_antiga(const fs::path& nome) {
+  // Só o nome de uma entrada leva a uma saída: o de uma pasta ou o de
+  // nenhum arquivo, não.
+  if (!pastas::candidata(nome) || !pastas::nome_simples(nome)) return std::nullopt;
+  fs::path caminho = caminho_ / nome;
+  sistema::estado_arquivo e;
+  if (exames_.examinar(caminho, true, e) || e.tipo != sistema::tipo_arquivo::regular) {
+    return std::nullopt;
+  }
+  conhecer_pendentes();
+  if (lidas_.contains(e.identidade) || gravadas_.contains(e.identidade)) return std::nullopt;
+  if (sem_caixa_ && gravadas_sem_caixa_.contains(nomes::chave_sem_caixa(nome))) return std::nullopt;
+  return caminho;
 }
 
 void pasta::conferir_nome(const fs::path& caminho, const sistema::estado_arquivo& e) {
@@ -230,12 +245,14 @@ void pasta::manter(temporario& t, const junto_do_nome& junto) {
   if (antigo && antigo->tipo == sistema::tipo_arquivo::regular)
     t.herdar_atributos(caminho, *antigo);
   t.manter_substituindo(junto);
+  // Gravada já com o nome: se a caixa dele não se deixa acertar, o que está
+  // no caminho é esta saída, não a antiga.
+  registrar(caminho, t.identidade());
   if (sem_caixa_) {
     if (const auto caixa = sistema::acertar_caixa(caminho)) {
       recusar(caminho, operacao::gravar_arquivo, caixa);
     }
   }
-  registrar(caminho, t.identidade());
 }
 
 }  // namespace saidas

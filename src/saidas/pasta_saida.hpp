@@ -68,11 +68,21 @@ class pasta {
   // qualquer outro nascer.
   void conferir_outra_pasta(const std::filesystem::path& saida);
 
+  // Depois da falha de uma entrada de nome `nome`, cuja saída não foi
+  // gravada: o caminho da saída, se nele ficou um arquivo que não é desta
+  // execução (uma saída antiga, de uma conversão anterior), que alguém
+  // poderia tomar pela desta. Nem uma entrada, nem uma saída já gravada
+  // agora, nem uma pasta; o que não se deixa examinar também não.
+  [[nodiscard]] std::optional<std::filesystem::path> saida_antiga(
+      const std::filesystem::path& nome);
+
   // Os passos da regra, que manter() compõe (públicos para os testes dela):
   //
   // Antes de substituir o que está no caminho: nada que uma entrada leia,
   // nenhuma saída já gravada nesta execução, nenhum arquivo de outro nome,
-  // nenhuma pasta, nenhum arquivo somente leitura. O que está lá, se há algo.
+  // nenhuma pasta, nenhum arquivo somente leitura (que a pasta deixaria
+  // substituir, no POSIX, mas que quem o protegeu quer como está). O que está
+  // lá, se há algo.
   std::optional<sistema::estado_arquivo> conferir_existente(const std::filesystem::path& caminho);
   // Com um temporário com nome: a pasta distingue maiúsculas de minúsculas?
   void conhecer_caixa(const std::filesystem::path& temporario);

@@ -360,15 +360,29 @@ class saidas_inteiras(garantias.links_em_qualquer_sistema, caso):
         self.assertEqual(saida, progresso(nome) + FECHO + "\r\n")
 
     def test_saida_somente_leitura(self):
-        self.escrever("entrada/a.txt", b"novo\n")
-        self.escrever("saida/a.txt", b"antiga")
-        os.chmod(self.caminho("saida/a.txt"), 0o444)
-        codigo, saida, erro, _ = self.rodar_conferindo()
-        self.assertEqual((codigo, saida), (1, ""))
-        self.assertEqual(erro, "utf8_para_ansi: não foi possível gravar saida\\a.txt: "
-                               "permissão negada\r\n")
-        self.assertEqual(self.ler("saida/a.txt"), b"antiga")
-        self.assertEqual(self.sobras(), [])
+        # O atributo somente leitura, posto pelo próprio Windows ou visto
+        # pelo Wine num arquivo sem permissão de escrita: o Windows não
+        # deixaria substituí-lo (ERROR_ACCESS_DENIED), e a mensagem diz por quê.
+        for como in ("attrib", "chmod"):
+            with self.subTest(como):
+                self.setUp()
+                self.escrever("entrada/a.txt", b"novo\n")
+                self.escrever("saida/a.txt", b"antiga")
+                if como == "chmod":
+                    os.chmod(self.caminho("saida/a.txt"), 0o444)
+                else:
+                    subprocess.run(["wine", "attrib", "+r", "saida\\a.txt"], cwd=self.pasta,
+                                   env=wine.ambiente_em(1252), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, check=True, timeout=120)
+                codigo, saida, erro, _ = self.rodar_conferindo()
+                self.assertEqual((codigo, saida), (1, ""))
+                self.assertEqual(erro, "utf8_para_ansi: não foi possível gravar saida\\a.txt: o "
+                                       "arquivo que já está lá é somente leitura e não é "
+                                       "substituído (desmarque \"Somente leitura\" nas "
+                                       "propriedades dele, ou apague-o); nada foi gravado, e ele "
+                                       "ficou como estava: não é a conversão desta execução\r\n")
+                self.assertEqual(self.ler("saida/a.txt"), b"antiga")
+                self.assertEqual(self.sobras(), [])
 
     def test_duas_entradas_que_dariam_a_mesma_saida(self):
         # A pasta do Linux distingue a.txt de A.TXT; a saída, vista pelo

@@ -53,9 +53,11 @@ class saida_aberta_em_outro_programa(caso):
         codigo, saida, erro, _ = self.rodar_conferindo(
             rodar=lambda: self.rodar_com_aberto("saida\\x.txt"))
         self.assertEqual((codigo, saida), (1, ""), erro)
+        # A substituição recusada deixa a saída antiga, que o diagnóstico nomeia.
         self.assertEqual(erro, (
             "utf8_para_ansi: não foi possível gravar saida\\x.txt: o arquivo está aberto em outro "
-            "programa, que não permite este acesso (feche-o e tente de novo)\r\n"))
+            "programa, que não permite este acesso (feche-o e tente de novo)"
+            + garantias.aviso_de_saida_antiga("saida\\x.txt") + "\r\n"))
         self.assertEqual(self.ler("saida/x.txt"), b"antiga")
         self.assertEqual(self.sobras(), [])
 

@@ -47,4 +47,8 @@ std::optional<std::string_view> do_sistema(int valor) { return de_errno(valor); 
 
 std::string texto_do_sistema(const std::error_code& codigo) { return codigo.message(); }
 
+std::string_view liberar_somente_leitura() {
+  return "dê a ele a permissão de gravação, ou apague-o";
+}
+
 }  // namespace motivos

@@ -139,4 +139,8 @@ std::string texto_do_sistema(const std::error_code& codigo) {
   return r;
 }
 
+std::string_view liberar_somente_leitura() {
+  return "desmarque \"Somente leitura\" nas propriedades dele, ou apague-o";
+}
+
 }  // namespace motivos
