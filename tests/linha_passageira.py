@@ -105,10 +105,25 @@ class linha_passageira(pp.caso):
                         env=self.ambiente, timeout=30)
 
     def tela(self):
-        """As linhas da tela, sem as vazias, com as que a tela quebrou juntas."""
+        """As linhas da tela, sem as vazias, com as que a tela quebrou juntas.
+        As queixas do próprio strace (sob o Wine, um Ctrl-C às vezes lhe
+        arranca uma) não são do programa, e ficam de fora."""
         r = subprocess.run(["tmux", "-u", "-S", self.soquete, "capture-pane", "-p", "-J"],
                            env=self.ambiente, stdout=subprocess.PIPE, check=True, timeout=30)
-        return [l.rstrip() for l in r.stdout.decode("utf-8").splitlines() if l.strip()]
+        return [l.rstrip() for l in r.stdout.decode("utf-8").splitlines()
+                if l.strip() and not l.startswith("strace: ")]
+
+    def assert_tela(self, tela, linhas):
+        """A tela tem exatamente as `linhas`. O console do Wine quebra uma
+        linha mais larga que ele com um fim de linha de verdade, que o tmux
+        não junta: ali, o texto corrido da tela, sem os espaços, é o das
+        linhas."""
+        if pp.no_windows():
+            def corrido(l):
+                return "".join(l).replace(" ", "")
+            self.assertEqual(corrido(tela), corrido(linhas), tela)
+        else:
+            self.assertEqual(tela, linhas)
 
     def passageiras(self):
         """Olha a tela até o fim da execução; devolve as linhas passageiras
@@ -118,7 +133,7 @@ class linha_passageira(pp.caso):
         limite = time.monotonic() + 300
         while time.monotonic() < limite:
             tela = self.tela()
-            if any(l.startswith(MARCA) for l in tela):
+            if any(MARCA in l for l in tela):
                 return vistas, tela
             for i, linha in enumerate(tela):
                 if m := PASSAGEIRA.search(linha):
@@ -151,8 +166,7 @@ class linha_passageira(pp.caso):
         self.assertEqual(porcentagens, sorted(porcentagens))
         self.assertGreater(len(set(porcentagens)), 1, porcentagens)
         self.assertTrue(all(0 <= p <= 100 for p in porcentagens), porcentagens)
-        self.assertEqual(tela[:-1], esperadas)
-        self.assertEqual(tela[-1], f"{MARCA} 0]")
+        self.assert_tela(tela, [*esperadas, f"{MARCA} 0]"])
 
     def test_nome_maior_que_a_tela_e_cortado_numa_linha_so(self):
         nome = "um nome de arquivo bem mais comprido que a tela inteira.txt"
@@ -164,7 +178,7 @@ class linha_passageira(pp.caso):
         for _, mostrado, _ in vistas:
             self.assertTrue(mostrado.endswith("…") and nome.startswith(mostrado[:-1]), mostrado)
         # Uma linha passageira quebrada deixaria o começo dela na tela.
-        self.assertEqual(tela[:-1], esperadas)
+        self.assert_tela(tela, [*esperadas, f"{MARCA} 0]"])
 
     def test_ctrl_c_nao_deixa_a_linha_na_tela(self):
         longo = self.escrever_longo("longo.txt")
@@ -174,7 +188,10 @@ class linha_passageira(pp.caso):
         subprocess.run(["tmux", "-S", self.soquete, "send-keys", "C-c"], env=self.ambiente,
                        check=True, timeout=30)
         _, tela = self.passageiras()
-        self.assertEqual([l for l in tela if not l.startswith(MARCA)], [])
+        # Só a marca, no começo da linha: nem a linha passageira nem o ^C
+        # que o terminal ecoou depois dela.
+        self.assertEqual(len(tela), 1, tela)
+        self.assertRegex(tela[0], rf"^{re.escape(MARCA)} \d+\]$")
         self.assertEqual(self.ler("saida/longo.txt"), b"antiga\r\n")
         self.assertEqual(self.sobras(), [])
 
@@ -185,7 +202,7 @@ class linha_passageira(pp.caso):
         self.iniciar(longo)
         vistas, tela = self.passageiras()
         self.assertTrue(vistas, "a linha passageira não apareceu")
-        self.assertEqual(tela, [*esperadas, f"{MARCA} 1]"])
+        self.assert_tela(tela, [*esperadas, f"{MARCA} 1]"])
 
     def test_redirecionada_a_saida_nao_ganha_um_byte(self):
         longo = self.escrever_longo("longo.txt")
