@@ -44,7 +44,6 @@ class linha_passageira(pp.caso):
         saidas_conferidas.exigir_strace(self)
         if shutil.which("tmux") is None:
             self.skipTest("tmux ausente")
-        self.soquete = self.caminho("tmux.sock")
         self.ambiente = {**ambiente_sob_strace(), "TERM": "xterm"}
 
     def programa(self):
@@ -98,11 +97,14 @@ class linha_passageira(pp.caso):
             "-e", "trace=read", "-e", f"inject=read:delay_exit={ATRASO_US}",
             *map(shlex.quote, self.programa()), "</dev/null;",
             f"echo \"{MARCA} $?]\";", "exec", "sleep", "300\n"]).encode())
+        # Um servidor do tmux por execução, cada um no seu soquete.
+        self.execucoes = getattr(self, "execucoes", 0) + 1
+        self.soquete = self.caminho(f"tmux{self.execucoes}.sock")
         subprocess.run(["tmux", "-u", "-S", self.soquete, "-f", "/dev/null", "new-session", "-d",
                         "-x", str(colunas), "-y", "30", "-c", self.pasta, f"bash {roteiro}"],
                        env=self.ambiente, check=True, timeout=30)
         self.addCleanup(subprocess.run, ["tmux", "-S", self.soquete, "kill-server"],
-                        env=self.ambiente, timeout=30)
+                        env=self.ambiente, stderr=subprocess.DEVNULL, timeout=30)
 
     def tela(self):
         """As linhas da tela, sem as vazias, com as que a tela quebrou juntas.
@@ -168,17 +170,31 @@ class linha_passageira(pp.caso):
         self.assertTrue(all(0 <= p <= 100 for p in porcentagens), porcentagens)
         self.assert_tela(tela, [*esperadas, f"{MARCA} 0]"])
 
-    def test_nome_maior_que_a_tela_e_cortado_numa_linha_so(self):
-        nome = "um nome de arquivo bem mais comprido que a tela inteira.txt"
-        longo = self.escrever_longo(nome)
-        esperadas = self.linhas_redirecionadas()
-        self.iniciar(longo, colunas=40)
-        vistas, tela = self.passageiras()
-        self.assertTrue(vistas, "a linha passageira não apareceu")
-        for _, mostrado, _ in vistas:
-            self.assertTrue(mostrado.endswith("…") and nome.startswith(mostrado[:-1]), mostrado)
-        # Uma linha passageira quebrada deixaria o começo dela na tela.
-        self.assert_tela(tela, [*esperadas, f"{MARCA} 0]"])
+    def test_numa_linha_so_de_qualquer_largura(self):
+        casos = [
+            # (o caso, as colunas da tela, o nome, se ele aparece cortado)
+            ("nome maior que a tela, cortado", 40,
+             "um nome de arquivo bem mais comprido que a tela inteira.txt", True),
+            # No Windows, mais larga que uma escrita dos espaços que a apagam.
+            ("linha mais larga que os espaços de uma escrita", 200, "n" * 170 + ".txt", False),
+        ]
+        for caso, colunas, nome, cortado in casos:
+            with self.subTest(caso):
+                shutil.rmtree(self.caminho("entrada"), ignore_errors=True)
+                longo = self.escrever_longo(nome)
+                esperadas = self.linhas_redirecionadas()
+                self.iniciar(longo, colunas=colunas)
+                vistas, tela = self.passageiras()
+                self.assertTrue(vistas, "a linha passageira não apareceu")
+                for _, mostrado, _ in vistas:
+                    if cortado:
+                        self.assertTrue(mostrado.endswith("…"), mostrado)
+                        self.assertTrue(nome.startswith(mostrado[:-1]), mostrado)
+                    else:
+                        self.assertEqual(mostrado, nome)
+                # Uma linha passageira quebrada, ou apagada só em parte,
+                # deixaria um pedaço dela na tela.
+                self.assert_tela(tela, [*esperadas, f"{MARCA} 0]"])
 
     def test_ctrl_c_nao_deixa_a_linha_na_tela(self):
         longo = self.escrever_longo("longo.txt")
