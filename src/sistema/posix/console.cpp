@@ -86,9 +86,15 @@ std::error_code escrever_passageira(std::string_view texto, std::size_t) {
   return escrever_tudo(STDOUT_FILENO, linha);
 }
 
+// Do tratador de uma interrupção, também: um terminal que não aceita nada
+// por um quinto de segundo (parado por Ctrl-S) não prende o fim do programa.
 void apagar_passageira(std::size_t) noexcept {
   std::string_view resta = "\r\x1b[K";
   while (!resta.empty()) {
+    pollfd pronto{STDOUT_FILENO, POLLOUT, 0};
+    const int p = ::poll(&pronto, 1, 200);
+    if (p < 0 && errno == EINTR) continue;
+    if (p != 1 || (pronto.revents & POLLOUT) == 0) return;
     const ssize_t r = ::write(STDOUT_FILENO, resta.data(), resta.size());
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return;
