@@ -157,7 +157,7 @@ leitor_utf8 ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arqu
 std::unique_ptr<saidas::temporario> escrever_arquivo_ansi(
     const std::filesystem::path& caminho, leitor_utf8& texto,
     const pagina_codigo::codificador& codificador, const area_conversao& area,
-    saidas::pasta& destino) {
+    saidas::pasta& destino, saidas::andamento& andamento) {
   // O temporário nasce com os bytes do primeiro pedaço convertido: um
   // arquivo que cabe num pedaço e não se converte não cria nada.
   std::unique_ptr<saidas::temporario> saida;
@@ -169,6 +169,7 @@ std::unique_ptr<saidas::temporario> escrever_arquivo_ansi(
     return *saida;
   };
   while (const auto pedaco = texto.proximo()) {
+    andamento.avisar(texto.lidos());
     const pagina_codigo::conversao c = codificador.converter(pedaco->dados, pedaco->tamanho, area);
     if (c.decodificacao.erro) texto.recusar_utf8(c.decodificacao, codificador.pagina());
     if (c.faltante) {
@@ -194,5 +195,6 @@ std::unique_ptr<saidas::temporario> escrever_arquivo_ansi(
 void gravar_arquivo_ansi(const std::filesystem::path& caminho, leitor_utf8& texto,
                          const pagina_codigo::codificador& codificador, const area_conversao& area,
                          saidas::pasta& destino) {
-  destino.manter(*escrever_arquivo_ansi(caminho, texto, codificador, area, destino));
+  saidas::andamento calado;
+  destino.manter(*escrever_arquivo_ansi(caminho, texto, codificador, area, destino, calado));
 }

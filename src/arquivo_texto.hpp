@@ -12,6 +12,7 @@
 
 #include "entradas/leitura.hpp"
 #include "mensagens/falha.hpp"
+#include "saidas/andamento.hpp"
 #include "saidas/pasta_saida.hpp"
 #include "saidas/temporario.hpp"
 #include "sistema/arquivos.hpp"
@@ -54,6 +55,9 @@ class leitor_utf8 {
 
   // O caminho de onde o texto é lido, que as falhas da gravação nomeiam.
   const std::filesystem::path& caminho() const { return leitura_.caminho(); }
+
+  // Quantos bytes do arquivo já foram lidos.
+  std::uint64_t lidos() const { return lidos_; }
 
   // O pedaço seguinte como foi lido, que vale até a próxima chamada; nada no
   // fim do arquivo. Uma recusa da leitura e um arquivo que muda enquanto é
@@ -112,11 +116,12 @@ leitor_utf8 ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arqu
 // pedaço a pedaço pela `area`. Depois do primeiro caractere sem equivalente
 // exato, nada mais é codificado, mas o texto é lido e conferido até o fim:
 // um erro de UTF-8 adiante prevalece. Numa falha qualquer, o temporário é
-// descartado. O temporário inteiro, ainda sem o nome da saída.
+// descartado. A cada pedaço, `andamento` sabe quanto já foi lido. O
+// temporário inteiro, ainda sem o nome da saída.
 std::unique_ptr<saidas::temporario> escrever_arquivo_ansi(
     const std::filesystem::path& caminho, leitor_utf8& texto,
     const pagina_codigo::codificador& codificador, const area_conversao& area,
-    saidas::pasta& destino);
+    saidas::pasta& destino, saidas::andamento& andamento);
 
 // O mesmo, e o temporário recebe logo o nome da saída, pela regra da pasta
 // de saída `destino` (pasta::manter), sem esperar o dispositivo: nada é

@@ -13,6 +13,7 @@
 #include "mensagens/diagnostico.hpp"
 #include "mensagens/falha.hpp"
 #include "mensagens/nomes.hpp"
+#include "saidas/andamento.hpp"
 #include "saidas/console.hpp"
 #include "saidas/grupo.hpp"
 #include "saidas/pasta_saida.hpp"
@@ -73,7 +74,11 @@ void converter_arquivos_utf8_para_ansi(const fs::path& pasta_entrada, const fs::
     const fs::path caminho_saida = pasta_saida / nome_arquivo;
     pendentes.antes_de_converter(aberta->estado.tamanho);
     std::unique_ptr<saidas::temporario> saida = com_caminho(caminho_entrada, [&] {
-      return escrever_arquivo_ansi(caminho_saida, texto, codificador, conversao, *x.destino);
+      // Num arquivo longo, o nome e quanto já foi lido, numa linha passageira
+      // que some antes da linha dele.
+      saidas::andamento andamento(nome_arquivo, aberta->estado.tamanho);
+      return escrever_arquivo_ansi(caminho_saida, texto, codificador, conversao, *x.destino,
+                                   andamento);
     });
     pendentes.acrescentar(std::move(saida), "Convertido: " + nomes::mostrar(nome_arquivo) + " → " +
                                                 nomes::mostrar(caminho_saida));

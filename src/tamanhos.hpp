@@ -16,6 +16,7 @@ inline constexpr std::size_t area_conversao = 2 * pedaco_leitura + 330;
 inline constexpr std::size_t trecho_conversao = 37;
 inline constexpr std::size_t unidades_utf16 = 72;
 inline constexpr std::size_t unidades_console = 24;
+inline constexpr std::size_t espacos_console = 7;
 inline constexpr std::size_t fatia_leitura = 4000;
 inline constexpr std::size_t caminho_temporario = 200;
 inline constexpr std::size_t area_listagem = 1024;
@@ -41,6 +42,10 @@ inline constexpr std::size_t trecho_conversao = 4096;
 inline constexpr std::size_t unidades_utf16 = 64 * 1024;
 // WriteConsoleW aceita um trecho limitado por chamada.
 inline constexpr std::size_t unidades_console = 8 * 1024;
+// No Windows, a linha passageira de um console se apaga com espaços escritos
+// em partes deste tamanho, de uma área fixa: o tratador de Ctrl-C também a
+// apaga, sem alocar.
+inline constexpr std::size_t espacos_console = 128;
 // ReadFile e WriteFile contam em DWORD: os pedidos vão em fatias menores.
 inline constexpr std::size_t fatia_leitura = std::size_t{1} << 30;
 // O caminho do temporário que uma interrupção remove, em unidades do sistema

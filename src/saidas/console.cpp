@@ -84,9 +84,20 @@ std::error_code esvaziar() noexcept {
   }
 }
 
-// Numa interrupção, do tratador: escreve as linhas completas que estão no
-// lote, sem alocar nem travar (pode ter interrompido uma escrita no meio).
+// As colunas da linha passageira na tela; zero sem ela. Muda sob um
+// adiamento da interrupção, e o tratador a lê.
+std::atomic<std::size_t> passageira{0};
+bool passageira_recusada = false;
+
+void apagar_passageira_na_interrupcao() noexcept {
+  if (const std::size_t colunas = passageira.load()) nativo::apagar_passageira(colunas);
+}
+
+// Numa interrupção, do tratador: apaga a linha passageira e escreve as
+// linhas completas que estão no lote, sem alocar nem travar (pode ter
+// interrompido uma escrita no meio).
 void descarregar_na_interrupcao() noexcept {
+  apagar_passageira_na_interrupcao();
   const std::string_view resta = pendentes();
   if (resta.empty()) return;
   escritos.store(escritos.load() + resta.size());
@@ -101,6 +112,8 @@ void preparar() {
 }
 
 linha_saida::linha_saida(std::string_view linha) {
+  // A linha passageira sai da tela antes de qualquer linha que fica.
+  apagar_passageira();
   const std::string_view fim = nativo::fim_de_linha;
   const std::size_t tamanho = linha.size() + fim.size();
   std::size_t n = std::min(prontos.load(), sizeof lote);
@@ -148,9 +161,35 @@ void descarregar() {
 }
 
 void escrever_linha_erro(std::string_view linha) {
+  apagar_passageira();
   // Uma saída padrão que recusa o lote não cala o diagnóstico.
   [[maybe_unused]] const auto recusa = esvaziar();
   [[maybe_unused]] const auto ec = nativo::escrever_linha_erro(linha);
+}
+
+bool saida_interativa() { return interativa(); }
+
+void escrever_passageira(std::string_view texto, std::size_t colunas) {
+  if (passageira_recusada || !interativa()) return;
+  // Na tela, ela vem depois das linhas que saíram antes dela.
+  if (!pendentes().empty()) descarregar();
+  const adiamento durante_a_escrita;
+  const std::size_t antes = passageira.load();
+  // Uma queda no meio da escrita apaga o que quer que tenha saído.
+  passageira.store(std::max(antes, colunas));
+  if (nativo::escrever_passageira(texto, antes)) {
+    passageira_recusada = true;
+    return;
+  }
+  passageira.store(colunas);
+}
+
+void apagar_passageira() noexcept {
+  const std::size_t colunas = passageira.load();
+  if (colunas == 0) return;
+  const adiamento durante_a_escrita;
+  nativo::apagar_passageira(colunas);
+  passageira.store(0);
 }
 
 void aguardar_se_janela_propria() noexcept {

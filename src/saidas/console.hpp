@@ -55,6 +55,19 @@ void descarregar();
 // lote da saída padrão; se nem isso for possível, não há a quem avisar.
 void escrever_linha_erro(std::string_view linha);
 
+// A linha passageira (saidas/andamento.hpp) só aparece num console ou
+// terminal, direto nele, depois das linhas que estiverem no lote, e some
+// antes de toda linha da saída padrão e da de erro, e numa interrupção.
+bool saida_interativa();
+
+// Mostra `texto`, de até `colunas` colunas, no lugar da linha passageira
+// anterior. Uma recusa não é uma falha (as linhas de verdade dizem se a saída
+// recusa): a linha passageira não aparece mais na execução.
+void escrever_passageira(std::string_view texto, std::size_t colunas);
+
+// Apaga a linha passageira, se há uma na tela.
+void apagar_passageira() noexcept;
+
 // Chamada ao fim da execução, depois da mensagem de fecho ou do diagnóstico:
 // num console aberto só para o programa (no Windows, depois de um duplo
 // clique no .exe), pede um Enter antes que a janela feche com ele

@@ -38,6 +38,23 @@ bool saida_interativa();
 // tratador de sinal pode fazer.
 void escrever_saida_na_interrupcao(std::string_view bytes) noexcept;
 
+// A linha passageira de um console ou terminal: um texto sem fim de linha,
+// reescrito no lugar, no começo da linha do cursor, que some sem deixar
+// resto.
+//
+// Quantas colunas tem a tela da saída padrão; zero se o sistema não diz.
+std::size_t colunas_da_saida() noexcept;
+
+// Escreve `texto` (UTF-8, mais estreito que a tela) no lugar da linha
+// passageira anterior, que ocupava até `colunas_antes` colunas.
+[[nodiscard]] std::error_code escrever_passageira(std::string_view texto,
+                                                  std::size_t colunas_antes);
+
+// Apaga a linha passageira, que ocupava até `colunas` colunas, e deixa o
+// cursor no começo da linha. Também do tratador de uma interrupção: no
+// POSIX, só chamadas que um tratador de sinal pode fazer.
+void apagar_passageira(std::size_t colunas) noexcept;
+
 // Escreve a linha na saída de erro, com o fim de linha.
 [[nodiscard]] std::error_code escrever_linha_erro(std::string_view linha);
 

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,39 @@ void escrever_saida_na_interrupcao(std::string_view resta) noexcept {
     if (::poll(&pronto, 1, 200) != 1 || (pronto.revents & POLLOUT) == 0) return;
     const ssize_t r =
         ::write(STDOUT_FILENO, resta.data(), std::min<std::size_t>(resta.size(), PIPE_BUF));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    resta.remove_prefix(static_cast<std::size_t>(r));
+  }
+}
+
+std::size_t colunas_da_saida() noexcept {
+  winsize tela{};
+  if (repetir_se_interrompida([&tela] { return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &tela); }) != 0) {
+    return 0;
+  }
+  return tela.ws_col;
+}
+
+// Num terminal, a volta ao começo da linha e o apagar até o fim dela (CSI K)
+// cobrem o que o texto anterior deixou, de qualquer largura.
+std::error_code escrever_passageira(std::string_view texto, std::size_t) {
+  std::string linha = "\r";
+  linha += texto;
+  linha += "\x1b[K";
+  return escrever_tudo(STDOUT_FILENO, linha);
+}
+
+// Do tratador de uma interrupção, também: um terminal que não aceita nada
+// por um quinto de segundo (parado por Ctrl-S) não prende o fim do programa.
+void apagar_passageira(std::size_t) noexcept {
+  std::string_view resta = "\r\x1b[K";
+  while (!resta.empty()) {
+    pollfd pronto{STDOUT_FILENO, POLLOUT, 0};
+    const int p = ::poll(&pronto, 1, 200);
+    if (p < 0 && errno == EINTR) continue;
+    if (p != 1 || (pronto.revents & POLLOUT) == 0) return;
+    const ssize_t r = ::write(STDOUT_FILENO, resta.data(), resta.size());
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return;
     resta.remove_prefix(static_cast<std::size_t>(r));

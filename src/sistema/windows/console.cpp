@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <iterator>
 #include <new>
@@ -35,10 +36,7 @@ std::wstring em_utf16(std::string_view linha) {
   return r;
 }
 
-// Os bytes UTF-8 (linhas inteiras, com os seus fins) no console, em UTF-16.
-std::error_code escrever_no_console(HANDLE h, std::string_view bytes) {
-  const std::wstring texto = em_utf16(bytes);
-  std::wstring_view resta = texto;
+std::error_code escrever_unidades(HANDLE h, std::wstring_view resta) noexcept {
   while (!resta.empty()) {
     std::size_t n = std::min(resta.size(), unidades_por_escrita);
     // Um par substituto vai inteiro numa só escrita.
@@ -51,6 +49,28 @@ std::error_code escrever_no_console(HANDLE h, std::string_view bytes) {
     resta.remove_prefix(escritas);
   }
   return {};
+}
+
+// Os bytes UTF-8 (linhas inteiras, com os seus fins) no console, em UTF-16.
+std::error_code escrever_no_console(HANDLE h, std::string_view bytes) {
+  return escrever_unidades(h, em_utf16(bytes));
+}
+
+// Sem as sequências de terminal (um console antigo não as tem), a linha
+// passageira se apaga com espaços por cima, e o cursor volta ao começo.
+std::error_code apagar_no_console(HANDLE h, std::size_t colunas) noexcept {
+  static constexpr auto espacos = [] {
+    std::array<wchar_t, tamanhos::espacos_console> a{};
+    a.fill(L' ');
+    return a;
+  }();
+  if (const auto ec = escrever_unidades(h, L"\r")) return ec;
+  while (colunas > 0) {
+    const std::size_t n = std::min(colunas, espacos.size());
+    if (const auto ec = escrever_unidades(h, {espacos.data(), n})) return ec;
+    colunas -= n;
+  }
+  return escrever_unidades(h, L"\r");
 }
 
 // Um pipe anônimo do Windows guarda 4 KiB: as escritas num arquivo ou pipe
@@ -207,6 +227,28 @@ void escrever_saida_na_interrupcao(std::string_view bytes) noexcept {
 
 std::error_code escrever_linha_erro(std::string_view linha) {
   return escrever_linha_no_fluxo(STD_ERROR_HANDLE, linha);
+}
+
+// A largura do buffer da tela, onde o console quebra a linha.
+std::size_t colunas_da_saida() noexcept {
+  CONSOLE_SCREEN_BUFFER_INFO tela{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &tela) || tela.dwSize.X <= 0) {
+    return 0;
+  }
+  return static_cast<std::size_t>(tela.dwSize.X);
+}
+
+std::error_code escrever_passageira(std::string_view texto, std::size_t colunas_antes) {
+  const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!e_console(h)) return {};
+  if (const auto ec = apagar_no_console(h, colunas_antes)) return ec;
+  return escrever_unidades(h, em_utf16(texto));
+}
+
+void apagar_passageira(std::size_t colunas) noexcept {
+  const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!e_console(h)) return;
+  [[maybe_unused]] const auto ec = apagar_no_console(h, colunas);
 }
 
 // Um handle padrão que não leva a objeto algum (um lançador que o passou sem
