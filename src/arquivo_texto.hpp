@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "entradas/leitura.hpp"
@@ -82,6 +83,15 @@ class leitor_utf8 {
   // falha, e depois de lido o arquivo até o fim: relê o que vem antes do
   // pedaço do ponto.
   utf8::posicao posicao(const ponto& p);
+
+  // O mesmo para vários pontos, em ordem no arquivo, numa releitura só:
+  // posicoes[i] é a de pontos[i].
+  void posicoes(std::span<const ponto> pontos, std::span<utf8::posicao> posicoes);
+
+  // O caractere logo antes do pedaço do ponto, relido do arquivo (um fim de
+  // linha é LF); 0 no começo do arquivo. Só depois de lido o arquivo até o
+  // fim.
+  char32_t caractere_antes(const ponto& p);
 
  private:
   void guardar_inicio(const char* dados, std::size_t n);

@@ -302,6 +302,12 @@ def posicao_depois(dados):
     return texto.count("\n") + 1, len(texto) - (texto.rfind("\n") + 1) + 1
 
 
+def sem_texto_em_volta(erro):
+    """O diagnóstico sem as palavras em volta de cada caractere sem
+    equivalente, que mudam com o que vem antes dele."""
+    return re.sub(r', em "[^\n]*"(?=;|$)', "", erro, flags=re.M)
+
+
 def prefixo(n):
     """n bytes de texto com CR LF, CR, LF e acentos, que acabam entre dois
     caracteres e não num CR."""
@@ -369,17 +375,19 @@ class fronteiras_dos_pedacos(caso):
     def test_erros_sobre_a_fronteira(self):
         for nome, trecho, recusado, depois in self.ERROS:
             # A mesma mensagem de quando o trecho abre o arquivo, com a linha
-            # e a coluna contadas do começo do arquivo.
-            referencia = self.diagnostico_de(trecho + depois)
+            # e a coluna contadas do começo do arquivo (na primeira linha e na
+            # do caractere sem equivalente), a não ser pelo texto em volta.
+            referencia = sem_texto_em_volta(self.diagnostico_de(trecho + depois))
             linha, coluna = posicao_depois(trecho[:recusado])
-            onde = f"(linha {linha}, coluna {coluna})"
-            self.assertIn(onde, referencia, nome)
+            onde = f"linha {linha}, coluna {coluna}"
+            self.assertIn(f"({onde})", referencia, nome)
             for n in self.posicoes():
                 with self.subTest(nome, n=n):
                     antes = prefixo(n)
                     linha, coluna = posicao_depois(antes + trecho[:recusado])
-                    esperado = referencia.replace(onde, f"(linha {linha}, coluna {coluna})")
-                    self.assertEqual(self.diagnostico_de(antes + trecho + depois), esperado)
+                    esperado = referencia.replace(onde, f"linha {linha}, coluna {coluna}")
+                    self.assertEqual(
+                        sem_texto_em_volta(self.diagnostico_de(antes + trecho + depois)), esperado)
 
     def test_erro_de_utf8_depois_de_um_caractere_sem_equivalente_prevalece(self):
         # O caractere sem equivalente vem num pedaço, o erro de UTF-8 só dois
@@ -554,11 +562,24 @@ class dicas_para_entradas_erradas(caso):
              f"não foi possível converter {e}: o texto começa com uma marca de ordem de bytes "
              "(BOM, U+FEFF), que não tem equivalente na página de código 1252; nada foi gravado "
              f"em {s}; abra o arquivo num editor de texto e salve-o de novo com a codificação "
-             "UTF-8 sem BOM (\"UTF-8\", não \"UTF-8 com BOM\")"),
+             "UTF-8 sem BOM (\"UTF-8\", não \"UTF-8 com BOM\")" + fim_linha() +
+             "  U+FEFF, marca de ordem de bytes (BOM) ou espaço sem quebra de largura zero: 1 "
+             "vez, na linha 1, coluna 1, em \"<U+FEFF>Olá\""),
             # Não uma dica, mas a entrada que tem o caractere, e a saída não gravada.
             ("sem_equivalente", "ação\n→".encode(),
              f"não foi possível converter {e}: o caractere U+2192 (→) (linha 2, coluna 1) não "
-             f"tem equivalente na página de código 1252; nada foi gravado em {s}"),
+             f"tem equivalente na página de código 1252; nada foi gravado em {s}" + fim_linha() +
+             "  U+2192 (→): 1 vez, na linha 2, coluna 1, em \"→\""),
+            # Cada caractere sem equivalente, com a troca que a página tem.
+            ("varios_sem_equivalente", "Śiva\nā ā\u200b →".encode(),
+             f"não foi possível converter {e}: o caractere U+015A (Ś) (linha 1, coluna 1) não "
+             f"tem equivalente na página de código 1252; nada foi gravado em {s}" + fim_linha() +
+             "  U+015A (Ś): 1 vez, na linha 1, coluna 1, em \"Śiva\"; troca possível: \"S\"" +
+             fim_linha() + "  U+0101 (ā): 2 vezes, a primeira na linha 2, coluna 1, em "
+             "\"ā ā<U+200B> →\"; troca possível: \"a\"" + fim_linha() +
+             "  U+200B, espaço de largura zero: 1 vez, na linha 2, coluna 4, em "
+             "\"ā ā<U+200B> →\"" + fim_linha() +
+             "  U+2192 (→): 1 vez, na linha 2, coluna 6, em \"ā ā<U+200B> →\""),
         ]
 
     def test_tabela(self):
