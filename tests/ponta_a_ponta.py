@@ -305,7 +305,7 @@ def posicao_depois(dados):
 def sem_texto_em_volta(erro):
     """O diagnóstico sem as palavras em volta de cada caractere sem
     equivalente, que mudam com o que vem antes dele."""
-    return re.sub(r', em "[^\n]*"(?=;|$)', "", erro, flags=re.M)
+    return re.sub(r', em "[^\n]*"(?=;|\r?$)', "", erro, flags=re.M)
 
 
 def prefixo(n):
