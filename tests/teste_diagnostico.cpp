@@ -18,6 +18,7 @@
 #include "mensagens/dicas.hpp"
 #include "mensagens/falha.hpp"
 #include "mensagens/nomes.hpp"
+#include "mensagens/nomes_invisiveis.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -481,6 +482,41 @@ TEST(com_caminho, excecoes_alheias_viram_falhas_do_caminho) {
 
 // ---------------------------------------------------------------------------
 // Nomes na forma segura.
+
+// Os que não se veem num editor têm um nome, para que se saiba o que
+// procurar; os que se veem, não. A procura vai pela tabela em ordem: os das
+// pontas dela e os vizinhos de cada faixa.
+TEST(nomes, dos_invisiveis) {
+  const struct {
+    char32_t caractere;
+    std::string_view nome;
+  } casos[] = {
+      {0x0000, "caractere de controle"},
+      {0x0041, ""},
+      {0x0085, "caractere de controle C1"},
+      {0x00A0, "espaço sem quebra"},
+      {0x00A1, ""},
+      {0x00AD, "hífen condicional"},
+      {0x200B, "espaço de largura zero"},
+      {0x200C, "não-juntor de largura zero"},
+      {0x200D, "juntor de largura zero"},
+      {0x200E, "marca da esquerda para a direita"},
+      {0x200F, "marca da direita para a esquerda"},
+      {0x2010, ""},
+      {0x2028, "separador de linha"},
+      {0x2029, "separador de parágrafo"},
+      {0x202F, "espaço estreito sem quebra"},
+      {0x2060, "juntor de palavra"},
+      {0x2065, ""},
+      {0x2192, ""},
+      {0xFEFF, "marca de ordem de bytes (BOM) ou espaço sem quebra de largura zero"},
+      {0xE0041, "marca de idioma"},
+      {0x10FFFF, "caractere de uso privado"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(nomes::nome_invisivel(c.caractere), c.nome) << static_cast<unsigned>(c.caractere);
+  }
+}
 
 TEST(nomes, mostrados_com_seguranca) {
   const struct {
