@@ -14,13 +14,11 @@ Uso: python3 ferramentas/gerar_dobra_caixa.py [CaseFolding.txt] [saída]
 (por omissão, /usr/share/unicode/CaseFolding.txt e src/texto/dobra_caixa_tabela.cpp).
 """
 
-import argparse
-import pathlib
 import re
-import sys
+
+from tabela_gerada import RAIZ, executar
 
 DADOS_PADRAO = "/usr/share/unicode/CaseFolding.txt"
-RAIZ = pathlib.Path(__file__).resolve().parent.parent
 SAIDA_PADRAO = RAIZ / "src" / "texto" / "dobra_caixa_tabela.cpp"
 COMANDO = "python3 ferramentas/gerar_dobra_caixa.py"
 
@@ -112,16 +110,8 @@ def gerar(texto):
 
 
 def main():
-    argumentos = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
-    argumentos.add_argument("dados", nargs="?", default=DADOS_PADRAO)
-    argumentos.add_argument("saida", nargs="?", default=str(SAIDA_PADRAO))
-    a = argumentos.parse_args()
-    texto = pathlib.Path(a.dados).read_text(encoding="utf-8")
-    try:
-        tabela = gerar(texto)
-    except ValueError as e:
-        sys.exit(f"{a.dados}: {e}")
-    pathlib.Path(a.saida).write_text(tabela, encoding="utf-8", newline="\n")
+    executar(__doc__, DADOS_PADRAO, SAIDA_PADRAO,
+             lambda dados: gerar(dados.read_text(encoding="utf-8")))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "caracteres_sem_equivalente.hpp"
 #include "saidas/temporario.hpp"
 
 namespace {
@@ -61,6 +62,27 @@ struct contagem {
     }
   }
 };
+
+// Do primeiro caractere sem equivalente, no pedaço `decodificado`, até o
+// fim do texto: todos os sem equivalente, como a falha do arquivo.
+// A linha passageira continua a andar: num arquivo longo, esse exame é a
+// leitura do resto.
+erro_sem_equivalente examinar_o_resto(leitor_utf8& texto,
+                                      const pagina_codigo::codificador& codificador,
+                                      std::string_view decodificado,
+                                      const pagina_codigo::sem_equivalente& primeiro,
+                                      saidas::andamento& andamento) {
+  coleta_sem_equivalente coleta(codificador);
+  coleta.examinar(texto, decodificado, primeiro);
+  while (const auto resto = texto.proximo()) {
+    andamento.avisar(texto.lidos());
+    const pagina_codigo::texto_conferido d =
+        codificador.decodificar_e_procurar(resto->dados, resto->tamanho);
+    if (d.decodificacao.erro) texto.recusar_utf8(d.decodificacao, codificador.pagina());
+    coleta.examinar(texto, {resto->dados, d.decodificacao.tamanho}, d.faltante);
+  }
+  return coleta.falha(texto, texto.caminho());
+}
 
 }  // namespace
 
@@ -131,22 +153,47 @@ leitor_utf8::ponto leitor_utf8::marcar(std::size_t deslocamento) const {
 }
 
 utf8::posicao leitor_utf8::posicao(const ponto& p, bool* varios_bytes_antes) {
-  if (p.inicio_pedaco == 0) return p.no_pedaco;
-  // O que vem antes do pedaço, relido em partes pela mesma área. Se o
-  // arquivo encolheu desde a leitura, conta-se o que ainda há.
+  utf8::posicao r;
+  posicoes({&p, 1}, {&r, 1}, varios_bytes_antes);
+  return r;
+}
+
+void leitor_utf8::posicoes(std::span<const ponto> pontos, std::span<utf8::posicao> posicoes,
+                           bool* varios_bytes_antes) {
+  // O que vem antes do pedaço de cada ponto, relido em partes pela mesma
+  // área, uma vez para todos. Se o arquivo encolheu desde a leitura, conta-se
+  // o que ainda há.
   contagem antes;
   std::uint64_t feito = 0;
-  while (feito < p.inicio_pedaco) {
-    const auto pedido = static_cast<std::size_t>(
-        std::min<std::uint64_t>(tamanhos::pedaco_leitura, p.inicio_pedaco - feito));
-    const std::size_t lidos = leitura_.reler(feito, area_.leituras(), pedido);
-    if (lidos == 0) break;
-    antes.contar(area_.leituras(), lidos);
-    feito += lidos;
+  for (std::size_t i = 0; i < pontos.size(); ++i) {
+    const ponto& p = pontos[i];
+    while (feito < p.inicio_pedaco) {
+      const auto pedido = static_cast<std::size_t>(
+          std::min<std::uint64_t>(tamanhos::pedaco_leitura, p.inicio_pedaco - feito));
+      const std::size_t lidos = leitura_.reler(feito, area_.leituras(), pedido);
+      if (lidos == 0) break;
+      antes.contar(area_.leituras(), lidos);
+      feito += lidos;
+    }
+    posicoes[i] = p.no_pedaco.linha > 1
+                      ? utf8::posicao{antes.fins + p.no_pedaco.linha, p.no_pedaco.coluna}
+                      : utf8::posicao{antes.fins + 1, antes.caracteres + p.no_pedaco.coluna};
   }
   if (varios_bytes_antes) *varios_bytes_antes = antes.varios_bytes;
-  if (p.no_pedaco.linha > 1) return {antes.fins + p.no_pedaco.linha, p.no_pedaco.coluna};
-  return {antes.fins + 1, antes.caracteres + p.no_pedaco.coluna};
+}
+
+char32_t leitor_utf8::caractere_antes(const ponto& p) {
+  if (p.inicio_pedaco == 0) return 0;
+  // O pedaço anterior acaba entre dois caracteres: o último deles está nos
+  // quatro bytes antes deste.
+  char bytes[4];
+  const std::uint64_t de = p.inicio_pedaco - std::min<std::uint64_t>(4, p.inicio_pedaco);
+  const auto n = static_cast<std::size_t>(p.inicio_pedaco - de);
+  if (leitura_.reler(de, bytes, n) != n) return 0;
+  std::size_t k = n - 1;
+  while (k > 0 && continuacao(static_cast<unsigned char>(bytes[k]))) --k;
+  const utf8::passo c = utf8::decodificar_um(reinterpret_cast<const unsigned char*>(bytes), n, k);
+  return c.ponto_codigo == U'\r' ? U'\n' : c.ponto_codigo;
 }
 
 leitor_utf8 ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo,
@@ -173,18 +220,14 @@ std::unique_ptr<saidas::temporario> escrever_arquivo_ansi(
     const pagina_codigo::conversao c = codificador.converter(pedaco->dados, pedaco->tamanho, area);
     if (c.decodificacao.erro) texto.recusar_utf8(c.decodificacao, codificador.pagina());
     if (c.faltante) {
-      // Nada deste arquivo vai à saída. O resto do texto só é decodificado,
-      // até o fim: um erro de UTF-8 adiante prevalece, e a linha e a coluna
-      // do caractere contam do começo do arquivo.
+      // Nada deste arquivo vai à saída. O resto do texto é decodificado e
+      // examinado até o fim: um erro de UTF-8 adiante prevalece, e o
+      // diagnóstico nomeia cada caractere sem equivalente, com a linha e a
+      // coluna contadas do começo do arquivo.
       saida.reset();
-      const leitor_utf8::ponto onde = texto.marcar(c.faltante->deslocamento);
-      while (const auto resto = texto.proximo()) {
-        const utf8::resultado_decodificacao d =
-            codificador.decodificar(resto->dados, resto->tamanho);
-        if (d.erro) texto.recusar_utf8(d, codificador.pagina());
-      }
-      throw falha(caminho, erro_sem_equivalente{c.faltante->ponto_codigo, codificador.pagina(),
-                                                texto.posicao(onde), texto.caminho()});
+      throw falha(caminho,
+                  examinar_o_resto(texto, codificador, {pedaco->dados, c.decodificacao.tamanho},
+                                   *c.faltante, andamento));
     }
     temporario().escrever({reinterpret_cast<const char*>(area.saida()), c.escritos});
   }

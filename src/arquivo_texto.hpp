@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "entradas/leitura.hpp"
@@ -87,6 +88,16 @@ class leitor_utf8 {
   // pedaço do ponto. Com `varios_bytes_antes`, diz também se o que vem antes
   // do pedaço tem um caractere de vários bytes (a mesma releitura).
   utf8::posicao posicao(const ponto& p, bool* varios_bytes_antes = nullptr);
+
+  // O mesmo para vários pontos, em ordem no arquivo, numa releitura só:
+  // posicoes[i] é a de pontos[i]; `varios_bytes_antes`, do último.
+  void posicoes(std::span<const ponto> pontos, std::span<utf8::posicao> posicoes,
+                bool* varios_bytes_antes = nullptr);
+
+  // O caractere logo antes do pedaço do ponto, relido do arquivo (um fim de
+  // linha é LF); 0 no começo do arquivo. Só depois de lido o arquivo até o
+  // fim.
+  char32_t caractere_antes(const ponto& p);
 
  private:
   void guardar_inicio(const char* dados, std::size_t n);

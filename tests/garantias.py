@@ -269,11 +269,15 @@ class conferencias(pasta_de_trabalho):
 
     def assert_falhou(self, codigo, saida, erro, caminho):
         """Falha no formato da casa: estado 1, uma linha em stderr que começa
-        pelo nome do programa e nomeia o caminho, e sem mensagem de fecho."""
+        pelo nome do programa e nomeia o caminho (seguida só, num caractere
+        sem equivalente, das linhas recuadas de cada caractere), e sem
+        mensagem de fecho. A primeira linha."""
         self.assertEqual(codigo, 1, erro)
         self.assertNotIn("Conversão concluída", saida)
         linhas = erro.splitlines()
-        self.assertEqual(len(linhas), 1, erro)
+        self.assertTrue(linhas, erro)
+        for recuada in linhas[1:]:
+            self.assertTrue(recuada.startswith("  U+") or recuada.startswith("  e mais "), erro)
         self.assertTrue(linhas[0].startswith("utf8_para_ansi: "), erro)
         self.assertIn(caminho, linhas[0])
         return linhas[0]

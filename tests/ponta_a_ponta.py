@@ -310,6 +310,53 @@ def posicao_depois(dados):
     return texto.count("\n") + 1, len(texto) - (texto.rfind("\n") + 1) + 1
 
 
+# Os da windows-1252 como o Windows a mapeia: o codec do Python deixa 81 8D
+# 8F 90 9D sem caractere, e o Windows os liga a U+0081...
+NA_1252 = {ord(bytes([b]).decode("cp1252", errors="ignore") or chr(b)) for b in range(256)}
+
+LIMITE_DE_CARACTERES = 20
+
+
+def sem_equivalente_esperados(dados):
+    """Os caracteres sem equivalente na 1252 de uma entrada (Python como
+    referência): [(código, ocorrências, linha, coluna)] dos primeiros
+    distintos, na ordem da primeira ocorrência, e (distintos, ocorrências)
+    dos que passam do limite."""
+    texto = dados.decode("utf-8").replace("\r\n", "\n").replace("\r", "\n")
+    vistos = {}
+    linha, coluna = 1, 1
+    for c in texto:
+        if c == "\n":
+            linha, coluna = linha + 1, 1
+            continue
+        if ord(c) not in NA_1252:
+            vistos.setdefault(c, [0, linha, coluna])[0] += 1
+        coluna += 1
+    itens = [(f"U+{ord(c):04X}", n, l, k) for c, (n, l, k) in vistos.items()]
+    outros = itens[LIMITE_DE_CARACTERES:]
+    return itens[:LIMITE_DE_CARACTERES], (len(outros), sum(n for _, n, _, _ in outros))
+
+
+LINHA_DO_CARACTERE = re.compile(
+    r"^  (U\+[0-9A-F]{4,6})[^:\n]*: (\d+) veze?s?, (?:a primeira )?na linha (\d+), coluna (\d+)",
+    re.M)
+E_MAIS = re.compile(r"^  e mais (\d+) caracteres? diferentes?, (\d+) ocorrências?", re.M)
+
+
+def caracteres_do_diagnostico(erro):
+    """O que o diagnóstico diz de cada caractere, na forma de
+    sem_equivalente_esperados."""
+    linhas = [(c, int(n), int(l), int(k)) for c, n, l, k in LINHA_DO_CARACTERE.findall(erro)]
+    mais = E_MAIS.search(erro)
+    return linhas, (int(mais[1]), int(mais[2])) if mais else (0, 0)
+
+
+def sem_texto_em_volta(erro):
+    """O diagnóstico sem as palavras em volta de cada caractere sem
+    equivalente, que mudam com o que vem antes dele."""
+    return re.sub(r', em "[^\n]*"(?=;|\r?$)', "", erro, flags=re.M)
+
+
 def prefixo(n, acentos=True):
     """n bytes de texto com CR LF, CR, LF e acentos (ou só ASCII), que acabam
     entre dois caracteres e não num CR."""
@@ -382,23 +429,71 @@ class fronteiras_dos_pedacos(caso):
     def test_erros_sobre_a_fronteira(self):
         for nome, trecho, recusado, depois in self.ERROS:
             # A mesma mensagem de quando o trecho abre o arquivo, com a linha
-            # e a coluna contadas do começo do arquivo; sem a dica da página
-            # ANSI, que não vale depois de UTF-8 acentuado, nem num pedaço
-            # anterior.
-            referencia = self.diagnostico_de(trecho + depois)
+            # e a coluna contadas do começo do arquivo (na primeira linha e na
+            # do caractere sem equivalente), a não ser pelo texto em volta; sem
+            # a dica da página ANSI, que não vale depois de UTF-8 acentuado,
+            # nem num pedaço anterior.
+            referencia = sem_texto_em_volta(self.diagnostico_de(trecho + depois))
             linha, coluna = posicao_depois(trecho[:recusado])
-            onde = f"(linha {linha}, coluna {coluna})"
-            self.assertIn(onde, referencia, nome)
+            onde = f"linha {linha}, coluna {coluna}"
+            self.assertIn(f"({onde})", referencia, nome)
             com_dica = self.DICA_1252.search(referencia) is not None
             for n in self.posicoes():
                 for acentos in (True, False) if com_dica else (True,):
                     with self.subTest(nome, n=n, acentos=acentos):
                         antes = prefixo(n, acentos)
                         linha, coluna = posicao_depois(antes + trecho[:recusado])
-                        esperado = referencia.replace(onde, f"(linha {linha}, coluna {coluna})")
+                        esperado = referencia.replace(onde, f"linha {linha}, coluna {coluna}")
                         if acentos:
                             esperado = self.DICA_1252.sub("", esperado)
-                        self.assertEqual(self.diagnostico_de(antes + trecho + depois), esperado)
+                        self.assertEqual(
+                            sem_texto_em_volta(self.diagnostico_de(antes + trecho + depois)),
+                            esperado)
+
+    def test_todos_os_caracteres_sobre_as_fronteiras(self):
+        # Vários caracteres sem equivalente, juntos e repetidos, do pedaço
+        # em que está o primeiro até os seguintes: cada um contado uma vez
+        # por ocorrência, com a linha e a coluna da primeira contadas do
+        # começo do arquivo, também quando ela abre um pedaço.
+        for tamanho in tamanhos_de_pedaco():
+            variantes = [
+                ("juntos", lambda n: prefixo(n) + "→ā😀←āe\u0301x→\r\n".encode() +
+                 prefixo(tamanho + 5) + "😀✓\rā".encode()),
+                ("o_primeiro_longe", lambda n: "←".encode() + prefixo(n - 3) + "→ā😀".encode() +
+                 prefixo(2 * tamanho) + "✓←".encode()),
+            ]
+            for nome, montar in variantes:
+                for n in self.posicoes():
+                    with self.subTest(nome, n=n):
+                        dados = montar(n)
+                        erro = self.diagnostico_de(dados)
+                        self.assertEqual(caracteres_do_diagnostico(erro),
+                                         sem_equivalente_esperados(dados))
+
+    def test_texto_decomposto_sobre_as_fronteiras(self):
+        # A marca que abre um pedaço é ainda a de um texto decomposto: a letra
+        # está no fim do pedaço anterior, seja o da primeira ocorrência, seja
+        # um dos seguintes.
+        for n in self.posicoes():
+            for nome, dados in [
+                    ("a_primeira", prefixo(n) + "e\u0301 fim".encode()),
+                    ("depois_de_outra", "→".encode() + prefixo(n - 3) + "e\u0301 fim".encode())]:
+                with self.subTest(nome, n=n):
+                    erro = self.diagnostico_de(dados)
+                    marca = [l for l in erro.splitlines() if l.startswith("  U+0301")]
+                    self.assertEqual(len(marca), 1, erro)
+                    self.assertIn('o texto está decomposto: "e" seguido de U+0301 (◌́) é "é"',
+                                  marca[0])
+
+    def test_limite_de_caracteres(self):
+        # Passado o limite, os distintos e as ocorrências só contados; a
+        # memória não cresce com eles.
+        setas = "".join(chr(c) for c in range(0x2190, 0x21BA))
+        dados = prefixo(100) + (setas + "\n" + setas[::-1]).encode()
+        erro = self.diagnostico_de(dados)
+        self.assertEqual(caracteres_do_diagnostico(erro), sem_equivalente_esperados(dados))
+        self.assertTrue(erro.rstrip().endswith("  e mais 22 caracteres diferentes, 44 ocorrências"),
+                        erro)
 
     def test_erro_de_utf8_depois_de_um_caractere_sem_equivalente_prevalece(self):
         # O caractere sem equivalente vem num pedaço, o erro de UTF-8 só dois
@@ -571,7 +666,9 @@ class dicas_para_entradas_erradas(caso):
              f"não foi possível converter {e}: o texto começa com uma marca de ordem de bytes "
              "(BOM, U+FEFF), que não tem equivalente na página de código 1252; nada foi gravado "
              f"em {s}; abra o arquivo num editor de texto e salve-o de novo com a codificação "
-             "UTF-8 sem BOM (\"UTF-8\", não \"UTF-8 com BOM\")"),
+             "UTF-8 sem BOM (\"UTF-8\", não \"UTF-8 com BOM\")" + fim_linha() +
+             "  U+FEFF, marca de ordem de bytes (BOM) ou espaço sem quebra de largura zero: 1 "
+             "vez, na linha 1, coluna 1, em \"<U+FEFF>Olá\""),
             # Um trecho na página ANSI colado depois de UTF-8 acentuado, no mesmo
             # pedaço de leitura ou depois de muitos: o arquivo é UTF-8.
             ("pagina_ansi_depois_de_utf8", "Ação\n".encode() + "lição".encode("cp1252"),
@@ -588,7 +685,18 @@ class dicas_para_entradas_erradas(caso):
             # Não uma dica, mas a entrada que tem o caractere, e a saída não gravada.
             ("sem_equivalente", "ação\n→".encode(),
              f"não foi possível converter {e}: o caractere U+2192 (→) (linha 2, coluna 1) não "
-             f"tem equivalente na página de código 1252; nada foi gravado em {s}"),
+             f"tem equivalente na página de código 1252; nada foi gravado em {s}" + fim_linha() +
+             "  U+2192 (→): 1 vez, na linha 2, coluna 1, em \"→\""),
+            # Cada caractere sem equivalente, com a troca que a página tem.
+            ("varios_sem_equivalente", "Śiva\nā ā\u200b →".encode(),
+             f"não foi possível converter {e}: o caractere U+015A (Ś) (linha 1, coluna 1) não "
+             f"tem equivalente na página de código 1252; nada foi gravado em {s}" + fim_linha() +
+             "  U+015A (Ś): 1 vez, na linha 1, coluna 1, em \"Śiva\"; troca possível: \"S\"" +
+             fim_linha() + "  U+0101 (ā): 2 vezes, a primeira na linha 2, coluna 1, em "
+             "\"ā ā<U+200B> →\"; troca possível: \"a\"" + fim_linha() +
+             "  U+200B, espaço de largura zero: 1 vez, na linha 2, coluna 4, em "
+             "\"ā ā<U+200B> →\"" + fim_linha() +
+             "  U+2192 (→): 1 vez, na linha 2, coluna 6, em \"ā ā<U+200B> →\""),
         ]
 
     def test_tabela(self):

@@ -18,6 +18,7 @@
 #include "mensagens/dicas.hpp"
 #include "mensagens/falha.hpp"
 #include "mensagens/nomes.hpp"
+#include "mensagens/nomes_invisiveis.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -166,6 +167,52 @@ std::vector<caso_redacao> casos_redacao() {
        falha("saida/a.txt", erro_sem_equivalente{0xFEFF, 1252, {1, 2}, "entrada/a.txt"}),
        p + "não foi possível converter entrada/a.txt: o caractere U+FEFF (linha 1, coluna 2) não "
            "tem equivalente na página de código 1252; nada foi gravado em saida/a.txt"},
+      // Cada caractere distinto numa linha recuada: quantas vezes, onde está
+      // o primeiro e o texto em volta, o nome de um invisível, a troca que a
+      // página tem e a composição de um texto decomposto.
+      {"sem_equivalente_com_os_caracteres",
+       falha("saida/a.txt",
+             erro_sem_equivalente{0x0101,
+                                  1252,
+                                  {2, 5},
+                                  "entrada/a.txt",
+                                  {{0x0101, 3, {2, 5}, "Rāma e Sītā", "a"},
+                                   {0x0301, 1, {3, 2}, "cafe\xCC\x81 forte", "", U'e', U'\u00E9'},
+                                   {0x200B, 12, {7, 1}, "ca\xE2\x80\x8Bsa", ""},
+                                   {0x2192, 1, {9, 14}, "", ""}}}),
+       p + "não foi possível converter entrada/a.txt: o caractere U+0101 (ā) (linha 2, coluna 5) "
+           "não tem equivalente na página de código 1252; nada foi gravado em saida/a.txt\n"
+           "  U+0101 (ā): 3 vezes, a primeira na linha 2, coluna 5, em \"Rāma e Sītā\"; troca "
+           "possível: \"a\"\n"
+           "  U+0301 (◌́): 1 vez, na linha 3, coluna 2, em \"cafe\xCC\x81 forte\"; o texto está "
+           "decomposto: \"e\" seguido de U+0301 (◌́) é \"é\", que a página tem: salve o texto "
+           "com os acentos compostos (forma NFC)\n"
+           "  U+200B, espaço de largura zero: 12 vezes, a primeira na linha 7, coluna 1, em "
+           "\"ca<U+200B>sa\"\n"
+           "  U+2192 (→): 1 vez, na linha 9, coluna 14"},
+      // Além do limite, os outros só contados.
+      {"sem_equivalente_alem_do_limite",
+       falha("saida/a.txt",
+             erro_sem_equivalente{
+                 0x2192, 1252, {1, 1}, "entrada/a.txt", {{0x2192, 2, {1, 1}, "→", ""}}, 4, 9}),
+       p + "não foi possível converter entrada/a.txt: o caractere U+2192 (→) (linha 1, coluna 1) "
+           "não tem equivalente na página de código 1252; nada foi gravado em saida/a.txt\n"
+           "  U+2192 (→): 2 vezes, a primeira na linha 1, coluna 1, em \"→\"\n"
+           "  e mais 4 caracteres diferentes, 9 ocorrências"},
+      {"sem_equivalente_um_alem_do_limite",
+       falha("saida/a.txt",
+             erro_sem_equivalente{
+                 0x2192, 1252, {1, 1}, "entrada/a.txt", {{0x2192, 1, {1, 1}, "→", ""}}, 1, 1}),
+       p + "não foi possível converter entrada/a.txt: o caractere U+2192 (→) (linha 1, coluna 1) "
+           "não tem equivalente na página de código 1252; nada foi gravado em saida/a.txt\n"
+           "  U+2192 (→): 1 vez, na linha 1, coluna 1, em \"→\"\n"
+           "  e mais 1 caractere diferente, 1 ocorrência"},
+      // Uma marca combinante se mostra sobre o círculo pontilhado, também na
+      // primeira linha.
+      {"sem_equivalente_marca_combinante",
+       falha("saida/a.txt", erro_sem_equivalente{0x0323, 1252, {1, 2}, "entrada/a.txt"}),
+       p + "não foi possível converter entrada/a.txt: o caractere U+0323 (◌̣) (linha 1, coluna "
+           "2) não tem equivalente na página de código 1252; nada foi gravado em saida/a.txt"},
       // A saída leva a uma entrada.
       {"saida_e_a_propria_entrada", falha("saida/a.txt", erro_mesmo_arquivo{"entrada/a.txt"}),
        gravar + "é o próprio arquivo de entrada entrada/a.txt (os dois caminhos levam ao mesmo "
@@ -408,7 +455,44 @@ std::vector<caso_dica> casos_dica() {
        "não foi possível converter x.txt: o texto começa com uma marca de ordem de bytes (BOM, "
        "U+FEFF), que não tem equivalente na página de código 1252; nada foi gravado em "
        "saida.txt; abra o arquivo num editor de texto e salve-o de novo com a codificação UTF-8 "
-       "sem BOM (\"UTF-8\", não \"UTF-8 com BOM\")"},
+       "sem BOM (\"UTF-8\", não \"UTF-8 com BOM\")\n"
+       "  U+FEFF, marca de ordem de bytes (BOM) ou espaço sem quebra de largura zero: 1 vez, na "
+       "linha 1, coluna 1, em \"<U+FEFF>olá\""},
+      // Todos os caracteres sem equivalente do arquivo, na ordem da primeira
+      // ocorrência, com o texto em volta cortado entre palavras e dentro da
+      // linha, e as trocas: a base da decomposição (ī, ā), a forma composta
+      // de um texto decomposto (e e U+0301), nenhuma onde a página não tem a
+      // forma composta (m e U+0323) nem uma letra antes da marca.
+      {"todos_os_caracteres_sem_equivalente",
+       "\xCC\x81 abre, e um texto longo com muitas palavras antes de Sītā e de Rāma, que "
+       "segue com outras palavras\r\ncafe\xCC\x81 e\xE2\x80\x8Bsa\nm\xCC\xA3 ā ī\xCC\x81",
+       "não foi possível converter x.txt: o caractere U+0301 (◌́) (linha 1, coluna 1) não tem "
+       "equivalente na página de código 1252; nada foi gravado em saida.txt\n"
+       "  U+0301 (◌́): 3 vezes, a primeira na linha 1, coluna 1, em \"́ abre, e um texto "
+       "longo\"\n"
+       "  U+012B (ī): 2 vezes, a primeira na linha 1, coluna 56, em \"palavras antes de Sītā e "
+       "de Rāma, que segue\"; troca possível: \"i\"\n"
+       "  U+0101 (ā): 3 vezes, a primeira na linha 1, coluna 58, em \"palavras antes de Sītā e "
+       "de Rāma, que segue\"; troca possível: \"a\"\n"
+       "  U+200B, espaço de largura zero: 1 vez, na linha 2, coluna 8, em \"cafe\xCC\x81 "
+       "e<U+200B>sa\"\n"
+       "  U+0323 (◌̣): 1 vez, na linha 3, coluna 2, em \"m\xCC\xA3 ā ī\xCC\x81\""},
+      // A marca depois de uma letra, na primeira ocorrência.
+      {"texto_decomposto", "Jose\xCC\x81 e\xCC\x81 Ine\xCC\x82s",
+       "não foi possível converter x.txt: o caractere U+0301 (◌́) (linha 1, coluna 5) não tem "
+       "equivalente na página de código 1252; nada foi gravado em saida.txt\n"
+       "  U+0301 (◌́): 2 vezes, a primeira na linha 1, coluna 5, em \"Jose\xCC\x81 e\xCC\x81 "
+       "Ine\xCC\x82s\"; o texto "
+       "está decomposto: \"e\" seguido de U+0301 (◌́) é \"é\", que a página tem: salve o "
+       "texto com os acentos compostos (forma NFC)\n"
+       "  U+0302 (◌̂): 1 vez, na linha 1, coluna 13, em \"Jose\xCC\x81 e\xCC\x81 Ine\xCC\x82s\"; o "
+       "texto está "
+       "decomposto: \"e\" seguido de U+0302 (◌̂) é \"ê\", que a página tem: salve o texto "
+       "com os acentos compostos (forma NFC)"},
+      // Um erro de UTF-8 depois dos caracteres sem equivalente prevalece.
+      {"erro_de_utf8_depois_dos_sem_equivalente", "ā → ī\n\x80",
+       ler + "x.txt: não é UTF-8 válido: o byte 80 não pode iniciar uma sequência (linha 2, "
+             "coluna 1)"},
   };
 }
 
@@ -519,6 +603,41 @@ TEST(com_caminho, excecoes_alheias_viram_falhas_do_caminho) {
 
 // ---------------------------------------------------------------------------
 // Nomes na forma segura.
+
+// Os que não se veem num editor têm um nome, para que se saiba o que
+// procurar; os que se veem, não. A procura vai pela tabela em ordem: os das
+// pontas dela e os vizinhos de cada faixa.
+TEST(nomes, dos_invisiveis) {
+  const struct {
+    char32_t caractere;
+    std::string_view nome;
+  } casos[] = {
+      {0x0000, "caractere de controle"},
+      {0x0041, ""},
+      {0x0085, "caractere de controle C1"},
+      {0x00A0, "espaço sem quebra"},
+      {0x00A1, ""},
+      {0x00AD, "hífen condicional"},
+      {0x200B, "espaço de largura zero"},
+      {0x200C, "não-juntor de largura zero"},
+      {0x200D, "juntor de largura zero"},
+      {0x200E, "marca da esquerda para a direita"},
+      {0x200F, "marca da direita para a esquerda"},
+      {0x2010, ""},
+      {0x2028, "separador de linha"},
+      {0x2029, "separador de parágrafo"},
+      {0x202F, "espaço estreito sem quebra"},
+      {0x2060, "juntor de palavra"},
+      {0x2065, ""},
+      {0x2192, ""},
+      {0xFEFF, "marca de ordem de bytes (BOM) ou espaço sem quebra de largura zero"},
+      {0xE0041, "marca de idioma"},
+      {0x10FFFF, "caractere de uso privado"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(nomes::nome_invisivel(c.caractere), c.nome) << static_cast<unsigned>(c.caractere);
+  }
+}
 
 TEST(nomes, mostrados_com_seguranca) {
   const struct {

@@ -6,6 +6,8 @@
 #include "mensagens/dicas.hpp"
 #include "mensagens/motivos.hpp"
 #include "mensagens/nomes.hpp"
+#include "mensagens/nomes_invisiveis.hpp"
+#include "texto/decomposicao.hpp"
 
 namespace diagnostico {
 
@@ -28,20 +30,61 @@ std::string bytes_hex(const std::string& bytes) {
   return r;
 }
 
-// "U+2192 (→)"; um caractere invisível, só pelo código: "U+E000".
+// Linha e coluna contam a partir de 1; a coluna, em caracteres.
+std::string onde(const utf8::posicao& p) {
+  return "linha " + std::to_string(p.linha) + ", coluna " + std::to_string(p.coluna);
+}
+
+// "U+2192 (→)"; uma marca combinante sobre um círculo pontilhado, para que
+// não se desenhe sobre o parêntese: "U+0301 (◌́)"; um caractere invisível,
+// só pelo código: "U+E000".
 std::string caractere(char32_t ponto_codigo) {
   std::string r = "U+" + hex(static_cast<unsigned>(ponto_codigo), 4);
   if (nomes::visivel(ponto_codigo)) {
     r += " (";
+    if (decomposicao::marca_combinante(ponto_codigo)) r += "\u25CC";
     nomes::acrescentar(r, ponto_codigo);
     r += ")";
   }
   return r;
 }
 
-// Linha e coluna contam a partir de 1; a coluna, em caracteres.
-std::string onde(const utf8::posicao& p) {
-  return "linha " + std::to_string(p.linha) + ", coluna " + std::to_string(p.coluna);
+// Um caractere entre aspas, como a página o tem: "é".
+std::string entre_aspas(std::string_view texto) {
+  std::string r(1, '"');
+  r += nomes::mostrar_bytes(texto);
+  r += '"';
+  return r;
+}
+std::string entre_aspas(char32_t ponto_codigo) {
+  std::string r;
+  utf8::acrescentar(r, ponto_codigo);
+  return entre_aspas(r);
+}
+
+std::string vezes(std::uint64_t n, const char* uma, const char* varias) {
+  return std::to_string(n) + " " + (n == 1 ? uma : varias);
+}
+
+// Uma linha, recuada, para cada caractere distinto sem equivalente: o que
+// ele é, quantas vezes aparece, onde está o primeiro e o texto em volta (para
+// a busca do editor), e o que a página tem no lugar dele.
+std::string linha_do_caractere(const caractere_sem_equivalente& c) {
+  std::string r = "\n  " + caractere(c.ponto_codigo);
+  if (const std::string_view nome = nomes::nome_invisivel(c.ponto_codigo); !nome.empty()) {
+    r += ", " + std::string(nome);
+  }
+  r += ": " + vezes(c.ocorrencias, "vez", "vezes") +
+       (c.ocorrencias == 1 ? ", na " : ", a primeira na ") + onde(c.primeira);
+  if (!c.em_volta.empty()) r += ", em " + entre_aspas(c.em_volta);
+  if (c.composta != 0) {
+    r += "; o texto está decomposto: " + entre_aspas(c.letra) + " seguido de " +
+         caractere(c.ponto_codigo) + " é " + entre_aspas(c.composta) +
+         ", que a página tem: salve o texto com os acentos compostos (forma NFC)";
+  } else if (!c.troca.empty()) {
+    r += "; troca possível: " + entre_aspas(c.troca);
+  }
+  return r;
 }
 
 std::string o_que_falhou(operacao passo, const std::string& caminho) {
@@ -159,10 +202,22 @@ struct redator {
       return "não foi possível converter " + entrada +
              ": o texto começa com uma marca de ordem de bytes (BOM, U+FEFF), que não tem "
              "equivalente " +
-             na_pagina + nada + "; " + salvar_sem_bom;
+             na_pagina + nada + "; " + salvar_sem_bom + lista(e);
     }
     return "não foi possível converter " + entrada + ": o caractere " + caractere(e.ponto_codigo) +
-           " (" + onde(e.onde) + ") não tem equivalente " + na_pagina + nada;
+           " (" + onde(e.onde) + ") não tem equivalente " + na_pagina + nada + lista(e);
+  }
+
+  // Todos os caracteres sem equivalente do texto, um por linha.
+  static std::string lista(const erro_sem_equivalente& e) {
+    std::string r;
+    for (const caractere_sem_equivalente& c : e.caracteres) r += linha_do_caractere(c);
+    if (e.outros_distintos > 0) {
+      r += "\n  e mais " +
+           vezes(e.outros_distintos, "caractere diferente", "caracteres diferentes") + ", " +
+           vezes(e.outras_ocorrencias, "ocorrência", "ocorrências");
+    }
+    return r;
   }
 
   std::string operator()(const erro_mesmo_arquivo& e) const {

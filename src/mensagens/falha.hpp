@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 #include <variant>
+#include <vector>
 
 #include "texto/utf8.hpp"
 
@@ -56,13 +57,33 @@ struct erro_utf8 {
   bool no_fim_do_arquivo = false;
 };
 
+// Um caractere distinto sem equivalente, como o texto o tem: quantas vezes,
+// onde está a primeira e o texto em volta dela, e o que a página tem no lugar
+// dele, só sugerido.
+struct caractere_sem_equivalente {
+  char32_t ponto_codigo;
+  std::uint64_t ocorrencias;
+  utf8::posicao primeira;
+  std::string em_volta;  // umas palavras do texto em volta da primeira, em UTF-8
+  std::string troca;     // um caractere que a página tem, em UTF-8; vazio se não há
+  // Uma marca combinante logo depois de `letra`, na primeira: a forma
+  // composta das duas, `composta`, a página tem (o texto está decomposto).
+  char32_t letra = 0;
+  char32_t composta = 0;
+};
+
 // Um caractere do texto de `entrada` não tem equivalente exato na página de
-// código; a falha leva o caminho da saída, que não foi gravada.
+// código; a falha leva o caminho da saída, que não foi gravada. `caracteres`:
+// os caracteres distintos sem equivalente do texto inteiro, na ordem da
+// primeira ocorrência, até um limite; os que passam dele só contados.
 struct erro_sem_equivalente {
   char32_t ponto_codigo;
   unsigned pagina;
   utf8::posicao onde;
   std::filesystem::path entrada;
+  std::vector<caractere_sem_equivalente> caracteres = {};
+  std::uint64_t outros_distintos = 0;
+  std::uint64_t outras_ocorrencias = 0;
 };
 
 // O caminho de saída é um arquivo que a entrada `entrada` da listagem lê (por

@@ -160,11 +160,16 @@ void descarregar() {
   if (const auto ec = esvaziar()) falhar(ec);
 }
 
-void escrever_linha_erro(std::string_view linha) {
+void escrever_linha_erro(std::string_view linhas) {
   apagar_passageira();
   // Uma saída padrão que recusa o lote não cala o diagnóstico.
   [[maybe_unused]] const auto recusa = esvaziar();
-  [[maybe_unused]] const auto ec = nativo::escrever_linha_erro(linha);
+  // Cada linha com o fim de linha do sistema (CR LF no Windows).
+  while (true) {
+    const std::size_t fim = linhas.find('\n');
+    if (nativo::escrever_linha_erro(linhas.substr(0, fim)) || fim == std::string_view::npos) break;
+    linhas.remove_prefix(fim + 1);
+  }
 }
 
 bool saida_interativa() { return interativa(); }

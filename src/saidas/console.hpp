@@ -52,8 +52,9 @@ void escrever_linha_saida(std::string_view linha);
 void descarregar();
 
 // Escreve a linha na saída de erro, depois das linhas que ainda estão no
-// lote da saída padrão; se nem isso for possível, não há a quem avisar.
-void escrever_linha_erro(std::string_view linha);
+// lote da saída padrão; se nem isso for possível, não há a quem avisar. Um
+// diagnóstico de várias linhas vem com elas separadas por LF.
+void escrever_linha_erro(std::string_view linhas);
 
 // A linha passageira (saidas/andamento.hpp) só aparece num console ou
 // terminal, direto nele, depois das linhas que estiverem no lote, e some

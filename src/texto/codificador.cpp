@@ -74,6 +74,12 @@ std::optional<sem_equivalente> codificador::procurar(std::string_view texto) con
       forma_);
 }
 
+bool codificador::tem(char32_t caractere) const {
+  std::string texto;
+  utf8::acrescentar(texto, caractere);
+  return !procurar(texto);
+}
+
 std::size_t codificador::codificar(std::string_view texto, const area_conversao& area) const {
   exigir_capacidade(area, texto.size());
   unsigned char* const saida = area.saida();

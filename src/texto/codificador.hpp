@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -75,6 +76,16 @@ class codificador {
 
   // O primeiro caractere sem equivalente num texto já decodificado.
   [[nodiscard]] std::optional<sem_equivalente> procurar(std::string_view texto) const;
+
+  // Se a página tem um equivalente exato do caractere.
+  [[nodiscard]] bool tem(char32_t caractere) const;
+
+  // Uma troca que a página tem para um caractere sem equivalente, só para
+  // sugerir a quem escreveu o texto, nunca aplicada: no Windows, a conversão
+  // aproximada do próprio sistema; fora dele, a base da decomposição do
+  // Unicode (ā dá a). Em UTF-8; vazia se não há (uma implementação por
+  // sistema, em texto/posix/ e texto/windows/).
+  [[nodiscard]] std::string troca_sugerida(char32_t caractere) const;
 
   // Codifica um texto já conferido, cada LF como CR LF, na saída da área,
   // com capacidade_para(texto.size()) bytes; devolve quantos gravou.

@@ -4,9 +4,10 @@
 // windows-1252 é exatamente o texto da entrada, com cada fim de linha como
 // CR LF; quando falha, é pelo motivo que a referência prevê, nenhum arquivo
 // de saída (nem temporário) fica para trás, e o diagnóstico (com as dicas
-// tiradas dos bytes) é uma linha de UTF-8 válido sem nada que aja sobre o
-// terminal. Depois, no texto decodificado (ou no trecho válido antes do
-// erro), cada implementação dos laços em blocos acha o mesmo primeiro
+// tiradas dos bytes) é UTF-8 válido sem nada que aja sobre o terminal, uma
+// linha (e, num caractere sem equivalente, uma por caractere distinto, com
+// as ocorrências e a posição da primeira que a referência conta). Depois, no texto decodificado (ou
+// no trecho válido antes do erro), cada implementação dos laços em blocos acha o mesmo primeiro
 // caractere sem equivalente que a portátil e codifica os mesmos bytes, e a
 // conversão de um pedaço numa passagem (com o laço direto de cada uma que o
 // tem) dá o que a portátil dá em duas.
@@ -26,6 +27,7 @@
 
 #include "../conversao_de_teste.hpp"
 #include "arquivo_texto.hpp"
+#include "caracteres_sem_equivalente.hpp"
 #include "entradas/pastas.hpp"
 #include "exigir.hpp"
 #include "mensagens/diagnostico.hpp"
@@ -78,6 +80,55 @@ bool mesma_posicao(const utf8::posicao& onde, const std::vector<char32_t>& texto
     }
   }
   return onde.linha == linha && onde.coluna == coluna;
+}
+
+// Os caracteres sem equivalente do texto normalizado, como o diagnóstico os
+// conta: os primeiros `limite` distintos com as suas ocorrências, e os
+// outros, quantos e quantas vezes.
+bool mesmos_caracteres(const erro_sem_equivalente& e, const std::vector<char32_t>& texto,
+                       std::size_t limite) {
+  std::vector<char32_t> distintos;
+  std::vector<std::uint64_t> ocorrencias;
+  std::size_t k_mostrado = 0;
+  std::uint64_t outras = 0;
+  for (std::size_t k = 0; k < texto.size(); ++k) {
+    if (referencia::representavel_1252(texto[k])) continue;
+    std::size_t i = 0;
+    while (i < distintos.size() && distintos[i] != texto[k]) ++i;
+    if (i == distintos.size()) {
+      distintos.push_back(texto[k]);
+      ocorrencias.push_back(0);
+      if (i < limite) {
+        if (k_mostrado >= e.caracteres.size()) return false;
+        const caractere_sem_equivalente& c = e.caracteres[k_mostrado++];
+        if (c.ponto_codigo != texto[k] || !mesma_posicao(c.primeira, texto, k)) return false;
+      }
+    }
+    ++ocorrencias[i];
+    if (i >= limite) ++outras;
+  }
+  if (k_mostrado != e.caracteres.size()) return false;
+  for (std::size_t i = 0; i < e.caracteres.size(); ++i) {
+    if (e.caracteres[i].ocorrencias != ocorrencias[i]) return false;
+  }
+  const std::size_t outros = distintos.size() > limite ? distintos.size() - limite : 0;
+  return e.outros_distintos == outros && e.outras_ocorrencias == outras;
+}
+
+// Cada linha da mensagem como ela sai: nada que precisaria da forma segura,
+// a não ser o '<' das formas <U+XXXX> que o texto em volta de um caractere já
+// traz (o caminho da pasta não tem '<').
+bool linhas_seguras(std::string_view mensagem) {
+  std::string sem_menor;
+  for (const char c : mensagem) {
+    if (c == '\n') {
+      if (nomes::mostrar_bytes(sem_menor) != sem_menor) return false;
+      sem_menor.clear();
+    } else if (c != '<') {
+      sem_menor += c;
+    }
+  }
+  return nomes::mostrar_bytes(sem_menor) == sem_menor;
 }
 
 struct procura_e_codificacao {
@@ -210,10 +261,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
   } catch (const falha& f) {
     exigir(ler_tudo(entrada) == bytes);
     exigir(!fs::exists(saida) && quantos_arquivos(pasta_saida) == 0);
-    // Nada na mensagem precisaria da forma segura: é UTF-8 válido, sem
-    // controles nem invisíveis (o caminho da pasta não tem '<').
     const std::string mensagem = diagnostico::descrever(f);
-    exigir(nomes::mostrar_bytes(mensagem) == mensagem);
+    exigir(linhas_seguras(mensagem));
     if (const auto* e = std::get_if<erro_utf8>(&f.detalhe())) {
       exigir(esperado.falha.has_value() && e->tipo == esperado.falha->tipo);
       exigir(e->bytes.size() >= 1 &&
@@ -223,6 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
       exigir(!esperado.falha.has_value() && sem_equivalente.has_value());
       exigir(e->ponto_codigo == sem_equivalente && e->pagina == 1252);
       exigir(mesma_posicao(e->onde, texto, antes_dele));
+      exigir(mesmos_caracteres(*e, texto, coleta_sem_equivalente::limite));
     } else {
       std::abort();
     }

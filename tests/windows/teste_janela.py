@@ -135,7 +135,7 @@ class janela_propria(caso):
             ("diagnostico", {"seta.txt": "a → b"}, 1,
              ["utf8_para_ansi: não foi possível converter entrada\\seta.txt: o caractere U+2192 "
               "(→) (linha 1, coluna 3) não tem equivalente na página de código 1252; nada foi "
-              "gravado em saida\\seta.txt"]),
+              "gravado em saida\\seta.txt", "  U+2192 (→): 1 vez, na linha 1, coluna 3, em \"a → b\""]),
         ]
         for nome, arquivos, estado, linhas in casos:
             with self.subTest(nome):

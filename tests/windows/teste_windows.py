@@ -233,10 +233,50 @@ class paginas_de_codigo(caso):
                 self.escrever(f"entrada/{nome}.txt", entrada)
                 codigo, saida, erro = self.rodar(pagina)
                 self.assertEqual((codigo, saida), (1, ""))
+                primeira, *caracteres = erro.split("\r\n")
                 self.assertEqual(
-                    erro, f"utf8_para_ansi: não foi possível converter entrada\\{nome}.txt: o "
-                    f"caractere {caractere} ({posicao}) não tem equivalente na página de código "
-                    f"{pagina}; nada foi gravado em saida\\{nome}.txt\r\n")
+                    primeira, f"utf8_para_ansi: não foi possível converter entrada\\{nome}.txt: "
+                    f"o caractere {caractere} ({posicao}) não tem equivalente na página de código "
+                    f"{pagina}; nada foi gravado em saida\\{nome}.txt")
+                # Depois dela, uma linha por caractere, a primeira a dele; e
+                # o fim de linha do Windows em todas.
+                self.assertTrue(caracteres[0].startswith(f"  {caractere}: 1 vez, na {posicao}"),
+                                erro)
+                self.assertEqual(caracteres[-1], "")
+                self.assertNotIn("\n", "".join(caracteres))
+                self.assertEqual(os.listdir(self.caminho("saida")), [])
+
+    # (página, entrada, as linhas de cada caractere): a troca sugerida é a da
+    # conversão aproximada do próprio sistema, quando ela dá um caractere da
+    # página e não o padrão; a marca de um texto decomposto ganha a dica da
+    # forma composta, que a página tem, em vez da aproximação. O que o Wine
+    # aproxima: ā por a e Ś por S na 1252, ¥ pela barra na 932; nada para ʻ,
+    # para ṃ, e para o wave dash (U+301C) na 932, que o Windows troca pelo til
+    # de largura cheia (U+FF5E).
+    TROCAS = [
+        (1252, "Śiva ā ʻ ṃ e\u0301".encode(), [
+            "U+015A (Ś): 1 vez, na linha 1, coluna 1, em \"Śiva ā ʻ ṃ e\u0301\"; troca possível: \"S\"",
+            "U+0101 (ā): 1 vez, na linha 1, coluna 6, em \"Śiva ā ʻ ṃ e\u0301\"; troca possível: \"a\"",
+            "U+02BB (ʻ): 1 vez, na linha 1, coluna 8, em \"Śiva ā ʻ ṃ e\u0301\"",
+            "U+1E43 (ṃ): 1 vez, na linha 1, coluna 10, em \"Śiva ā ʻ ṃ e\u0301\"",
+            "U+0301 (◌́): 1 vez, na linha 1, coluna 13, em \"Śiva ā ʻ ṃ e\u0301\"; o texto está "
+            "decomposto: \"e\" seguido de U+0301 (◌́) é \"é\", que a página tem: salve o texto "
+            "com os acentos compostos (forma NFC)",
+        ]),
+        (932, "価格 〜 ¥100".encode(), [
+            "U+301C (〜): 1 vez, na linha 1, coluna 4, em \"価格 〜 ¥100\"",
+            "U+00A5 (¥): 1 vez, na linha 1, coluna 6, em \"価格 〜 ¥100\"; troca possível: \"\\\"",
+        ]),
+    ]
+
+    def test_trocas_sugeridas_pelo_sistema(self):
+        for pagina, entrada, linhas in self.TROCAS:
+            with self.subTest(pagina=pagina):
+                self.setUp()
+                self.escrever("entrada/x.txt", entrada)
+                codigo, saida, erro = self.rodar(pagina)
+                self.assertEqual((codigo, saida), (1, ""))
+                self.assertEqual(erro.split("\r\n")[1:], ["  " + l for l in linhas] + [""])
                 self.assertEqual(os.listdir(self.caminho("saida")), [])
 
 
@@ -892,6 +932,7 @@ class console(caso):
             "utf8_para_ansi: não foi possível converter entrada\\seta.txt: o caractere U+2192 (→) "
             "(linha 1, coluna 3) não tem equivalente na página de código 1252; nada foi gravado "
             "em saida\\seta.txt",
+            "  U+2192 (→): 1 vez, na linha 1, coluna 3, em \"a → b\"",
             "[fim da execução 1]"])
 
 

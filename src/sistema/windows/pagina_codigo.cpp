@@ -26,15 +26,17 @@ std::size_t para_utf16(unsigned pagina, bool estrito, const char* bytes, std::si
   return r > 0 ? static_cast<std::size_t>(r) : 0;
 }
 
-resultado_para_ansi para_ansi(unsigned pagina, const wchar_t* unidades, std::size_t n,
+namespace {
+
+resultado_para_ansi converter(unsigned pagina, DWORD opcoes, const wchar_t* unidades, std::size_t n,
                               char* destino, std::size_t capacidade) {
   resultado_para_ansi r;
   if (n == 0) return r;
   BOOL usado = FALSE;
   const bool tudo = tem_todo_o_unicode(pagina);
   const int bytes =
-      WideCharToMultiByte(pagina, tudo ? 0 : WC_NO_BEST_FIT_CHARS, unidades, static_cast<int>(n),
-                          destino, static_cast<int>(capacidade), nullptr, tudo ? nullptr : &usado);
+      WideCharToMultiByte(pagina, tudo ? 0 : opcoes, unidades, static_cast<int>(n), destino,
+                          static_cast<int>(capacidade), nullptr, tudo ? nullptr : &usado);
   if (bytes == 0) {
     r.erro = std::error_code(static_cast<int>(GetLastError()), std::system_category());
     return r;
@@ -42,6 +44,18 @@ resultado_para_ansi para_ansi(unsigned pagina, const wchar_t* unidades, std::siz
   r.bytes = static_cast<std::size_t>(bytes);
   r.usou_padrao = usado != FALSE;
   return r;
+}
+
+}  // namespace
+
+resultado_para_ansi para_ansi(unsigned pagina, const wchar_t* unidades, std::size_t n,
+                              char* destino, std::size_t capacidade) {
+  return converter(pagina, WC_NO_BEST_FIT_CHARS, unidades, n, destino, capacidade);
+}
+
+resultado_para_ansi para_ansi_aproximado(unsigned pagina, const wchar_t* unidades, std::size_t n,
+                                         char* destino, std::size_t capacidade) {
+  return converter(pagina, 0, unidades, n, destino, capacidade);
 }
 
 }  // namespace sistema

@@ -43,4 +43,11 @@ struct resultado_para_ansi {
 [[nodiscard]] resultado_para_ansi para_ansi(unsigned pagina, const wchar_t* unidades, std::size_t n,
                                             char* destino, std::size_t capacidade);
 
+// WideCharToMultiByte com a aproximação do sistema (sem
+// WC_NO_BEST_FIT_CHARS), como para_ansi: ā pode sair como a. Só para sugerir
+// uma troca, nunca para o arquivo.
+[[nodiscard]] resultado_para_ansi para_ansi_aproximado(unsigned pagina, const wchar_t* unidades,
+                                                       std::size_t n, char* destino,
+                                                       std::size_t capacidade);
+
 }  // namespace sistema

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Confere se src/texto/dobra_caixa_tabela.cpp é a tabela que o gerador faz hoje
-com o CaseFolding.txt do sistema: gera outra num arquivo temporário e compara
-as duas. Sem o arquivo do Unicode (pacote unicode-data), o teste é pulado.
+"""Confere se uma tabela gerada (a da dobra de caixa, a da decomposição) é a
+que o gerador dela faz hoje com os dados do Unicode do sistema: gera outra num
+arquivo temporário e compara as duas. Sem o arquivo do Unicode (pacote
+unicode-data), o teste é pulado.
 
-Uso: dobra_caixa_atual.py --gerador CAMINHO --tabela CAMINHO [--dados CAMINHO]
+Uso: tabela_gerada_atual.py --gerador CAMINHO --tabela CAMINHO --dados CAMINHO
 """
 import argparse
 import difflib
@@ -20,7 +21,7 @@ def main():
     argumentos = argparse.ArgumentParser()
     argumentos.add_argument("--gerador", required=True)
     argumentos.add_argument("--tabela", required=True)
-    argumentos.add_argument("--dados", default="/usr/share/unicode/CaseFolding.txt")
+    argumentos.add_argument("--dados", required=True)
     a = argumentos.parse_args()
 
     if not pathlib.Path(a.dados).is_file():
@@ -28,7 +29,7 @@ def main():
         return PULADO
 
     with tempfile.TemporaryDirectory() as pasta:
-        nova = pathlib.Path(pasta) / "dobra_caixa_tabela.cpp"
+        nova = pathlib.Path(pasta) / pathlib.Path(a.tabela).name
         subprocess.run([sys.executable, a.gerador, a.dados, str(nova)], check=True)
         gerada = nova.read_text(encoding="utf-8")
     guardada = pathlib.Path(a.tabela).read_text(encoding="utf-8")
@@ -42,7 +43,7 @@ def main():
     if len(diferencas) > 40:
         print(f"... (mais {len(diferencas) - 40} linhas)")
     print(f"\n{a.tabela} não é a que o gerador faz com {a.dados}; gere de novo, na raiz:\n"
-          f"  python3 ferramentas/gerar_dobra_caixa.py {a.dados}")
+          f"  python3 ferramentas/{pathlib.Path(a.gerador).name} {a.dados}")
     return 1
 
 
