@@ -43,6 +43,14 @@ def aviso_de_saida_antiga(caminho):
             "desta execução")
 
 
+def com_aviso_de_saida_antiga(mensagem, caminho):
+    """A mensagem com o aviso da saída antiga no fim da sua primeira linha,
+    antes das linhas recuadas que a sigam."""
+    fim = re.search(r"\r?\n", mensagem)
+    i = fim.start() if fim else len(mensagem)
+    return mensagem[:i] + aviso_de_saida_antiga(caminho) + mensagem[i:]
+
+
 def parado_na_escrita(pid):
     """Se o processo dorme numa escrita em pipe ou terminal; verdadeiro também
     quando o núcleo não mostra onde um processo dorme."""

@@ -21,7 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import garantias  # noqa: E402
-from garantias import FECHO, aviso_de_saida_antiga  # noqa: E402
+from garantias import FECHO, aviso_de_saida_antiga, com_aviso_de_saida_antiga  # noqa: E402
 
 config = argparse.Namespace(programa=None, executor=None, pagina=1252)
 
@@ -701,7 +701,7 @@ class dicas_para_entradas_erradas(caso):
 
     def test_tabela(self):
         # Sem saída antiga, e com uma, que fica como estava e é nomeada.
-        antiga = aviso_de_saida_antiga(em("saida", "x.txt"))
+        antiga = em("saida", "x.txt")
         for nome, entrada, esperado in self.casos():
             for com_antiga in (False, True):
                 with self.subTest(nome, com_antiga=com_antiga):
@@ -711,8 +711,9 @@ class dicas_para_entradas_erradas(caso):
                     if com_antiga:
                         self.escrever("saida/x.txt", b"antiga")
                     antes = self.instantaneo()
-                    self.assertEqual(self.rodar(),
-                                     (1, "", diagnostico(esperado + antiga * com_antiga)))
+                    mensagem = com_aviso_de_saida_antiga(esperado, antiga) if com_antiga \
+                        else esperado
+                    self.assertEqual(self.rodar(), (1, "", diagnostico(mensagem)))
                     self.assertEqual(self.instantaneo(), antes)
 
 
