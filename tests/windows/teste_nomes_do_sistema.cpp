@@ -7,7 +7,8 @@
 // (Deseret, Osage, Adlam...), que o disco, uma unidade UTF-16 de cada vez,
 // mantém separados. E, de cada marca de ponto de nova análise, só as que
 // levam a outro lugar (links simbólicos, junções) fazem de um arquivo um
-// link: os do OneDrive, os deduplicados e os comprimidos são arquivos.
+// link: os sincronizados com a nuvem, os deduplicados e os comprimidos são
+// arquivos.
 #include <windows.h>
 
 #include <algorithm>

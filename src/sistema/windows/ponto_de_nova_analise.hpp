@@ -1,5 +1,5 @@
 // Um ponto de nova análise (FILE_ATTRIBUTE_REPARSE_POINT) nem sempre é um
-// link. Arquivos do OneDrive e de outros serviços de sincronização, os
+// link. Arquivos dos serviços de sincronização com a nuvem, os
 // deduplicados e os comprimidos pelo sistema têm um, e são arquivos
 // regulares: lidos, substituídos com os seus atributos e descritor de
 // segurança, removidos quando são a sobra de um temporário. Só as marcas
