@@ -528,14 +528,12 @@ INSTANTIATE_TEST_SUITE_P(laco, laco_direto_dois_blocos_32,
                          testing::Combine(so_implementacao("avx2"), testing::ValuesIn(cortes)),
                          nome_implementacao());
 
-// A AVX2 e a AVX-512 têm o laço direto: sem ele o caminho rápido sumiria
-// calado.
-TEST(laco_direto, avx2_e_avx512_tem) {
+// Toda implementação tem o laço direto, nas duas formas de tabela: sem ele o
+// caminho rápido sumiria calado.
+TEST(laco_direto, toda_implementacao_tem) {
   for (const implementacao::funcoes* f : implementacao::disponiveis()) {
-    const std::string_view nome = f->identificador;
-    if (nome == "avx2" || nome == "avx512") {
-      EXPECT_NE(f->converter, nullptr) << nome;
-    }
+    EXPECT_NE(f->converter, nullptr) << f->identificador;
+    EXPECT_NE(f->converter_dois_bytes, nullptr) << f->identificador;
   }
 }
 

@@ -331,18 +331,15 @@ conversao converter_pedaco_com_tabela_dois_bytes(const implementacao::funcoes& l
     return c;
   };
   const auto* p = reinterpret_cast<const unsigned char*>(dados);
-  // O laço em blocos, se a implementação tem: ele converte o caso comum, e
-  // daqui sai um caractere (ou um fim de linha, ou oito bytes ASCII, ou
-  // quatro caracteres de três bytes) antes de voltar a ele.
+  // O laço em blocos converte o caso comum, e daqui sai um caractere (ou um
+  // fim de linha, ou oito bytes ASCII) antes de voltar a ele.
   const auto laco = laco_todo.converter_dois_bytes;
   std::size_t i = 0;
   std::size_t j = 0;  // o tamanho do texto normalizado até i
   std::size_t k = 0;
   while (i < n) {
-    if (laco != nullptr) {
-      laco(t, p, n, &i, &j, saida, capacidade, &k);
-      if (i >= n) break;
-    }
+    laco(t, p, n, &i, &j, saida, capacidade, &k);
+    if (i >= n) break;
     const unsigned c = p[i];
     if (c < 0x80) {
       // Oito bytes ASCII sem fim de linha de uma vez; senão um.
@@ -368,18 +365,6 @@ conversao converter_pedaco_com_tabela_dois_bytes(const implementacao::funcoes& l
       ++j;
       continue;
     }
-    // Quatro caracteres de três bytes que saem em dois cada, de uma vez.
-    const std::size_t antes = i;
-    while (n - i >= 12 && quatro_de_tres_validos(p + i)) {
-      const std::uint64_t oito = quatro_em_dois_bytes(t, p + i);
-      if (oito == 0) break;
-      guardar_oito(saida + k, oito);
-      i += 12;
-      j += 12;
-      k += 8;
-      if (laco != nullptr) break;
-    }
-    if (i != antes) continue;
     // Um caractere de dois ou de três bytes, pela regra de
     // utf8::decodificar_um. Qualquer outra coisa (um erro, um caractere de
     // quatro bytes, um sem equivalente) fica para o caminho exato, que refaz

@@ -115,7 +115,6 @@ conversao converter_pedaco_com_tabela(const implementacao::funcoes& laco, const 
   };
   // Com qualquer tabela: o laço direto para onde não sabe seguir com ela.
   // Cada byte dá no máximo dois; a margem do laço sobra sempre.
-  if (laco.converter == nullptr) return em_duas_passagens();
   const auto* p = reinterpret_cast<const unsigned char*>(dados);
   std::size_t i = 0;
   std::size_t j = 0;  // o tamanho do texto normalizado até i

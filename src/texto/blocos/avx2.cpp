@@ -785,7 +785,7 @@ extern const funcoes avx2 = {
     codificar_avx2,
     3 * ops_avx2::W,
     converter_avx2,
-    nullptr,
+    converter_dois_bytes<ops_avx2>,
 };
 
 }  // namespace implementacao

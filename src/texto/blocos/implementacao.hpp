@@ -57,9 +57,9 @@ struct funcoes {
   // seguido de LF (um caractere ou um CR LF cortado no fim do bloco fica para
   // o bloco seguinte, que começa nele); para antes do primeiro bloco que não
   // é assim, ou que o laço não sabe converter com essa tabela, e onde sobram
-  // menos de margem_saida bytes em saida. Avança *i, *k e *j, este pelos
-  // bytes do texto normalizado (sem o CR de cada CR LF). Nulo numa
-  // implementação que não tem esse laço.
+  // menos de margem_saida bytes em saida. Um CR sem LF depois, o laço o
+  // converte como CR LF ou para antes do bloco dele. Avança *i, *k e *j,
+  // este pelos bytes do texto normalizado (sem o CR de cada CR LF).
   void (*converter)(const pagina_codigo::tabela& t, const unsigned char* d, std::size_t n,
                     std::size_t* i, std::size_t* j, unsigned char* saida, std::size_t capacidade,
                     std::size_t* k);
@@ -73,7 +73,7 @@ struct funcoes {
   // bloco que tem qualquer outra coisa (um erro, um caractere de quatro
   // bytes, um sem equivalente), perto do fim do texto e onde sobram menos de
   // margem_saida bytes em saida. Avança *j pelos bytes do texto normalizado
-  // e *k pelos gravados. Nulo numa implementação que não tem esse laço.
+  // e *k pelos gravados.
   void (*converter_dois_bytes)(const pagina_codigo::tabela_dois_bytes& t, const unsigned char* d,
                                std::size_t n, std::size_t* i, std::size_t* j, unsigned char* saida,
                                std::size_t capacidade, std::size_t* k);
