@@ -1,14 +1,11 @@
 // Os laços em blocos com AVX2: blocos de 32 bytes. Compilado com -mavx2 e só
 // chamado quando o processador o tem (implementacao.cpp).
 //
-// A decodificação tem laço próprio, validado pela consulta de pares
-// (pares_utf8.hpp), e a procura confere cada caractere pelo seu último byte
-// nos bits das páginas da tabela. A codificação trata qualquer texto em
-// blocos: C2 e C3 por conta, os outros caracteres da tabela um a um, e os
-// bytes juntados em grupos de oito por consulta, com o CR de cada LF. A
-// procura sozinha, sem a decodificação, fica com o laço comum. A conversão
-// numa passagem só valida, acha o byte de cada caractere e junta os bytes
-// em cada bloco de 32 do texto como foi lido.
+// O caminho próprio daqui é o da conversão numa passagem com uma tabela de
+// um byte: cada bloco de 32 bytes do texto como foi lido é validado pela
+// consulta de pares (pares_utf8.hpp), o byte de cada caractere sai no
+// próprio bloco, e os bytes são juntados em grupos de oito por consulta. Os
+// outros laços são os comuns de blocos.hpp.
 #include <immintrin.h>
 
 #include "texto/blocos/blocos.hpp"
@@ -18,6 +15,7 @@ namespace {
 
 struct ops_avx2 {
   static constexpr std::size_t W = 32;
+  static constexpr bool vetorial = true;
 
   static __m256i carregar(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -44,226 +42,11 @@ __m256i carregar_tabela(const indices& x) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(x.b));
 }
 
-// Os bytes de `v` recuados de `recuo` posições (1 a 15), com os últimos do
-// bloco anterior nas primeiras.
-template <int recuo>
-inline __m256i antes(__m256i v, __m256i anterior) {
-  return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(anterior, v, 0x21), 16 - recuo);
-}
-
-// Se algum dos caracteres que começam nas iniciais `suspeitos` do bloco que
-// começa em i não tem equivalente na tabela (ou não cabe no texto), sem
-// desvio entre os de dois e os de três bytes, que o processador erraria no
-// texto que mistura os dois. Os bytes depois de cada inicial ainda não foram
-// tocados pela escrita no lugar; os que ainda não foram validados, se
-// inválidos, fazem o laço parar, e o exame um a um acha o erro.
-inline bool algum_sem_equivalente_avx2(const pagina_codigo::tabela& t, const unsigned char* d,
-                                       std::size_t n, std::size_t i, mascara suspeitos) {
-  bool falta = false;
-  for (; suspeitos != 0; suspeitos &= suspeitos - 1) {
-    const std::size_t q = i + static_cast<std::size_t>(__builtin_ctzll(suspeitos));
-    const unsigned b0 = d[q];
-    const unsigned b1 = n - q > 1 ? d[q + 1] : 0;
-    const unsigned b2 = n - q > 2 ? d[q + 2] : 0;
-    const bool de_tres = b0 >= 0xE0;
-    const unsigned indice = de_tres ? ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu)
-                                    : ((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu);
-    falta |= (n - q < 2u + de_tres) | (b0 >= 0xF0) | (t.byte_de[indice] == 0);
-  }
-  return falta;
-}
-
-// As páginas da tabela (até oito) prontas para a procura nos blocos: de cada
-// uma, o byte antes do último de um caractere dela (a inicial, nos de dois
-// bytes; o segundo byte, nos de três), a inicial dos de três e, em oito
-// bytes, um bit por caractere: se tem equivalente. As de dois bytes vêm
-// primeiro, e as de três em ordem de inicial: cada inicial é comparada uma
-// vez só. Uma página em que todos têm (C3 em windows-1252) fica de fora: os
-// seus caracteres nem são examinados.
-struct paginas_bits {
-  unsigned de_dois = 0;
-  unsigned quantas = 0;
-  struct pagina {
-    __m256i antes1;
-    __m256i inicial;
-    __m256i bits;
-    bool nova_inicial;  // a inicial difere da página anterior
-  } p[pagina_codigo::tabela::max_paginas];
-};
-
-inline void preparar_bits(const pagina_codigo::tabela& t, paginas_bits& r) {
-  r.de_dois = 0;
-  r.quantas = 0;
-  unsigned inicial_anterior = 0;
-  // As páginas da tabela estão em ordem: as de dois bytes (abaixo de 0x20)
-  // antes, e as de três por inicial.
-  for (unsigned k = 0; k < t.quantas_paginas; ++k) {
-    const unsigned pagina = t.paginas[k];
-    const bool de_dois = pagina < 0x20;
-    if (de_dois &&
-        (0xC0 + pagina == t.iniciais_completas[0] || 0xC0 + pagina == t.iniciais_completas[1])) {
-      continue;
-    }
-    auto& d = r.p[r.quantas++];
-    if (de_dois) r.de_dois = r.quantas;
-    const unsigned inicial = de_dois ? 0 : 0xE0 | (pagina >> 6);
-    d.antes1 =
-        _mm256_set1_epi8(static_cast<char>(de_dois ? 0xC0 | pagina : 0x80 | (pagina & 0x3F)));
-    d.inicial = _mm256_set1_epi8(static_cast<char>(inicial));
-    d.nova_inicial = inicial != inicial_anterior;
-    inicial_anterior = inicial;
-    d.bits = _mm256_broadcastq_epi64(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.tem_equivalente + 8 * k)));
-  }
-}
-
-// Dos fins de caractere de um bloco, os que têm equivalente: o byte de cada
-// posição diferente de 0. Sem desvio que dependa do texto: todas as páginas,
-// cada uma em poucas instruções que não dependem das outras.
-inline __m256i com_equivalente(const paginas_bits& pg, __m256i v, __m256i antes1, __m256i antes2) {
-  const __m256i sete = _mm256_set1_epi8(7);
-  const __m256i byte = _mm256_and_si256(_mm256_srli_epi16(v, 3), sete);
-  const __m256i bit =
-      _mm256_shuffle_epi8(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1,
-                                           2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0),
-                          _mm256_and_si256(v, sete));
-  __m256i tem = _mm256_setzero_si256();
-  unsigned k = 0;
-  for (; k < pg.de_dois; ++k) {
-    const auto& d = pg.p[k];
-    tem = _mm256_or_si256(tem, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, d.antes1),
-                                                _mm256_shuffle_epi8(d.bits, byte)));
-  }
-  __m256i na_inicial = _mm256_setzero_si256();
-  for (; k < pg.quantas; ++k) {
-    const auto& d = pg.p[k];
-    if (d.nova_inicial) na_inicial = _mm256_cmpeq_epi8(antes2, d.inicial);
-    const __m256i nela = _mm256_and_si256(_mm256_cmpeq_epi8(antes1, d.antes1), na_inicial);
-    tem = _mm256_or_si256(tem, _mm256_and_si256(nela, _mm256_shuffle_epi8(d.bits, byte)));
-  }
-  return _mm256_and_si256(tem, bit);
-}
-
-// A decodificação (e, com a procura, a conferência na tabela) de blocos de
-// 32 bytes, com o contrato dos laços de blocos.hpp: cada bloco validado pela
-// consulta de pares, com um teste só no fim; o bloco sem CR sai inteiro.
-template <bool com_procura>
-void decodificar_avx2(const pagina_codigo::tabela* t, unsigned char* d, std::size_t n,
-                      std::size_t* pi, std::size_t* pj) {
-  constexpr std::size_t W = B::W;
-  std::size_t i = *pi;
-  std::size_t j = *pj;
-  const std::size_t j_inicio = j;
-  const __m256i alto_anterior = carregar_tabela(por_alto_anterior);
-  const __m256i baixo_anterior = carregar_tabela(por_baixo_anterior);
-  const __m256i alto = carregar_tabela(por_alto);
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i terceiro = _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80));
-  const __m256i quarto = _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80));
-  const __m256i bit_alto = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xC0));
-  const __m256i completa0 =
-      _mm256_set1_epi8(static_cast<char>(com_procura ? t->iniciais_completas[0] : 0));
-  const __m256i completa1 =
-      _mm256_set1_epi8(static_cast<char>(com_procura ? t->iniciais_completas[1] : 0));
-  paginas_bits paginas;
-  if (com_procura) preparar_bits(*t, paginas);
-  bool suspeito_no_fim = false;  // uma inicial de fora das completas nos três últimos bytes
-  __m256i anterior = _mm256_setzero_si256();  // começo de caractere: nada pendente
-  while (n - i >= W) {
-    const __m256i v = B::carregar(d + i);
-    const __m256i antes1 = antes<1>(v, anterior);
-    const __m256i antes2 = antes<2>(v, anterior);
-    const __m256i antes3 = antes<3>(v, anterior);
-    const __m256i por_par = _mm256_and_si256(
-        _mm256_and_si256(_mm256_shuffle_epi8(
-                             alto_anterior, _mm256_and_si256(_mm256_srli_epi16(antes1, 4), nibble)),
-                         _mm256_shuffle_epi8(baixo_anterior, _mm256_and_si256(antes1, nibble))),
-        _mm256_shuffle_epi8(alto, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
-    // A terceira ou a quarta continuação, no bit alto, que desfaz ali o erro
-    // de duas continuações seguidas (e só ele).
-    const __m256i tres_ou_quatro = _mm256_and_si256(
-        _mm256_or_si256(_mm256_subs_epu8(antes2, terceiro), _mm256_subs_epu8(antes3, quarto)),
-        bit_alto);
-    const __m256i erros = _mm256_xor_si256(tres_ou_quatro, por_par);
-    if (!_mm256_testz_si256(erros, erros)) break;
-    if constexpr (com_procura) {
-      // Só um bloco em que começa um caractere de fora das iniciais
-      // completas, ou em que acaba um que começou assim no fim do anterior,
-      // passa pela tabela (quase nenhum no português).
-      const mascara iniciais = B::altos(_mm256_cmpeq_epi8(_mm256_and_si256(v, c0), c0));
-      const mascara suspeitos =
-          iniciais & ~B::altos(_mm256_or_si256(_mm256_cmpeq_epi8(v, completa0),
-                                               _mm256_cmpeq_epi8(v, completa1)));
-      const bool vindo_do_anterior = suspeito_no_fim;
-      suspeito_no_fim = (suspeitos >> (W - 3)) != 0;
-      if (suspeitos != 0 || vindo_do_anterior) {
-        if (t->quantas_paginas != 0) {
-          // Cada caractere pelo seu último byte, nas páginas; um que começou
-          // no bloco anterior também (antes1 e antes2 vêm dele). Um de
-          // quatro bytes não está em página alguma.
-          const mascara ha_seguinte = n - i > W;
-          const __m256i seguinte =
-              ha_seguinte ? B::carregar(d + i + 1)
-                          : _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, 1);
-          const __m256i cont = _mm256_cmpeq_epi8(_mm256_and_si256(v, c0), bit_alto);
-          const __m256i fins = _mm256_andnot_si256(
-              _mm256_cmpeq_epi8(_mm256_and_si256(seguinte, c0), bit_alto), cont);
-          const __m256i pendentes =
-              _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi8(antes1, completa0),
-                                                  _mm256_cmpeq_epi8(antes1, completa1)),
-                                  fins);
-          if (!_mm256_testz_si256(pendentes, pendentes)) {
-            const __m256i tem = com_equivalente(paginas, v, antes1, antes2);
-            const __m256i sem = _mm256_andnot_si256(_mm256_cmpeq_epi8(tem, _mm256_setzero_si256()),
-                                                    _mm256_set1_epi8(-1));
-            if (!_mm256_testc_si256(sem, pendentes)) break;
-          }
-        } else {
-          if (suspeitos != 0 && algum_sem_equivalente_avx2(*t, d, n, i, suspeitos)) break;
-        }
-      }
-    }
-    anterior = v;
-    guardar_normalizado<B>(d, n, i, j, v, B::iguais(v, '\r'));
-    i += W;
-  }
-  // O começo do caractere incompleto no fim do último bloco aceito volta ao
-  // lugar de onde saiu, para o exame caractere a caractere.
-  const std::size_t comecados = comecados_no_fim(d, j_inicio, j);
-  std::memmove(d + i - comecados, d + j - comecados, comecados);
-  *pi = i - comecados;
-  *pj = j - comecados;
-}
-
-void decodificar_sozinho(unsigned char* d, std::size_t n, std::size_t* pi, std::size_t* pj) {
-  decodificar_avx2<false>(nullptr, d, n, pi, pj);
-}
-
-void decodificar_com_procura(const pagina_codigo::tabela& t, unsigned char* d, std::size_t n,
-                             std::size_t* pi, std::size_t* pj) {
-  decodificar_avx2<true>(&t, d, n, pi, pj);
-}
-
-// Para a codificação, em grupos de oito bytes. `juntar[m]`: as posições dos
-// bytes marcados em m, juntas no começo (0x80 no resto, que dá 0 no
-// vpshufb). `com_crs[m]`: de oito bytes já juntos, onde cai cada um quando
-// um CR entra antes de cada marcado em m (0x80 no lugar do CR).
+// Para o laço direto, em grupos de oito bytes: de oito bytes já juntos,
+// de onde vem cada byte quando um CR entra antes de cada marcado em m.
 struct posicoes_grupo {
   alignas(16) unsigned char b[256][16];
 };
-
-constexpr posicoes_grupo montar_juntar() {
-  posicoes_grupo r{};
-  for (int m = 0; m < 256; ++m) {
-    int k = 0;
-    for (int e = 0; e < 8; ++e) {
-      if ((m >> e) & 1) r.b[m][k++] = static_cast<unsigned char>(e);
-    }
-    while (k < 16) r.b[m][k++] = 0x80;
-  }
-  return r;
-}
 
 // De oito bytes já juntos, de que posição vem cada byte quando um CR entra
 // antes de cada marcado em m; `cr`, a posição que dá o CR.
@@ -277,105 +60,6 @@ constexpr posicoes_grupo montar_abertura(unsigned char cr) {
     }
   }
   return r;
-}
-
-constexpr posicoes_grupo juntar = montar_juntar();
-constexpr posicoes_grupo com_crs = montar_abertura(0x80);
-
-// Os bytes marcados em `saem` de um grupo de oito (os bytes 8g..8g+7 de
-// `origem`, g = 0 ou 1), cada LF precedido de CR, gravados em s; diz quantos.
-inline std::size_t guardar_grupo(unsigned char* s, __m128i origem, unsigned g, unsigned saem,
-                                 unsigned lf) {
-  const unsigned lfs = _pext_u32(lf, saem);
-  const __m128i posicoes =
-      _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(juntar.b[saem])),
-                   _mm_set1_epi8(static_cast<char>(8 * g)));
-  const __m128i abertura = _mm_load_si128(reinterpret_cast<const __m128i*>(com_crs.b[lfs]));
-  const __m128i bytes = _mm_shuffle_epi8(origem, _mm_shuffle_epi8(posicoes, abertura));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(s),
-                   _mm_blendv_epi8(bytes, _mm_set1_epi8('\r'), abertura));
-  return static_cast<std::size_t>(__builtin_popcount(saem) + __builtin_popcount(lfs));
-}
-
-// A codificação em blocos de 32 bytes, qualquer que seja o texto: cada byte
-// ASCII e o último byte de cada caractere de mais de um byte dão um byte de
-// saída; os outros somem. Numa tabela em que os caracteres de U+0080 a
-// U+00FF saem como o próprio valor, os de iniciais C2 e C3 saem por conta (a
-// continuação, mais 40 depois de C3); os demais, da tabela, um a um. Os
-// bytes que saem são juntados em grupos de oito por consulta, com o CR de
-// cada LF no lugar. Um caractere que começa num bloco e acaba no seguinte
-// sai com o seguinte.
-void codificar_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
-                    std::size_t* pi, unsigned char* s, std::size_t capacidade, std::size_t* pk) {
-  constexpr std::size_t W = B::W;
-  const std::size_t inicio = *pi;
-  std::size_t i = *pi;
-  std::size_t k = *pk;
-  const __m256i c2 = _mm256_set1_epi8(static_cast<char>(0xC2));
-  const __m256i c3 = _mm256_set1_epi8(static_cast<char>(0xC3));
-  const __m256i quarenta = _mm256_set1_epi8(0x40);
-  const bool latin1 = t.latin1_direto;
-  __m256i anterior = _mm256_setzero_si256();
-  while (n - i >= 2 * W && capacidade - k >= 3 * W) {
-    const __m256i v = B::carregar(p + i);
-    const mascara altos = B::altos(v);
-    const mascara lf = B::iguais(v, '\n');
-    if ((altos | lf) == 0) {
-      B::guardar(s + k, v);
-      k += W;
-      anterior = v;
-      i += W;
-      continue;
-    }
-    const mascara cont = B::entre(v, 0x80, 0xBF);
-    const mascara seguinte = continuacao(p[i + W]);
-    const mascara fins = cont & ~((cont >> 1) | (seguinte << (W - 1)));
-    const mascara saem = (~altos & todos<B>) | fins;
-    // O byte antes de cada posição (o primeiro vem do bloco anterior).
-    const __m256i antes1 = _mm256_alignr_epi8(v, _mm256_permute2x128_si256(anterior, v, 0x21), 15);
-    __m256i bytes = v;
-    mascara pela_tabela = fins;
-    if (latin1) {
-      const __m256i depois_de_c3 = _mm256_cmpeq_epi8(antes1, c3);
-      bytes = _mm256_add_epi8(v, _mm256_and_si256(depois_de_c3, quarenta));
-      pela_tabela &= ~static_cast<mascara>(static_cast<std::uint32_t>(
-          _mm256_movemask_epi8(_mm256_or_si256(depois_de_c3, _mm256_cmpeq_epi8(antes1, c2)))));
-    }
-    const std::size_t k_bloco = k;
-    const __m128i baixa = _mm256_castsi256_si128(bytes);
-    const __m128i alta = _mm256_extracti128_si256(bytes, 1);
-    const auto s32 = static_cast<std::uint32_t>(saem);
-    const auto l32 = static_cast<std::uint32_t>(lf);
-    k += guardar_grupo(s + k, baixa, 0, s32 & 0xFF, l32 & 0xFF);
-    k += guardar_grupo(s + k, baixa, 1, (s32 >> 8) & 0xFF, (l32 >> 8) & 0xFF);
-    k += guardar_grupo(s + k, alta, 0, (s32 >> 16) & 0xFF, (l32 >> 16) & 0xFF);
-    k += guardar_grupo(s + k, alta, 1, s32 >> 24, l32 >> 24);
-    // Os caracteres que saem da tabela, um a um, gravados por cima do byte
-    // que o bloco pôs na posição de cada um: gravar por cima não espera
-    // pelo bloco, e um vetor remontado de bytes gravados um a um esperaria.
-    // Sem desvio entre dois e três bytes, que o processador erraria no texto
-    // que mistura os dois.
-    for (; pela_tabela != 0; pela_tabela &= pela_tabela - 1) {
-      const std::size_t q = static_cast<std::size_t>(__builtin_ctzll(pela_tabela));
-      const unsigned char* c = p + i + q;
-      const unsigned b1 = c[-1];
-      const unsigned b0 = c[0];
-      // O byte dois antes só conta num caractere de três bytes, que começa
-      // no máximo ali; antes do começo do texto, lê-se outro qualquer.
-      const unsigned b2 = c[(i + q >= inicio + 2) ? -2 : -1];
-      const unsigned dois = ((b1 & 0x1Fu) << 6) | (b0 & 0x3Fu);
-      const unsigned tres = ((b2 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b0 & 0x3Fu);
-      const unsigned de_dois = 0u - static_cast<unsigned>(b1 >= 0xC0);
-      const mascara antes = (mascara{1} << q) - 1;
-      s[k_bloco + contar(saem & antes) + contar(lf & antes)] =
-          t.byte_de[tres ^ ((tres ^ dois) & de_dois)];
-    }
-    anterior = v;
-    i += W;
-  }
-  // O caractere que passa do último bloco ainda não saiu.
-  *pi = inicio_do_caractere(p, n, inicio, i);
-  *pk = k;
 }
 
 // Para o laço direto, em grupos de oito bytes, cada grupo na metade alta de
@@ -557,23 +241,23 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
   const __m256i alto_anterior = carregar_tabela(por_alto_anterior);
   const __m256i baixo_anterior = carregar_tabela(por_baixo_anterior);
   const __m256i alto = carregar_tabela(por_alto);
-  const __m256i nibble = fixo(_mm256_set1_epi8(0x0F));
-  const __m256i terceiro = fixo(_mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
-  const __m256i bit_alto = fixo(_mm256_set1_epi8(static_cast<char>(0x80)));
-  const __m256i ate_ef = fixo(_mm256_set1_epi8(static_cast<char>(0xEF)));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i terceiro = _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80));
+  const __m256i bit_alto = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i ate_ef = _mm256_set1_epi8(static_cast<char>(0xEF));
   // Sem dois_bytes_diretos, nenhum sai por conta: FF, que nenhum bloco
   // válido tem, no lugar de C2 e C3.
   const bool diretas = t.dois_bytes_diretos;
-  const __m256i c2 = fixo(_mm256_set1_epi8(static_cast<char>(diretas ? 0xC2 : 0xFF)));
-  const __m256i c3 = fixo(_mm256_set1_epi8(static_cast<char>(diretas ? 0xC3 : 0xFF)));
-  const __m256i quarenta = fixo(_mm256_set1_epi8(0x40));
-  const __m256i crs = fixo(_mm256_set1_epi8('\r'));
+  const __m256i c2 = _mm256_set1_epi8(static_cast<char>(diretas ? 0xC2 : 0xFF));
+  const __m256i c3 = _mm256_set1_epi8(static_cast<char>(diretas ? 0xC3 : 0xFF));
+  const __m256i quarenta = _mm256_set1_epi8(0x40);
+  const __m256i crs = _mm256_set1_epi8('\r');
   const __m256i nada = _mm256_setzero_si256();
-  const __m256i lfs = fixo(_mm256_set1_epi8('\n'));
-  const __m256i a0 = fixo(_mm256_set1_epi8(static_cast<char>(0x90)));
-  const __m256i b0 = fixo(_mm256_set1_epi8(static_cast<char>(0xA0)));
-  const __m256i c0 = fixo(_mm256_set1_epi8(static_cast<char>(0xB0)));
-  const __m256i ate_9f = fixo(_mm256_set1_epi8(static_cast<char>(0x9F)));
+  const __m256i lfs = _mm256_set1_epi8('\n');
+  const __m256i a0 = _mm256_set1_epi8(static_cast<char>(0x90));
+  const __m256i b0 = _mm256_set1_epi8(static_cast<char>(0xA0));
+  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xB0));
+  const __m256i ate_9f = _mm256_set1_epi8(static_cast<char>(0x9F));
   __m256i anterior = nada;  // começo de caractere: nada pendente
   while (n - i >= W && capacidade - k >= 2 * W) {
     const __m256i v = B::carregar(p + i);
@@ -779,10 +463,10 @@ namespace implementacao {
 extern const funcoes avx2 = {
     "AVX2",
     "avx2",
-    decodificar_sozinho,
-    decodificar_com_procura,
+    decodificar<ops_avx2>,
+    decodificar_e_procurar<ops_avx2>,
     procurar<ops_avx2>,
-    codificar_avx2,
+    codificar<ops_avx2>,
     3 * ops_avx2::W,
     converter_avx2,
     converter_dois_bytes<ops_avx2>,

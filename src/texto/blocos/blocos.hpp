@@ -28,6 +28,20 @@ namespace {
 
 using mascara = std::uint64_t;
 
+// Índices de bytes, montados na compilação: nada aqui pode rodar instruções
+// vetoriais antes de o processador ser conhecido. As tabelas de 16 entradas
+// vêm repetidas a cada 16 bytes, uma vez por faixa de 128 bits.
+struct indices {
+  alignas(64) unsigned char b[64];
+};
+
+template <class F>
+constexpr indices montar(F f) {
+  indices r{};
+  for (int k = 0; k < 64; ++k) r.b[k] = static_cast<unsigned char>(f(k));
+  return r;
+}
+
 template <class B>
 constexpr mascara todos = B::W == 64 ? ~mascara{0} : (mascara{1} << B::W) - 1;
 
