@@ -116,8 +116,6 @@ struct achados_no_bloco {
   unsigned paginas = 0;
   unsigned de_tres = 0;  // as primeiras páginas, de três bytes
   unsigned avulsos = 0;
-  bool uma_inicial = false;  // as páginas de três bytes e os avulsos, todos com a mesma inicial
-  __m256i inicial_comum;
   struct pagina {
     bool parte_zero;  // se há caractere com equivalente entre os 16 primeiros
     __m256i partes[4];
@@ -139,12 +137,6 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
   } c[pagina_codigo::tabela::max_paginas];
   unsigned n = 0;
   r.paginas = r.de_tres = r.avulsos = 0;
-  // A inicial de cada página de três bytes e de cada avulso: 0 antes do
-  // primeiro, e 0x100 quando há mais de uma.
-  unsigned inicial_comum = 0;
-  const auto ver_inicial = [&](unsigned inicial) {
-    inicial_comum = inicial_comum == 0 || inicial_comum == inicial ? inicial : 0x100;
-  };
   for (unsigned k = 0; k < t.quantas_paginas; ++k) {
     const unsigned pagina = t.paginas[k];
     std::uint64_t tem;
@@ -160,7 +152,6 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
         d.ultimo = _mm256_set1_epi8(static_cast<char>(0x80 | (cp & 0x3F)));
         d.antes1 = _mm256_set1_epi8(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         d.inicial = _mm256_set1_epi8(static_cast<char>(0xE0 | (cp >> 12)));
-        ver_inicial(0xE0 | (cp >> 12));
         d.byte = _mm256_set1_epi8(static_cast<char>(t.byte_de[cp] ^ (0x80 | (cp & 0x3F))));
       }
       continue;
@@ -203,11 +194,8 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
       }
       d.antes1 = _mm256_set1_epi8(static_cast<char>(tres ? 0x80 | (pagina & 0x3F) : 0xC0 | pagina));
       d.inicial = _mm256_set1_epi8(static_cast<char>(tres ? 0xE0 | (pagina >> 6) : 0));
-      if (tres) ver_inicial(0xE0 | (pagina >> 6));
     }
   }
-  r.uma_inicial = inicial_comum != 0 && inicial_comum != 0x100;
-  r.inicial_comum = _mm256_set1_epi8(static_cast<char>(r.uma_inicial ? inicial_comum : 0));
 }
 
 // A conversão numa passagem só (implementacao::funcoes::converter), em
@@ -215,29 +203,22 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
 // pares com o bloco anterior. O laço avança sempre um bloco inteiro, para
 // que o processador comece os blocos seguintes sem esperar o exame deste: o
 // caractere cortado no fim sai com o bloco seguinte, pelo seu último byte
-// (antes1 e antes2 vêm do anterior), e um CR no último byte sai já, com o
-// seu LF conferido no começo do bloco seguinte. Ao parar, o caractere
-// cortado e o CR (com o byte que ele deu) voltam para antes do bloco que não
-// passou (converter_avx2): *i fica no início de um caractere e nunca logo
-// depois de um CR. Um byte de F0 para
-// cima (quatro bytes: nenhuma página de um byte os tem) tira o bloco daqui.
+// (antes1 e antes2 vêm do anterior), e um CR no último byte espera o bloco
+// seguinte: não sai, e o LF do começo dele sai com o seu CR. Ao parar, o
+// caractere cortado e o CR voltam para antes do bloco que não passou
+// (converter_avx2): *i fica no início de um caractere e nunca logo depois de
+// um CR. Um byte de F0 para cima (quatro bytes: nenhuma página de um byte os
+// tem) tira o bloco daqui.
 // Cada byte ASCII sai como está, e cada caractere de mais de um byte sai no
 // lugar do seu último byte: numa tabela com dois_bytes_diretos, os de C2
 // A0..BF e C3 por conta (a continuação, mais 40 depois de C3); os das páginas
 // do bloco, consultados no bloco; os demais da tabela, um a um, por cima do
 // byte que o bloco pôs ali. Um sem equivalente, ou um CR seguido de outra
 // coisa que não LF, deixa o bloco para o caminho exato.
-template <int paginas_de_tres, int avulsos_fixos>
 void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& achados,
                       const unsigned char* p, std::size_t n, std::size_t inicio, std::size_t& i,
                       std::size_t& j, unsigned char* s, std::size_t capacidade, std::size_t& k) {
   constexpr std::size_t W = B::W;
-  // Com paginas_de_tres e avulsos_fixos, todos têm a mesma inicial; -1: quantos a
-  // tabela tiver, cada um com a sua inicial.
-  constexpr bool qualquer = paginas_de_tres < 0;
-  const unsigned paginas_tres = qualquer ? achados.de_tres : static_cast<unsigned>(paginas_de_tres);
-  const unsigned quantos_avulsos =
-      qualquer ? achados.avulsos : static_cast<unsigned>(avulsos_fixos);
   const __m256i alto_anterior = carregar_tabela(por_alto_anterior);
   const __m256i baixo_anterior = carregar_tabela(por_baixo_anterior);
   const __m256i alto = carregar_tabela(por_alto);
@@ -281,18 +262,19 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
         _mm256_or_si256(_mm256_xor_si256(terceira, por_par), _mm256_subs_epu8(v, ate_ef)),
         _mm256_andnot_si256(e_lf, depois_de_cr));
     if (!_mm256_testz_si256(erros, erros)) break;
-    // Bloco válido: saem os bytes ASCII (o CR do último byte também: se o
-    // bloco seguinte não passar, ele volta) e o último byte de cada
-    // caractere; não saem as iniciais (de C0 para cima) e o segundo byte dos
+    // Bloco válido: saem os bytes ASCII (menos o CR do último byte) e o
+    // último byte de cada caractere; não saem as iniciais (de C0 para cima) e o segundo byte dos
     // de três (depois de uma inicial de E0 para cima), bit alto de cada
     // subtração com saturação. O byte antes do primeiro vem do bloco
     // anterior.
+    const mascara cr = B::altos(_mm256_cmpeq_epi8(v, crs));
     const mascara saem = ~B::altos(_mm256_or_si256(_mm256_subs_epu8(v, quarenta),
                                                    _mm256_subs_epu8(antes1, terceiro))) &
-                         todos<B>;
+                         ~(cr & ultimo<B>)&todos<B>;
     const mascara fins_tres = B::altos(terceira);
-    const mascara cr = B::altos(_mm256_cmpeq_epi8(v, crs));
-    const mascara lf_isolado = B::altos(_mm256_andnot_si256(depois_de_cr, e_lf));
+    // O CR do último byte espera o bloco seguinte, e o LF do começo deste,
+    // depois do CR que o anterior deixou, sai com o seu CR.
+    const mascara lf_isolado = B::altos(e_lf) & ~(cr << 1);
     const __m256i depois_de_c3 = _mm256_cmpeq_epi8(antes1, c3);
     const __m256i diretos = _mm256_or_si256(
         depois_de_c3,
@@ -324,17 +306,14 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
         delas = _mm256_or_si256(delas, _mm256_and_si256(nesta, byte));
       };
       if (com_tres) {
-        // A inicial, comparada uma vez só quando todos a têm (E2 no
-        // windows-1252 e vizinhas).
-        const __m256i na_comum = _mm256_cmpeq_epi8(antes2, achados.inicial_comum);
-        for (unsigned q = 0; q < paginas_tres; ++q) {
+        for (unsigned q = 0; q < achados.de_tres; ++q) {
           const auto& pg = achados.p[q];
-          const __m256i na_inicial = qualquer ? _mm256_cmpeq_epi8(antes2, pg.inicial) : na_comum;
+          const __m256i na_inicial = _mm256_cmpeq_epi8(antes2, pg.inicial);
           consultar(pg, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, pg.antes1), na_inicial));
         }
-        for (unsigned q = 0; q < quantos_avulsos; ++q) {
+        for (unsigned q = 0; q < achados.avulsos; ++q) {
           const auto& av = achados.a[q];
-          const __m256i na_inicial = qualquer ? _mm256_cmpeq_epi8(antes2, av.inicial) : na_comum;
+          const __m256i na_inicial = _mm256_cmpeq_epi8(antes2, av.inicial);
           const __m256i este =
               _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, av.ultimo),
                                                 _mm256_cmpeq_epi8(antes1, av.antes1)),
@@ -343,7 +322,7 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
         }
       }
       if (com_dois) {
-        for (unsigned q = paginas_tres; q < achados.paginas; ++q) {
+        for (unsigned q = achados.de_tres; q < achados.paginas; ++q) {
           const auto& pg = achados.p[q];
           consultar(pg, _mm256_cmpeq_epi8(antes1, pg.antes1));
         }
@@ -407,44 +386,14 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
   std::size_t k = *pk;
   achados_no_bloco achados;
   preparar_achados(t, achados);
-  // As formas de tabela mais comuns (no windows-1252, uma página de três
-  // bytes e dois avulsos, todos com E2), desenroladas: nenhum desvio por
-  // página em cada bloco.
-  const unsigned forma = achados.de_tres + achados.avulsos == 0 ? 0
-                         : achados.uma_inicial && achados.de_tres <= 1
-                             ? 3 * achados.de_tres + achados.avulsos
-                             : 6;
-  switch (forma) {
-    case 0:
-      converter_blocos<0, 0>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-    case 1:
-      converter_blocos<0, 1>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-    case 2:
-      converter_blocos<0, 2>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-    case 3:
-      converter_blocos<1, 0>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-    case 4:
-      converter_blocos<1, 1>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-    case 5:
-      converter_blocos<1, 2>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-    default:
-      converter_blocos<-1, -1>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-  }
+  converter_blocos(t, achados, p, n, inicio, i, j, s, capacidade, k);
   // O que o último bloco aceito deixou para o seguinte volta: o CR do último
-  // byte (que já saiu, e não conta em j) e o caractere cortado no fim (que
-  // não saiu, e conta em j).
+  // byte (que não saiu nem conta em j) e o caractere cortado no fim (que não
+  // saiu, e conta em j).
   if (i != inicio) {
     const unsigned ultimo_byte = p[i - 1];
     if (ultimo_byte == '\r') {
       --i;
-      --k;
     } else {
       const std::size_t cortados = ultimo_byte >= 0xC0 ? 1 : p[i - 2] >= 0xE0 ? 2 : 0;
       i -= cortados;
