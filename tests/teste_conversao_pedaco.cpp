@@ -407,10 +407,8 @@ void conferir_avanco(const implementacao::funcoes& f, const std::string& texto,
                      std::size_t avanca) {
   const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
   std::vector<unsigned char> saida(2 * texto.size() + 256);
-  std::size_t i = 0;
-  std::size_t j = 0;
-  std::size_t k = 0;
-  f.converter(tabela_1252(), p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
+  const auto [i, j, k] =
+      f.converter(tabela_1252(), p, texto.size(), {}, saida.data(), saida.size());
   ASSERT_EQ(i, avanca);
   const convertido e = em_duas_passagens(texto.substr(0, i));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(saida.data()), k), e.saida);

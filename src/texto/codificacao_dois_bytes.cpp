@@ -237,9 +237,13 @@ texto_conferido decodificar_e_procurar_com_tabela_dois_bytes(const implementacao
   const auto r = utf8::conduzir(
       reinterpret_cast<unsigned char*>(dados), n,
       [&](unsigned char* d, std::size_t tamanho, std::size_t* i, std::size_t* j) {
-        if (faltante) return laco.decodificar(d, tamanho, i, j);
+        const auto seguir = [&](const implementacao::avanco a) {
+          *i = a.lidos;
+          *j = a.normalizados;
+        };
+        if (faltante) return seguir(laco.decodificar(d, tamanho, {*i, *j, 0}));
         while (true) {
-          laco.decodificar_e_procurar(so_ascii, d, tamanho, i, j);
+          seguir(laco.decodificar_e_procurar(so_ascii, d, tamanho, {*i, *j, 0}));
           const std::size_t antes = *i;
           decodificar_tres(t, d, tamanho, i, j);
           if (*i == antes) return;
@@ -338,7 +342,10 @@ conversao converter_pedaco_com_tabela_dois_bytes(const implementacao::funcoes& l
   std::size_t j = 0;  // o tamanho do texto normalizado até i
   std::size_t k = 0;
   while (i < n) {
-    laco(t, p, n, &i, &j, saida, capacidade, &k);
+    const implementacao::avanco a = laco(t, p, n, {i, j, k}, saida, capacidade);
+    i = a.lidos;
+    j = a.normalizados;
+    k = a.gravados;
     if (i >= n) break;
     const unsigned c = p[i];
     if (c < 0x80) {

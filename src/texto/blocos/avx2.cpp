@@ -215,9 +215,14 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
 // do bloco, consultados no bloco; os demais da tabela, um a um, por cima do
 // byte que o bloco pôs ali. Um sem equivalente, ou um CR seguido de outra
 // coisa que não LF, deixa o bloco para o caminho exato.
-void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& achados,
-                      const unsigned char* p, std::size_t n, std::size_t inicio, std::size_t& i,
-                      std::size_t& j, unsigned char* s, std::size_t capacidade, std::size_t& k) {
+implementacao::avanco converter_blocos(const pagina_codigo::tabela& t,
+                                       const achados_no_bloco& achados, const unsigned char* p,
+                                       std::size_t n, implementacao::avanco desde, unsigned char* s,
+                                       std::size_t capacidade) {
+  const std::size_t inicio = desde.lidos;
+  std::size_t i = desde.lidos;
+  std::size_t j = desde.normalizados;
+  std::size_t k = desde.gravados;
   constexpr std::size_t W = B::W;
   const __m256i alto_anterior = carregar_tabela(por_alto_anterior);
   const __m256i baixo_anterior = carregar_tabela(por_baixo_anterior);
@@ -375,22 +380,19 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
     j += W - contar(cr);
     i += W;
   }
+  return {i, j, k};
 }
 
-void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
-                    std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
-                    std::size_t* pk) {
-  const std::size_t inicio = *pi;
-  std::size_t i = *pi;
-  std::size_t j = *pj;
-  std::size_t k = *pk;
+implementacao::avanco converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p,
+                                     std::size_t n, implementacao::avanco desde, unsigned char* s,
+                                     std::size_t capacidade) {
   achados_no_bloco achados;
   preparar_achados(t, achados);
-  converter_blocos(t, achados, p, n, inicio, i, j, s, capacidade, k);
+  auto [i, j, k] = converter_blocos(t, achados, p, n, desde, s, capacidade);
   // O que o último bloco aceito deixou para o seguinte volta: o CR do último
   // byte (que não saiu nem conta em j) e o caractere cortado no fim (que não
   // saiu, e conta em j).
-  if (i != inicio) {
+  if (i != desde.lidos) {
     const unsigned ultimo_byte = p[i - 1];
     if (ultimo_byte == '\r') {
       --i;
@@ -400,9 +402,7 @@ void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std:
       j -= cortados;
     }
   }
-  *pi = i;
-  *pj = j;
-  *pk = k;
+  return {i, j, k};
 }
 
 }  // namespace

@@ -178,12 +178,12 @@ inline std::size_t guardar_com_um_cr(unsigned char* s, __m512i bytes, mascara sa
 // cada caractere sai das páginas; sem elas, ou num bloco com um erro, um
 // caractere de quatro bytes, um sem equivalente ou um CR sem LF depois, o
 // laço para antes do bloco, e o caminho exato decide.
-void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
-                      std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
-                      std::size_t* pk) {
-  std::size_t i = *pi;
-  std::size_t j = *pj;
-  std::size_t k = *pk;
+implementacao::avanco converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p,
+                                       std::size_t n, implementacao::avanco desde, unsigned char* s,
+                                       std::size_t capacidade) {
+  std::size_t i = desde.lidos;
+  std::size_t j = desde.normalizados;
+  std::size_t k = desde.gravados;
   const __m512i quarenta = _mm512_set1_epi8(0x40);
   const __m512i e0s = _mm512_set1_epi8(static_cast<char>(0xE0));
   const __m512i f0s = _mm512_set1_epi8(static_cast<char>(0xF0));
@@ -299,9 +299,7 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
     j += 64 - contar(cr);
     i += 64;
   }
-  *pi = i - cortados;
-  *pj = j - cortados_em_j;
-  *pk = k;
+  return {i - cortados, j - cortados_em_j, k};
 }
 
 // Das consultas, os dois bytes de cada caractere, um depois do outro: os
@@ -324,12 +322,13 @@ inline __m512i escolher(__m512i quais, __m512i x, __m512i y) {
 // seguinte (o segundo, se há), e a compactação final junta o ASCII e esses
 // bytes na ordem do texto. Os fins de linha saem como em converter_avx512, e
 // um CR sem LF depois vira LF com o seu CR.
-void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, const unsigned char* p,
-                                 std::size_t n, std::size_t* pi, std::size_t* pj, unsigned char* s,
-                                 std::size_t capacidade, std::size_t* pk) {
-  std::size_t i = *pi;
-  std::size_t j = *pj;
-  std::size_t k = *pk;
+implementacao::avanco converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t,
+                                                  const unsigned char* p, std::size_t n,
+                                                  implementacao::avanco desde, unsigned char* s,
+                                                  std::size_t capacidade) {
+  std::size_t i = desde.lidos;
+  std::size_t j = desde.normalizados;
+  std::size_t k = desde.gravados;
   const __m512i da_consulta = carregar_indices(bytes_da_consulta);
   const __m512i seguinte = carregar_indices(um_antes);
   const __m512i c0s = _mm512_set1_epi8(static_cast<char>(0xC0));
@@ -442,9 +441,7 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
     j += tamanho - contar(cr_lf & dentro);
     i += tamanho;
   }
-  *pi = i;
-  *pj = j;
-  *pk = k;
+  return {i, j, k};
 }
 
 }  // namespace

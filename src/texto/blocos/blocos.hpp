@@ -221,11 +221,11 @@ inline classes_utf8 classificar(const V& v, mascara altos, pendente_utf8& p) {
 // de sair; um sem equivalente para o laço antes do bloco, como um erro, e o
 // exame um a um chega a ele.
 template <class B, bool com_procura>
-void decodificar_blocos(const pagina_codigo::tabela* t, unsigned char* d, std::size_t n,
-                        std::size_t* pi, std::size_t* pj) {
+implementacao::avanco decodificar_blocos(const pagina_codigo::tabela* t, unsigned char* d,
+                                         std::size_t n, implementacao::avanco desde) {
   constexpr std::size_t W = B::W;
-  std::size_t i = *pi;
-  std::size_t j = *pj;
+  std::size_t i = desde.lidos;
+  std::size_t j = desde.normalizados;
   pendente_utf8 pendente;
   std::size_t comecados = 0;  // bytes do caractere incompleto no fim do bloco anterior
   while (n - i >= W) {
@@ -252,19 +252,18 @@ void decodificar_blocos(const pagina_codigo::tabela* t, unsigned char* d, std::s
   // O começo do caractere incompleto volta ao lugar de onde saiu (o que foi
   // gravado por cima dele, se algo foi, é o próprio texto já movido).
   std::memmove(d + i - comecados, d + j - comecados, comecados);
-  *pi = i - comecados;
-  *pj = j - comecados;
+  return {i - comecados, j - comecados, 0};
 }
 
 template <class B>
-void decodificar(unsigned char* d, std::size_t n, std::size_t* pi, std::size_t* pj) {
-  decodificar_blocos<B, false>(nullptr, d, n, pi, pj);
+implementacao::avanco decodificar(unsigned char* d, std::size_t n, implementacao::avanco desde) {
+  return decodificar_blocos<B, false>(nullptr, d, n, desde);
 }
 
 template <class B>
-void decodificar_e_procurar(const pagina_codigo::tabela& t, unsigned char* d, std::size_t n,
-                            std::size_t* pi, std::size_t* pj) {
-  decodificar_blocos<B, true>(&t, d, n, pi, pj);
+implementacao::avanco decodificar_e_procurar(const pagina_codigo::tabela& t, unsigned char* d,
+                                             std::size_t n, implementacao::avanco desde) {
+  return decodificar_blocos<B, true>(&t, d, n, desde);
 }
 
 // A procura pelas iniciais: só um caractere que começa numa inicial fora das
@@ -296,12 +295,13 @@ std::size_t procurar(const pagina_codigo::tabela& t, const unsigned char* p, std
 // e de dois na entrada). De um bloco que não é assim, sai o começo ASCII até
 // o primeiro LF ou caractere de mais de um byte, e este.
 template <class B>
-void codificar(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
-               std::size_t* pi, unsigned char* s, std::size_t capacidade, std::size_t* pk) {
+implementacao::avanco codificar(const pagina_codigo::tabela& t, const unsigned char* p,
+                                std::size_t n, implementacao::avanco desde, unsigned char* s,
+                                std::size_t capacidade) {
   constexpr std::size_t W = B::W;
   constexpr int excecoes_por_bloco = W / 8;
-  std::size_t i = *pi;
-  std::size_t k = *pk;
+  std::size_t i = desde.lidos;
+  std::size_t k = desde.gravados;
   while (n - i >= 2 * W && capacidade - k >= 3 * W) {
     const auto v = B::carregar(p + i);
     const mascara l2 = B::entre(v, 0xC2, 0xDF);
@@ -347,8 +347,7 @@ void codificar(const pagina_codigo::tabela& t, const unsigned char* p, std::size
     k += W - de;
     i += W;
   }
-  *pi = i;
-  *pk = k;
+  return {i, 0, k};
 }
 
 // A conversão numa passagem só, do texto como foi lido direto para os bytes
@@ -396,12 +395,13 @@ inline std::size_t deixados_no_fim(const unsigned char* p) {
 // erro, um caractere de quatro bytes ou um sem equivalente: o caminho exato
 // acha o que há ali.
 template <class B, class Pagina>
-void converter_blocos(const Pagina& pagina, const unsigned char* p, std::size_t n, std::size_t* pi,
-                      std::size_t* pj, unsigned char* s, std::size_t capacidade, std::size_t* pk) {
+implementacao::avanco converter_blocos(const Pagina& pagina, const unsigned char* p, std::size_t n,
+                                       implementacao::avanco desde, unsigned char* s,
+                                       std::size_t capacidade) {
   constexpr std::size_t W = B::W;
-  std::size_t i = *pi;
-  std::size_t j = *pj;
-  std::size_t k = *pk;
+  std::size_t i = desde.lidos;
+  std::size_t j = desde.normalizados;
+  std::size_t k = desde.gravados;
   while (n - i >= 2 * W && capacidade - k >= 3 * W) {
     const auto v = B::carregar(p + i);
     const std::size_t tamanho = W - deixados_no_fim<B>(p + i);
@@ -447,23 +447,22 @@ void converter_blocos(const Pagina& pagina, const unsigned char* p, std::size_t 
     j += tamanho - contar(cr_lf & dentro);
     i += tamanho;
   }
-  *pi = i;
-  *pj = j;
-  *pk = k;
+  return {i, j, k};
 }
 
 template <class B>
-void converter(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
-               std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
-               std::size_t* pk) {
-  converter_blocos<B>(em_um_byte{t}, p, n, pi, pj, s, capacidade, pk);
+implementacao::avanco converter(const pagina_codigo::tabela& t, const unsigned char* p,
+                                std::size_t n, implementacao::avanco desde, unsigned char* s,
+                                std::size_t capacidade) {
+  return converter_blocos<B>(em_um_byte{t}, p, n, desde, s, capacidade);
 }
 
 template <class B>
-void converter_dois_bytes(const pagina_codigo::tabela_dois_bytes& t, const unsigned char* p,
-                          std::size_t n, std::size_t* pi, std::size_t* pj, unsigned char* s,
-                          std::size_t capacidade, std::size_t* pk) {
-  converter_blocos<B>(em_dois_bytes{t}, p, n, pi, pj, s, capacidade, pk);
+implementacao::avanco converter_dois_bytes(const pagina_codigo::tabela_dois_bytes& t,
+                                           const unsigned char* p, std::size_t n,
+                                           implementacao::avanco desde, unsigned char* s,
+                                           std::size_t capacidade) {
+  return converter_blocos<B>(em_dois_bytes{t}, p, n, desde, s, capacidade);
 }
 
 }  // namespace
