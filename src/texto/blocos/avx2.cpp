@@ -290,8 +290,7 @@ implementacao::avanco converter_blocos(const pagina_codigo::tabela& t,
     if (pela_tabela != 0) {
       // As páginas e os avulsos de três bytes só num bloco com um caractere
       // de três bytes, e as de dois só num com um de dois fora dos por
-      // conta: no português, e num texto denso de pontuação, cada desvio
-      // vai quase sempre para o mesmo lado.
+      // conta: num texto, cada desvio vai quase sempre para o mesmo lado.
       const bool com_tres = fins_tres != 0;
       const bool com_dois = (pela_tabela & ~fins_tres) != 0;
       // Os seis bits baixos de cada continuação, e eles menos 16, 32 e 48.

@@ -158,6 +158,75 @@ inline std::size_t guardar_com_um_cr(unsigned char* s, __m512i bytes, mascara sa
   return contar(saem) + (l != 0);
 }
 
+// O que um bloco convertido por conta deixa para o seguinte: se o seu último
+// byte era C2, C3 ou CR (0 ou 1).
+struct vindos_do_bloco {
+  mascara c2 = 0;
+  mascara c3 = 0;
+  mascara cr = 0;
+};
+
+// Os blocos seguidos que saem por conta (ver converter_avx512), num laço só
+// deles: num texto cujas letras fora do ASCII são de C2 e C3 (as do Latin-1)
+// quase todo bloco é assim, e cada um passa aqui com poucas operações e sem o estado que os outros
+// blocos pedem, nos registradores que o laço geral gasta com as páginas. Para antes do primeiro
+// bloco que não é assim; o mesmo contrato do laço geral, de onde vem e para onde volta (o caractere
+// e o CR cortados no fim do último bloco ficam em `vindos`, já contados em *pi).
+[[gnu::always_inline]] inline void converter_por_conta(const unsigned char* p, std::size_t n,
+                                                       std::size_t* pi, std::size_t* pj,
+                                                       unsigned char* s, std::size_t capacidade,
+                                                       std::size_t* pk, vindos_do_bloco* vindos) {
+  std::size_t i = *pi;
+  std::size_t j = *pj;
+  std::size_t k = *pk;
+  mascara c2_antes = vindos->c2;
+  mascara c3_antes = vindos->c3;
+  mascara cr_antes = vindos->cr;
+  const __m512i quarenta = _mm512_set1_epi8(0x40);
+  constexpr mascara ultimo_byte = mascara{1} << 63;
+  while (n - i >= 64 && capacidade - k >= 128) {
+    const __m512i v = B::carregar(p + i);
+    const mascara altos = B::altos(v);
+    const mascara iniciais_todas =
+        _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
+    const mascara cont = altos ^ iniciais_todas;
+    const mascara cr = B::iguais(v, '\r');
+    const mascara lf = B::iguais(v, '\n');
+    const mascara c2 = B::iguais(v, 0xC2);
+    const mascara c3 = B::iguais(v, 0xC3);
+    const mascara iniciais = c2 | c3;
+    // Onde há uma continuação, 80..9F é o bit 5 apagado.
+    const mascara bit5_apagado = _mm512_testn_epi8_mask(v, _mm512_set1_epi8(0x20));
+    const mascara fora = (iniciais_todas ^ iniciais) |
+                         (cont ^ ((iniciais << 1) | c2_antes | c3_antes)) |
+                         (((c2 << 1) | c2_antes) & bit5_apagado) | (((cr << 1) | cr_antes) & ~lf);
+    if (fora != 0) break;
+    const __m512i bytes = _mm512_mask_add_epi8(v, (c3 << 1) | c3_antes, v, quarenta);
+    // O CR do último byte espera o bloco seguinte.
+    const mascara saem = ~(iniciais | (cr & ultimo_byte));
+    const mascara lf_isolado = lf & ~(cr << 1);
+    // Num texto com CR LF, sempre o primeiro caminho; num com LF, quase
+    // sempre um LF por bloco, sem a expansão.
+    if (lf_isolado == 0) {
+      B::guardar(s + k, _mm512_maskz_compress_epi8(saem, bytes));
+      k += contar(saem);
+    } else if ((lf_isolado & (lf_isolado - 1)) == 0) {
+      k += guardar_com_um_cr(s + k, bytes, saem, lf_isolado);
+    } else {
+      k += guardar_com_crs(s + k, bytes, saem, lf_isolado);
+    }
+    c2_antes = c2 >> 63;
+    c3_antes = c3 >> 63;
+    cr_antes = cr >> 63;
+    j += 64 - contar(cr);
+    i += 64;
+  }
+  *pi = i;
+  *pj = j;
+  *pk = k;
+  *vindos = {c2_antes, c3_antes, cr_antes};
+}
+
 // A conversão numa passagem só (implementacao::funcoes::converter), do texto
 // como foi lido direto para os bytes da página. As iniciais somem, o último
 // byte de cada caractere dá o byte da página, cada LF isolado ganha o seu CR
@@ -206,6 +275,8 @@ implementacao::avanco converter_avx512(const pagina_codigo::tabela& t, const uns
   mascara cr_antes = 0;
   std::size_t cortados = 0;
   std::size_t cortados_em_j = 0;
+  // Quantos blocos seguidos saíram por conta aqui (até dois).
+  unsigned por_conta_seguidos = 0;
   __m512i anterior = _mm512_setzero_si512();
   constexpr mascara ultimo_byte = mascara{1} << 63;
   while (n - i >= 64 && capacidade - k >= 128) {
@@ -222,8 +293,8 @@ implementacao::avanco converter_avx512(const pagina_codigo::tabela& t, const uns
     // o erro de continuação que cada conferência abaixo também acusa.
     const mascara bit5_apagado = _mm512_testn_epi8_mask(v, bit5);
     // Tudo o que tira o bloco da conta: outro byte alto (num desvio à parte,
-    // para que o bloco do texto denso, que quase sempre sai por ele, não
-    // pague o resto), uma continuação fora do par ou um par sem
+    // para que o bloco com caracteres de outras iniciais, que quase sempre
+    // sai por ele, não pague o resto), uma continuação fora do par ou um par sem
     // continuação, C2 com 80..9F, CR sem LF depois, e um caractere vindo do
     // bloco anterior que não é um par desses.
     bool por_conta = false;
@@ -277,7 +348,8 @@ implementacao::avanco converter_avx512(const pagina_codigo::tabela& t, const uns
       pedidas = fins_vindos | (de_tres >> 63);
       e0_antes = e0 >> 63;
       ed_antes = ed >> 63;
-      // Sem desvio: no texto denso, o corte cai ao acaso.
+      // Sem desvio: num texto cheio de caracteres de mais de um byte, o
+      // corte cai ao acaso.
       cortados_em_j = (((de_tres >> 62) & 1) << 1) | ((de_dois | de_tres) >> 63);
     }
     c2_antes = c2 >> 63;
@@ -289,8 +361,8 @@ implementacao::avanco converter_avx512(const pagina_codigo::tabela& t, const uns
     saem &= ~(cr & ultimo_byte);
     const mascara lf_isolado = lf & ~(cr << 1);
     // Um LF isolado ou nenhum (todo bloco de um texto com CR LF, e quase
-    // todo bloco do texto denso, de linhas longas) num caminho só, sem
-    // desvio entre os dois; mais de um, na expansão.
+    // todo bloco de linhas longas) num caminho só, sem desvio entre os dois;
+    // mais de um, na expansão.
     if ((lf_isolado & (lf_isolado - 1)) == 0) {
       k += guardar_com_um_cr(s + k, bytes, saem, lf_isolado);
     } else {
@@ -298,6 +370,24 @@ implementacao::avanco converter_avx512(const pagina_codigo::tabela& t, const uns
     }
     j += 64 - contar(cr);
     i += 64;
+    por_conta_seguidos = por_conta ? por_conta_seguidos + 1 : 0;
+    if (por_conta_seguidos == 2) {
+      // Os blocos seguintes que também saem por conta, no laço só deles,
+      // depois de dois seguidos: um bloco assim sozinho, entre outros que
+      // não são, voltaria daqui logo.
+      por_conta_seguidos = 0;
+      vindos_do_bloco vindos{c2_antes, c3_antes, cr_antes};
+      const std::size_t antes = i;
+      converter_por_conta(p, n, &i, &j, s, capacidade, &k, &vindos);
+      if (i != antes) {
+        c2_antes = vindos.c2;
+        c3_antes = vindos.c3;
+        cr_antes = vindos.cr;
+        pedidas = fins_vindos = cortados_em_j = c2_antes | c3_antes;
+        cortados = cortados_em_j + cr_antes;
+        anterior = B::carregar(p + i - 64);
+      }
+    }
   }
   return {i - cortados, j - cortados_em_j, k};
 }
