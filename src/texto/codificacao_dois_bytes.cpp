@@ -372,24 +372,14 @@ conversao converter_pedaco_com_tabela_dois_bytes(const implementacao::funcoes& l
       ++j;
       continue;
     }
-    // Um caractere de dois ou de três bytes, pela regra de
-    // utf8::decodificar_um. Qualquer outra coisa (um erro, um caractere de
-    // quatro bytes, um sem equivalente) fica para o caminho exato, que refaz
-    // o pedaço inteiro e acha o que há ali.
-    unsigned cp;
-    std::size_t tamanho;
-    if (c >= 0xC2 && c <= 0xDF && n - i >= 2 && (p[i + 1] & 0xC0) == 0x80) {
-      cp = ((c & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
-      tamanho = 2;
-    } else if ((c & 0xF0) == 0xE0 && n - i >= 3 && (p[i + 1] & 0xC0) == 0x80 &&
-               (p[i + 2] & 0xC0) == 0x80 && !(c == 0xE0 && p[i + 1] < 0xA0) &&
-               !(c == 0xED && p[i + 1] >= 0xA0)) {
-      cp = de_tres(p + i);
-      tamanho = 3;
-    } else {
-      return em_duas_passagens();
-    }
-    const unsigned bytes = t.bytes_de[cp];
+    // Um caractere de dois ou de três bytes, pela regra única. Qualquer
+    // outra coisa (um erro, um caractere de quatro bytes, um sem
+    // equivalente) fica para o caminho exato, que refaz o pedaço inteiro e
+    // acha o que há ali.
+    const utf8::passo um = utf8::decodificar_um(p, n, i);
+    if (um.tamanho == 0 || um.ponto_codigo > 0xFFFF) return em_duas_passagens();
+    const std::size_t tamanho = um.tamanho;
+    const unsigned bytes = t.bytes_de[um.ponto_codigo];
     if (bytes == 0) return em_duas_passagens();
     // Os dois bytes sempre gravados, sem desvio; o segundo só conta se há.
     saida[k] = static_cast<unsigned char>(bytes);
