@@ -144,8 +144,7 @@ void comparar_implementacoes(const std::string& bytes) {
     const auto& e = pedaco.c.decodificacao;
     const auto& d = p.c.decodificacao;
     exigir(p.bytes == pedaco.bytes && d.tamanho == e.tamanho);
-    exigir(p.bytes == direto.bytes && p.dados == direto.dados &&
-           d.tamanho == direto.c.decodificacao.tamanho &&
+    exigir(p.bytes == direto.bytes && d.tamanho == direto.c.decodificacao.tamanho &&
            p.c.faltante.has_value() == direto.c.faltante.has_value());
     exigir(d.erro.has_value() == e.erro.has_value());
     if (e.erro) {

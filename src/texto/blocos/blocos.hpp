@@ -1,7 +1,9 @@
 // Os laços em blocos da conversão, escritos uma vez para qualquer largura de
-// bloco (16, 32 ou 64 bytes). Cada implementação (portatil.cpp, sse2.cpp,
-// avx2.cpp, avx512.cpp, nesta pasta) inclui este arquivo e
-// dá as operações de bloco `B`:
+// bloco (16, 32 ou 64 bytes): a regra de validade do UTF-8 sobre um bloco
+// (classificar), a decodificação no lugar, com e sem a procura, a procura, a
+// codificação e a conversão numa passagem, com as duas formas de tabela.
+// Cada implementação (portatil.cpp, sse2.cpp, avx2.cpp, avx512.cpp, nesta
+// pasta) inclui este arquivo e dá as operações de bloco `B`:
 //
 //   W                        bytes por bloco
 //   vetorial                 se os testes de bloco custam poucas instruções
@@ -62,17 +64,6 @@ inline std::size_t primeiro(mascara m) {
 inline std::size_t contar(mascara m) { return static_cast<std::size_t>(__builtin_popcountll(m)); }
 
 inline bool continuacao(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Um vetor constante guardado num registrador por todo o laço: sem isto o
-// compilador o refaz a cada volta a partir de um registrador geral, em duas
-// instruções que disputam com as permutações e as compactações a mesma porta
-// do processador. ("v": qualquer registrador vetorial que as instruções da
-// compilação alcançam.)
-template <class V>
-inline V fixo(V x) {
-  __asm__("" : "+v"(x));
-  return x;
-}
 
 // O byte do caractere que começa em p (UTF-8 válido, fora do ASCII) na
 // tabela; 0 se não há.
