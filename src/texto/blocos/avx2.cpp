@@ -110,33 +110,76 @@ inline void gravar_oito(unsigned char* s, __m128i origem, std::uint64_t saem, st
 // byte guardado aqui vem já combinado, por ou exclusivo, com o último byte
 // do seu caractere: o ou exclusivo com o bloco dá o byte da página, e 0 onde
 // não há equivalente.
+//
+// Os lugares são sempre os mesmos: duas páginas de três bytes, duas de dois
+// e dois avulsos (de todas as páginas, só as duas com mais caracteres entram,
+// de três ou de dois bytes). O laço consulta sempre o primeiro lugar de cada
+// espécie e os dois avulsos, sem contagem que dependa da tabela; o segundo
+// lugar de página só se está ocupado. Um lugar vazio tem FF como byte antes
+// do último, que nenhum bloco válido tem, e nunca acha nada.
 struct achados_no_bloco {
-  static constexpr unsigned max_paginas = 2;
-  static constexpr unsigned max_avulsos = 2;
-  unsigned paginas = 0;
-  unsigned de_tres = 0;  // as primeiras páginas, de três bytes
-  unsigned avulsos = 0;
   struct pagina {
-    bool parte_zero;  // se há caractere com equivalente entre os 16 primeiros
     __m256i partes[4];
     __m256i antes1;   // o byte antes do último: o segundo (três bytes) ou a inicial (dois)
     __m256i inicial;  // a inicial, num de três bytes
-  } p[max_paginas];
+    bool parte_zero;  // se há caractere com equivalente entre os 16 primeiros
+  };
   struct avulso {
     __m256i ultimo;
     __m256i antes1;
     __m256i inicial;
     __m256i byte;
-  } a[max_avulsos];
+  };
+  pagina de_tres[2];
+  pagina de_dois[2];
+  avulso a[2];
+  bool segunda_de_tres;
+  bool segunda_de_dois;
 };
 
+inline achados_no_bloco::pagina montar_pagina(const pagina_codigo::tabela& t, unsigned pagina) {
+  const bool tres = pagina >= 0x20;
+  achados_no_bloco::pagina d;
+  d.partes[0] = _mm256_setzero_si256();
+  __m256i anterior = _mm256_setzero_si256();
+  const __m256i ultimos =
+      _mm256_setr_epi8(-128, -127, -126, -125, -124, -123, -122, -121, -120, -119, -118, -117, -116,
+                       -115, -114, -113, -128, -127, -126, -125, -124, -123, -122, -121, -120, -119,
+                       -118, -117, -116, -115, -114, -113);
+  for (unsigned parte = 0; parte < 4; ++parte) {
+    const __m256i bytes = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.byte_de + 64 * pagina + 16 * parte)));
+    // Os bytes da página com os últimos bytes 80 + 16 parte + 0..15.
+    const __m256i com_ultimos = _mm256_xor_si256(
+        bytes, _mm256_add_epi8(ultimos, _mm256_set1_epi8(static_cast<char>(16 * parte))));
+    if (parte == 0) {
+      // Sem nenhum com equivalente entre os 16 primeiros, a primeira parte
+      // fica de fora: as consultas deles dão 0, e eles vão pela tabela.
+      d.parte_zero = !_mm256_testz_si256(bytes, bytes);
+      if (!d.parte_zero) continue;
+    }
+    d.partes[parte] = _mm256_xor_si256(com_ultimos, anterior);
+    anterior = com_ultimos;
+  }
+  d.antes1 = _mm256_set1_epi8(static_cast<char>(tres ? 0x80 | (pagina & 0x3F) : 0xC0 | pagina));
+  d.inicial = _mm256_set1_epi8(static_cast<char>(tres ? 0xE0 | (pagina >> 6) : 0));
+  return d;
+}
+
 inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r) {
+  const __m256i nunca = _mm256_set1_epi8(static_cast<char>(0xFF));
+  const __m256i zero = _mm256_setzero_si256();
+  for (auto* d : {&r.de_tres[0], &r.de_tres[1], &r.de_dois[0], &r.de_dois[1]}) {
+    *d = {{zero, zero, zero, zero}, nunca, zero, false};
+  }
+  for (auto& d : r.a) d = {zero, nunca, zero, zero};
+  r.segunda_de_tres = r.segunda_de_dois = false;
   struct candidata {
     unsigned pagina;
     unsigned quantos;
   } c[pagina_codigo::tabela::max_paginas];
   unsigned n = 0;
-  r.paginas = r.de_tres = r.avulsos = 0;
+  unsigned avulsos = 0;
   for (unsigned k = 0; k < t.quantas_paginas; ++k) {
     const unsigned pagina = t.paginas[k];
     std::uint64_t tem;
@@ -146,9 +189,9 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
     if (t.dois_bytes_diretos && pagina == (0xC0 >> 6)) tem = 0;
     const unsigned quantos = static_cast<unsigned>(__builtin_popcountll(tem));
     if (pagina >= 0x20 && quantos <= 2) {
-      for (; tem != 0 && r.avulsos < achados_no_bloco::max_avulsos; tem &= tem - 1) {
+      for (; tem != 0 && avulsos < 2; tem &= tem - 1) {
         const unsigned cp = (pagina << 6) | static_cast<unsigned>(__builtin_ctzll(tem));
-        auto& d = r.a[r.avulsos++];
+        auto& d = r.a[avulsos++];
         d.ultimo = _mm256_set1_epi8(static_cast<char>(0x80 | (cp & 0x3F)));
         d.antes1 = _mm256_set1_epi8(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         d.inicial = _mm256_set1_epi8(static_cast<char>(0xE0 | (cp >> 12)));
@@ -162,40 +205,46 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
     for (; lugar > 0 && quantos > c[lugar - 1].quantos; --lugar) c[lugar] = c[lugar - 1];
     c[lugar] = {pagina, quantos};
   }
-  // As de três bytes antes, para a comparação da inicial só nelas.
-  const unsigned quantas = n < achados_no_bloco::max_paginas ? n : achados_no_bloco::max_paginas;
-  for (const bool tres : {true, false}) {
-    for (unsigned k = 0; k < quantas; ++k) {
-      const unsigned pagina = c[k].pagina;
-      if ((pagina >= 0x20) != tres) continue;
-      r.de_tres += tres;
-      auto& d = r.p[r.paginas++];
-      __m256i anterior = _mm256_setzero_si256();
-      const __m256i ultimos =
-          _mm256_setr_epi8(-128, -127, -126, -125, -124, -123, -122, -121, -120, -119, -118, -117,
-                           -116, -115, -114, -113, -128, -127, -126, -125, -124, -123, -122, -121,
-                           -120, -119, -118, -117, -116, -115, -114, -113);
-      for (unsigned parte = 0; parte < 4; ++parte) {
-        const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(t.byte_de + 64 * pagina + 16 * parte)));
-        // Os bytes da página com os últimos bytes 80 + 16 parte + 0..15.
-        const __m256i com_ultimos = _mm256_xor_si256(
-            bytes, _mm256_add_epi8(ultimos, _mm256_set1_epi8(static_cast<char>(16 * parte))));
-        if (parte == 0) {
-          // Sem nenhum com equivalente entre os 16 primeiros, a primeira
-          // parte fica de fora: as consultas deles dão 0, e eles vão pela
-          // tabela.
-          d.parte_zero = !_mm256_testz_si256(bytes, bytes);
-          d.partes[0] = _mm256_setzero_si256();
-          if (!d.parte_zero) continue;
-        }
-        d.partes[parte] = _mm256_xor_si256(com_ultimos, anterior);
-        anterior = com_ultimos;
-      }
-      d.antes1 = _mm256_set1_epi8(static_cast<char>(tres ? 0x80 | (pagina & 0x3F) : 0xC0 | pagina));
-      d.inicial = _mm256_set1_epi8(static_cast<char>(tres ? 0xE0 | (pagina >> 6) : 0));
+  unsigned tres = 0;
+  unsigned dois = 0;
+  for (unsigned k = 0; k < n && k < 2; ++k) {
+    const unsigned pagina = c[k].pagina;
+    if (pagina >= 0x20) {
+      r.de_tres[tres++] = montar_pagina(t, pagina);
+    } else {
+      r.de_dois[dois++] = montar_pagina(t, pagina);
     }
   }
+  r.segunda_de_tres = tres == 2;
+  r.segunda_de_dois = dois == 2;
+}
+
+// Os bytes repetidos que o laço direto compara, soma e subtrai, montados
+// numa função à parte, que o compilador não abre: no laço, ele não conhece
+// os valores e não os remonta a cada bloco de imediatos (três instruções e a
+// espera de cada uma); os que não cabem nos registradores ele lê da memória.
+struct constantes_do_laco {
+  __m256i nibble, terceiro, bit_alto, ate_ef, c2, c3, quarenta, crs, lfs, a0, b0, c0, ate_9f;
+};
+
+[[gnu::noinline]] constantes_do_laco montar_constantes(bool dois_bytes_diretos) {
+  constantes_do_laco r;
+  r.nibble = _mm256_set1_epi8(0x0F);
+  r.terceiro = _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80));
+  r.bit_alto = _mm256_set1_epi8(static_cast<char>(0x80));
+  r.ate_ef = _mm256_set1_epi8(static_cast<char>(0xEF));
+  // Sem dois_bytes_diretos, nenhum sai por conta: FF, que nenhum bloco
+  // válido tem, no lugar de C2 e C3.
+  r.c2 = _mm256_set1_epi8(static_cast<char>(dois_bytes_diretos ? 0xC2 : 0xFF));
+  r.c3 = _mm256_set1_epi8(static_cast<char>(dois_bytes_diretos ? 0xC3 : 0xFF));
+  r.quarenta = _mm256_set1_epi8(0x40);
+  r.crs = _mm256_set1_epi8('\r');
+  r.lfs = _mm256_set1_epi8('\n');
+  r.a0 = _mm256_set1_epi8(static_cast<char>(0x90));
+  r.b0 = _mm256_set1_epi8(static_cast<char>(0xA0));
+  r.c0 = _mm256_set1_epi8(static_cast<char>(0xB0));
+  r.ate_9f = _mm256_set1_epi8(static_cast<char>(0x9F));
+  return r;
 }
 
 // A conversão numa passagem só (implementacao::funcoes::converter), em
@@ -215,10 +264,14 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
 // do bloco, consultados no bloco; os demais da tabela, um a um, por cima do
 // byte que o bloco pôs ali. Um sem equivalente, ou um CR seguido de outra
 // coisa que não LF, deixa o bloco para o caminho exato.
-implementacao::avanco converter_blocos(const pagina_codigo::tabela& t,
-                                       const achados_no_bloco& achados, const unsigned char* p,
+implementacao::avanco converter_blocos(const pagina_codigo::tabela& t, const unsigned char* p,
                                        std::size_t n, implementacao::avanco desde, unsigned char* s,
                                        std::size_t capacidade) {
+  // Montados aqui, e não recebidos: a saída (bytes, que podem estar em
+  // qualquer lugar para o compilador) não os alcança, e eles são lidos uma
+  // vez, fora do laço.
+  achados_no_bloco achados;
+  preparar_achados(t, achados);
   const std::size_t inicio = desde.lidos;
   std::size_t i = desde.lidos;
   std::size_t j = desde.normalizados;
@@ -227,23 +280,21 @@ implementacao::avanco converter_blocos(const pagina_codigo::tabela& t,
   const __m256i alto_anterior = carregar_tabela(por_alto_anterior);
   const __m256i baixo_anterior = carregar_tabela(por_baixo_anterior);
   const __m256i alto = carregar_tabela(por_alto);
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i terceiro = _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80));
-  const __m256i bit_alto = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i ate_ef = _mm256_set1_epi8(static_cast<char>(0xEF));
-  // Sem dois_bytes_diretos, nenhum sai por conta: FF, que nenhum bloco
-  // válido tem, no lugar de C2 e C3.
-  const bool diretas = t.dois_bytes_diretos;
-  const __m256i c2 = _mm256_set1_epi8(static_cast<char>(diretas ? 0xC2 : 0xFF));
-  const __m256i c3 = _mm256_set1_epi8(static_cast<char>(diretas ? 0xC3 : 0xFF));
-  const __m256i quarenta = _mm256_set1_epi8(0x40);
-  const __m256i crs = _mm256_set1_epi8('\r');
+  const constantes_do_laco constantes = montar_constantes(t.dois_bytes_diretos);
+  const __m256i nibble = constantes.nibble;
+  const __m256i terceiro = constantes.terceiro;
+  const __m256i bit_alto = constantes.bit_alto;
+  const __m256i ate_ef = constantes.ate_ef;
+  const __m256i c2 = constantes.c2;
+  const __m256i c3 = constantes.c3;
+  const __m256i quarenta = constantes.quarenta;
+  const __m256i crs = constantes.crs;
   const __m256i nada = _mm256_setzero_si256();
-  const __m256i lfs = _mm256_set1_epi8('\n');
-  const __m256i a0 = _mm256_set1_epi8(static_cast<char>(0x90));
-  const __m256i b0 = _mm256_set1_epi8(static_cast<char>(0xA0));
-  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xB0));
-  const __m256i ate_9f = _mm256_set1_epi8(static_cast<char>(0x9F));
+  const __m256i lfs = constantes.lfs;
+  const __m256i a0 = constantes.a0;
+  const __m256i b0 = constantes.b0;
+  const __m256i c0 = constantes.c0;
+  const __m256i ate_9f = constantes.ate_9f;
   __m256i anterior = nada;  // começo de caractere: nada pendente
   while (n - i >= W && capacidade - k >= 2 * W) {
     const __m256i v = B::carregar(p + i);
@@ -276,7 +327,6 @@ implementacao::avanco converter_blocos(const pagina_codigo::tabela& t,
     const mascara saem = ~B::altos(_mm256_or_si256(_mm256_subs_epu8(v, quarenta),
                                                    _mm256_subs_epu8(antes1, terceiro))) &
                          ~(cr & ultimo<B>)&todos<B>;
-    const mascara fins_tres = B::altos(terceira);
     // O CR do último byte espera o bloco seguinte, e o LF do começo deste,
     // depois do CR que o anterior deixou, sai com o seu CR.
     const mascara lf_isolado = B::altos(e_lf) & ~(cr << 1);
@@ -287,17 +337,18 @@ implementacao::avanco converter_blocos(const pagina_codigo::tabela& t,
     __m256i bytes = _mm256_add_epi8(v, _mm256_and_si256(depois_de_c3, quarenta));
     // Os caracteres que não saem por conta: os bytes altos que saem.
     mascara pela_tabela = B::altos(_mm256_andnot_si256(diretos, v)) & saem;
+    const mascara fins_tres = B::altos(terceira);
     if (pela_tabela != 0) {
-      // As páginas e os avulsos de três bytes só num bloco com um caractere
-      // de três bytes, e as de dois só num com um de dois fora dos por
-      // conta: num texto, cada desvio vai quase sempre para o mesmo lado.
-      const bool com_tres = fins_tres != 0;
-      const bool com_dois = (pela_tabela & ~fins_tres) != 0;
       // Os seis bits baixos de cada continuação, e eles menos 16, 32 e 48.
       const __m256i seis = _mm256_sub_epi8(v, bit_alto);
       const __m256i seis1 = _mm256_sub_epi8(v, a0);
       const __m256i seis2 = _mm256_sub_epi8(v, b0);
       const __m256i seis3 = _mm256_sub_epi8(v, c0);
+      // As páginas e os avulsos de três bytes só num bloco com um caractere
+      // de três bytes, e as de dois só num com um de dois fora dos por
+      // conta: num texto, cada desvio vai quase sempre para o mesmo lado.
+      const bool com_tres = fins_tres != 0;
+      const bool com_dois = (pela_tabela & ~fins_tres) != 0;
       __m256i delas = nada;
       const auto consultar = [&](const achados_no_bloco::pagina& pg, __m256i nesta) {
         // Os 16 primeiros de uma página só com as bordas de um caractere
@@ -309,26 +360,25 @@ implementacao::avanco converter_blocos(const pagina_codigo::tabela& t,
         if (pg.parte_zero) byte = _mm256_xor_si256(byte, _mm256_shuffle_epi8(pg.partes[0], seis));
         delas = _mm256_or_si256(delas, _mm256_and_si256(nesta, byte));
       };
+      const auto de_tres = [&](const achados_no_bloco::pagina& pg) {
+        consultar(pg, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, pg.antes1),
+                                       _mm256_cmpeq_epi8(antes2, pg.inicial)));
+      };
       if (com_tres) {
-        for (unsigned q = 0; q < achados.de_tres; ++q) {
-          const auto& pg = achados.p[q];
-          const __m256i na_inicial = _mm256_cmpeq_epi8(antes2, pg.inicial);
-          consultar(pg, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, pg.antes1), na_inicial));
-        }
-        for (unsigned q = 0; q < achados.avulsos; ++q) {
-          const auto& av = achados.a[q];
-          const __m256i na_inicial = _mm256_cmpeq_epi8(antes2, av.inicial);
+        de_tres(achados.de_tres[0]);
+        if (achados.segunda_de_tres) de_tres(achados.de_tres[1]);
+        for (const auto& av : achados.a) {
           const __m256i este =
               _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, av.ultimo),
                                                 _mm256_cmpeq_epi8(antes1, av.antes1)),
-                               na_inicial);
+                               _mm256_cmpeq_epi8(antes2, av.inicial));
           delas = _mm256_or_si256(delas, _mm256_and_si256(este, av.byte));
         }
       }
       if (com_dois) {
-        for (unsigned q = achados.de_tres; q < achados.paginas; ++q) {
-          const auto& pg = achados.p[q];
-          consultar(pg, _mm256_cmpeq_epi8(antes1, pg.antes1));
+        consultar(achados.de_dois[0], _mm256_cmpeq_epi8(antes1, achados.de_dois[0].antes1));
+        if (achados.segunda_de_dois) {
+          consultar(achados.de_dois[1], _mm256_cmpeq_epi8(antes1, achados.de_dois[1].antes1));
         }
       }
       // Achado nas páginas, cada um vira o seu byte; um sem equivalente, 0
@@ -385,9 +435,7 @@ implementacao::avanco converter_blocos(const pagina_codigo::tabela& t,
 implementacao::avanco converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p,
                                      std::size_t n, implementacao::avanco desde, unsigned char* s,
                                      std::size_t capacidade) {
-  achados_no_bloco achados;
-  preparar_achados(t, achados);
-  auto [i, j, k] = converter_blocos(t, achados, p, n, desde, s, capacidade);
+  auto [i, j, k] = converter_blocos(t, p, n, desde, s, capacidade);
   // O que o último bloco aceito deixou para o seguinte volta: o CR do último
   // byte (que não saiu nem conta em j) e o caractere cortado no fim (que não
   // saiu, e conta em j).
