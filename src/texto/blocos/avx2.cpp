@@ -112,11 +112,10 @@ inline void gravar_oito(unsigned char* s, __m128i origem, std::uint64_t saem, st
 // não há equivalente.
 //
 // Os lugares são sempre os mesmos: duas páginas de três bytes, duas de dois
-// e dois avulsos (de todas as páginas, só as duas com mais caracteres entram,
-// de três ou de dois bytes). O laço consulta sempre o primeiro lugar de cada
-// espécie e os dois avulsos, sem contagem que dependa da tabela; o segundo
-// lugar de página só se está ocupado. Um lugar vazio tem FF como byte antes
-// do último, que nenhum bloco válido tem, e nunca acha nada.
+// e dois avulsos, das escolhidas na tabela (tabela::lugares). O laço consulta sempre o primeiro
+// lugar de cada espécie e os dois avulsos, sem contagem que dependa da tabela; o segundo lugar de
+// página só se está ocupado. Um lugar vazio tem FF como byte antes do último, que nenhum bloco
+// válido tem, e nunca acha nada.
 struct achados_no_bloco {
   struct pagina {
     __m256i partes[4];
@@ -174,41 +173,19 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
   }
   for (auto& d : r.a) d = {zero, nunca, zero, zero};
   r.segunda_de_tres = r.segunda_de_dois = false;
-  struct candidata {
-    unsigned pagina;
-    unsigned quantos;
-  } c[pagina_codigo::tabela::max_paginas];
-  unsigned n = 0;
-  unsigned avulsos = 0;
-  for (unsigned k = 0; k < t.quantas_paginas; ++k) {
-    const unsigned pagina = t.paginas[k];
-    std::uint64_t tem;
-    std::memcpy(&tem, t.tem_equivalente + 8 * k, 8);
-    // Os de C2 A0..BF e C3, por conta onde saem como o próprio valor.
-    if (t.dois_bytes_diretos && pagina == (0xA0 >> 6)) tem &= 0xFFFFFFFF;
-    if (t.dois_bytes_diretos && pagina == (0xC0 >> 6)) tem = 0;
-    const unsigned quantos = static_cast<unsigned>(__builtin_popcountll(tem));
-    if (pagina >= 0x20 && quantos <= 2) {
-      for (; tem != 0 && avulsos < 2; tem &= tem - 1) {
-        const unsigned cp = (pagina << 6) | static_cast<unsigned>(__builtin_ctzll(tem));
-        auto& d = r.a[avulsos++];
-        d.ultimo = _mm256_set1_epi8(static_cast<char>(0x80 | (cp & 0x3F)));
-        d.antes1 = _mm256_set1_epi8(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        d.inicial = _mm256_set1_epi8(static_cast<char>(0xE0 | (cp >> 12)));
-        d.byte = _mm256_set1_epi8(static_cast<char>(t.byte_de[cp] ^ (0x80 | (cp & 0x3F))));
-      }
-      continue;
-    }
-    if (quantos == 0) continue;
-    // Pelo número de caracteres, e a ordem da tabela no empate.
-    unsigned lugar = n++;
-    for (; lugar > 0 && quantos > c[lugar - 1].quantos; --lugar) c[lugar] = c[lugar - 1];
-    c[lugar] = {pagina, quantos};
+  const auto& lugares = t.lugares;
+  for (unsigned k = 0; k < lugares.quantos_avulsos; ++k) {
+    const unsigned cp = lugares.avulsos[k];
+    auto& d = r.a[k];
+    d.ultimo = _mm256_set1_epi8(static_cast<char>(0x80 | (cp & 0x3F)));
+    d.antes1 = _mm256_set1_epi8(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    d.inicial = _mm256_set1_epi8(static_cast<char>(0xE0 | (cp >> 12)));
+    d.byte = _mm256_set1_epi8(static_cast<char>(t.byte_de[cp] ^ (0x80 | (cp & 0x3F))));
   }
   unsigned tres = 0;
   unsigned dois = 0;
-  for (unsigned k = 0; k < n && k < 2; ++k) {
-    const unsigned pagina = c[k].pagina;
+  for (unsigned k = 0; k < lugares.quantas_paginas; ++k) {
+    const unsigned pagina = lugares.paginas[k];
     if (pagina >= 0x20) {
       r.de_tres[tres++] = montar_pagina(t, pagina);
     } else {
