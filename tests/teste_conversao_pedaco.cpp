@@ -15,6 +15,7 @@
 #include "tamanhos.hpp"
 #include "texto/area_conversao.hpp"
 #include "texto/blocos/implementacao.hpp"
+#include "texto/codificacao_um_byte.hpp"
 #include "texto/codificador.hpp"
 #include "texto/pagina_codigo.hpp"
 #include "texto/tabela_um_byte.hpp"
@@ -64,6 +65,28 @@ convertido numa_passagem(const pagina_codigo::codificador& codificador, const st
   return r;
 }
 
+// A mesma falha (erro de UTF-8 ou caractere sem equivalente) no mesmo lugar,
+// ou nenhuma; numa falha, a linha e a coluna saem do pedaço decodificado:
+// ele tem de ser o mesmo até onde vale.
+void esperar_mesma_falha(const pagina_codigo::texto_conferido& r, const std::string& dados_r,
+                         const pagina_codigo::texto_conferido& e, const std::string& dados_e) {
+  ASSERT_EQ(r.decodificacao.erro.has_value(), e.decodificacao.erro.has_value());
+  if (e.decodificacao.erro) {
+    EXPECT_EQ(r.decodificacao.erro->deslocamento, e.decodificacao.erro->deslocamento);
+    EXPECT_EQ(r.decodificacao.erro->tipo, e.decodificacao.erro->tipo);
+    EXPECT_EQ(r.decodificacao.erro->comprimento, e.decodificacao.erro->comprimento);
+  }
+  ASSERT_EQ(r.faltante.has_value(), e.faltante.has_value());
+  if (e.faltante) {
+    EXPECT_EQ(r.faltante->deslocamento, e.faltante->deslocamento);
+    EXPECT_EQ(r.faltante->ponto_codigo, e.faltante->ponto_codigo);
+  }
+  if (e.decodificacao.erro || e.faltante) {
+    EXPECT_EQ(dados_r.substr(0, e.decodificacao.tamanho),
+              dados_e.substr(0, e.decodificacao.tamanho));
+  }
+}
+
 void conferir(const pagina_codigo::codificador& codificador, const std::string& texto) {
   // O texto (até 128 KiB) só é escrito numa falha: escrito a cada chamada,
   // custaria mais que as duas conversões.
@@ -84,23 +107,7 @@ void conferir(const pagina_codigo::codificador& codificador, const std::string& 
   EXPECT_EQ(r.c.decodificacao.tamanho, e.c.decodificacao.tamanho);
   // Lido: o pedaço inteiro, ou até o erro de UTF-8.
   EXPECT_EQ(r.lidos, e.c.decodificacao.erro ? e.c.decodificacao.erro->deslocamento : texto.size());
-  ASSERT_EQ(r.c.decodificacao.erro.has_value(), e.c.decodificacao.erro.has_value());
-  if (e.c.decodificacao.erro) {
-    EXPECT_EQ(r.c.decodificacao.erro->deslocamento, e.c.decodificacao.erro->deslocamento);
-    EXPECT_EQ(r.c.decodificacao.erro->tipo, e.c.decodificacao.erro->tipo);
-    EXPECT_EQ(r.c.decodificacao.erro->comprimento, e.c.decodificacao.erro->comprimento);
-  }
-  ASSERT_EQ(r.c.faltante.has_value(), e.c.faltante.has_value());
-  if (e.c.faltante) {
-    EXPECT_EQ(r.c.faltante->deslocamento, e.c.faltante->deslocamento);
-    EXPECT_EQ(r.c.faltante->ponto_codigo, e.c.faltante->ponto_codigo);
-  }
-  // Numa falha, a linha e a coluna saem do pedaço decodificado: ele tem de
-  // ser o mesmo até onde vale.
-  if (e.c.decodificacao.erro || e.c.faltante) {
-    EXPECT_EQ(r.dados.substr(0, e.c.decodificacao.tamanho),
-              e.dados.substr(0, e.c.decodificacao.tamanho));
-  }
+  esperar_mesma_falha(r.c, r.dados, e.c, e.dados);
 }
 
 // O maior pedaço que cabe convertido na área da execução, com qualquer
@@ -274,6 +281,120 @@ TEST_P(conversao_pedaco_com, pedaco_maior_que_a_area) {
   conferir(codificador(), comum(tamanhos::area_conversao + 100, 9) + "\xFF");
 }
 
+// Tabelas de outras formas que a da windows-1252: o laço direto guarda as
+// duas páginas com mais caracteres, de três ou de dois bytes, e até dois
+// caracteres avulsos de páginas de três bytes; os demais vão pela tabela, um
+// a um. Cada tabela dá os bytes de 0x80 em diante, na ordem, aos caracteres
+// das faixas, e o texto sorteado mistura esses caracteres com ASCII, fins de
+// linha e, às vezes, um sem equivalente ou um byte inválido.
+struct forma_de_tabela {
+  const char* nome;
+  std::vector<std::pair<char32_t, char32_t>> faixas;  // de, até (inclusive)
+  std::vector<std::string> sem_equivalente;
+};
+
+const forma_de_tabela formas[] = {
+    // Duas páginas de dois bytes (D0 e D1), nenhuma de três.
+    {"duas_paginas_de_dois_bytes",
+     {{0x0401, 0x0401}, {0x0410, 0x044F}, {0x0451, 0x0451}},
+     {"\xD0\x80", "\xD1\xBF", "é"}},
+    // Duas páginas de três bytes com a mesma inicial e o segundo byte
+    // diferente (E0 B8 e E0 B9), e uma terceira, menor, que fica de fora.
+    {"duas_paginas_de_tres_bytes",
+     {{0x0E01, 0x0E3A}, {0x0E3F, 0x0E5B}, {0x2018, 0x201D}},
+     {"\xE0\xB8\x80", "\xE0\xB9\xBF", "—"}},
+    // Uma página de cada, e avulsos de iniciais diferentes (E2 e E3).
+    {"paginas_de_cada_e_avulsos_de_iniciais_diferentes",
+     {{0x0100, 0x013F}, {0x0150, 0x015F}, {0x2013, 0x2014}, {0x20AC, 0x20AC}, {0x3042, 0x3042}},
+     {"\xC5\x80", "\xE3\x81\x84", "\xE2\x82\xAD"}},
+    // Só avulsos: nenhuma página.
+    {"so_avulsos", {{0x20AC, 0x20AC}, {0x2122, 0x2122}}, {"é", "\xE2\x84\xA3"}},
+};
+
+void PrintTo(const forma_de_tabela& f, std::ostream* os) { *os << f.nome; }
+
+std::string em_utf8(char32_t cp) {
+  std::string r;
+  if (cp < 0x800) {
+    r += static_cast<char>(0xC0 | (cp >> 6));
+  } else {
+    r += static_cast<char>(0xE0 | (cp >> 12));
+    r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  }
+  r += static_cast<char>(0x80 | (cp & 0x3F));
+  return r;
+}
+
+struct pedaco_de_tabela {
+  pagina_codigo::conversao c;
+  std::string dados;
+  std::string saida;
+};
+
+pedaco_de_tabela converter_com(const implementacao::funcoes& f, const pagina_codigo::tabela& t,
+                               const std::string& texto) {
+  pedaco_de_tabela r{{}, texto, {}};
+  const area_conversao area(area_conversao::capacidade_para(texto.size()));
+  r.c = pagina_codigo::converter_pedaco_com_tabela(f, t, r.dados.data(), r.dados.size(), area);
+  r.saida.assign(reinterpret_cast<const char*>(area.saida()), r.c.escritos);
+  return r;
+}
+
+using outras_tabelas = com_implementacao<forma_de_tabela>;
+
+// Cada implementação converte como a portátil: os mesmos bytes, o mesmo
+// resultado e, numa falha, o mesmo pedaço decodificado.
+TEST_P(outras_tabelas, convertem_como_a_portatil) {
+  auto t = std::make_unique<pagina_codigo::tabela>();
+  for (auto& b : t->byte_de) b = 0;
+  std::vector<std::string> com_equivalente;
+  unsigned byte = 0x80;
+  for (const auto& [de, ate] : caso().faixas) {
+    for (char32_t cp = de; cp <= ate; ++cp) {
+      ASSERT_LE(byte, 0xFFu);
+      t->byte_de[cp] = static_cast<unsigned char>(byte++);
+      com_equivalente.push_back(em_utf8(cp));
+    }
+  }
+  pagina_codigo::preparar_atalhos(*t);
+  std::mt19937 sorteio(874);
+  for (int volta = 0; volta < 400; ++volta) {
+    const std::size_t tamanho = sorteio() % (maior_pedaco + 40);
+    // Um quarto dos textos com algum caractere sem equivalente ou byte
+    // inválido, perto de um lugar sorteado.
+    const bool com_falha = volta % 4 == 3;
+    const std::size_t falha_em = com_falha ? sorteio() % (tamanho + 1) : tamanho + 1;
+    std::string texto;
+    while (texto.size() < tamanho) {
+      const unsigned k = sorteio() % 16;
+      if (texto.size() >= falha_em) {
+        texto += sorteio() % 2 ? caso().sem_equivalente[sorteio() % caso().sem_equivalente.size()]
+                               : std::string("\xFF");
+        texto += "depois";
+        break;
+      }
+      if (k < 9) {
+        texto += com_equivalente[sorteio() % com_equivalente.size()];
+      } else if (k < 13) {
+        texto += static_cast<char>('a' + sorteio() % 26);
+      } else {
+        texto += k == 13 ? "\n" : k == 14 ? "\r\n" : " ";
+      }
+    }
+    const pedaco_de_tabela e = converter_com(portatil(), *t, texto);
+    const pedaco_de_tabela r = converter_com(laco(), *t, texto);
+    ASSERT_EQ(r.saida, e.saida) << "na volta " << volta;
+    ASSERT_EQ(r.c.lidos, e.c.lidos) << "na volta " << volta;
+    ASSERT_EQ(r.c.decodificacao.tamanho, e.c.decodificacao.tamanho) << "na volta " << volta;
+    esperar_mesma_falha(r.c, r.dados, e.c, e.dados);
+    ASSERT_FALSE(testing::Test::HasFailure()) << "na volta " << volta;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(laco, outras_tabelas,
+                         testing::Combine(cada_implementacao(), testing::ValuesIn(formas)),
+                         nome_implementacao());
+
 // O laço direto, onde há: converte exatamente os blocos que deve (sem o
 // último byte quando ele começa um caractere ou um CR LF, sem os bytes de um
 // caractere cortado no fim), e para antes dos outros sem avançar. Cada
@@ -407,10 +528,8 @@ void conferir_avanco(const implementacao::funcoes& f, const std::string& texto,
                      std::size_t avanca) {
   const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
   std::vector<unsigned char> saida(2 * texto.size() + 256);
-  std::size_t i = 0;
-  std::size_t j = 0;
-  std::size_t k = 0;
-  f.converter(tabela_1252(), p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
+  const auto [i, j, k] =
+      f.converter(tabela_1252(), p, texto.size(), {}, saida.data(), saida.size());
   ASSERT_EQ(i, avanca);
   const convertido e = em_duas_passagens(texto.substr(0, i));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(saida.data()), k), e.saida);
@@ -528,14 +647,12 @@ INSTANTIATE_TEST_SUITE_P(laco, laco_direto_dois_blocos_32,
                          testing::Combine(so_implementacao("avx2"), testing::ValuesIn(cortes)),
                          nome_implementacao());
 
-// A AVX2 e a AVX-512 têm o laço direto: sem ele o caminho rápido sumiria
-// calado.
-TEST(laco_direto, avx2_e_avx512_tem) {
+// Toda implementação tem o laço direto, nas duas formas de tabela: sem ele o
+// caminho rápido sumiria calado.
+TEST(laco_direto, toda_implementacao_tem) {
   for (const implementacao::funcoes* f : implementacao::disponiveis()) {
-    const std::string_view nome = f->identificador;
-    if (nome == "avx2" || nome == "avx512") {
-      EXPECT_NE(f->converter, nullptr) << nome;
-    }
+    EXPECT_NE(f->converter, nullptr) << f->identificador;
+    EXPECT_NE(f->converter_dois_bytes, nullptr) << f->identificador;
   }
 }
 

@@ -461,10 +461,8 @@ TEST_P(laco_dois_bytes, janela_de_64_bytes) {
   texto += std::string(100 - texto.size(), 'b');
   const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
   std::vector<unsigned char> saida(2 * texto.size() + 256);
-  std::size_t i = 0;
-  std::size_t j = 0;
-  std::size_t k = 0;
-  f.converter_dois_bytes(sintetica(), p, texto.size(), &i, &j, saida.data(), saida.size(), &k);
+  const auto [i, j, k] =
+      f.converter_dois_bytes(sintetica(), p, texto.size(), {}, saida.data(), saida.size());
   ASSERT_EQ(i, c.avanca);
   std::string decodificado = texto.substr(0, i);
   const auto d = utf8::decodificar_no_lugar(f, decodificado.data(), decodificado.size());

@@ -237,9 +237,13 @@ texto_conferido decodificar_e_procurar_com_tabela_dois_bytes(const implementacao
   const auto r = utf8::conduzir(
       reinterpret_cast<unsigned char*>(dados), n,
       [&](unsigned char* d, std::size_t tamanho, std::size_t* i, std::size_t* j) {
-        if (faltante) return laco.decodificar(d, tamanho, i, j);
+        const auto seguir = [&](const implementacao::avanco a) {
+          *i = a.lidos;
+          *j = a.normalizados;
+        };
+        if (faltante) return seguir(laco.decodificar(d, tamanho, {*i, *j, 0}));
         while (true) {
-          laco.decodificar_e_procurar(so_ascii, d, tamanho, i, j);
+          seguir(laco.decodificar_e_procurar(so_ascii, d, tamanho, {*i, *j, 0}));
           const std::size_t antes = *i;
           decodificar_tres(t, d, tamanho, i, j);
           if (*i == antes) return;
@@ -331,18 +335,18 @@ conversao converter_pedaco_com_tabela_dois_bytes(const implementacao::funcoes& l
     return c;
   };
   const auto* p = reinterpret_cast<const unsigned char*>(dados);
-  // O laço em blocos, se a implementação tem: ele converte o caso comum, e
-  // daqui sai um caractere (ou um fim de linha, ou oito bytes ASCII, ou
-  // quatro caracteres de três bytes) antes de voltar a ele.
+  // O laço em blocos converte o caso comum, e daqui sai um caractere (ou um
+  // fim de linha, ou oito bytes ASCII) antes de voltar a ele.
   const auto laco = laco_todo.converter_dois_bytes;
   std::size_t i = 0;
   std::size_t j = 0;  // o tamanho do texto normalizado até i
   std::size_t k = 0;
   while (i < n) {
-    if (laco != nullptr) {
-      laco(t, p, n, &i, &j, saida, capacidade, &k);
-      if (i >= n) break;
-    }
+    const implementacao::avanco a = laco(t, p, n, {i, j, k}, saida, capacidade);
+    i = a.lidos;
+    j = a.normalizados;
+    k = a.gravados;
+    if (i >= n) break;
     const unsigned c = p[i];
     if (c < 0x80) {
       // Oito bytes ASCII sem fim de linha de uma vez; senão um.
@@ -368,36 +372,14 @@ conversao converter_pedaco_com_tabela_dois_bytes(const implementacao::funcoes& l
       ++j;
       continue;
     }
-    // Quatro caracteres de três bytes que saem em dois cada, de uma vez.
-    const std::size_t antes = i;
-    while (n - i >= 12 && quatro_de_tres_validos(p + i)) {
-      const std::uint64_t oito = quatro_em_dois_bytes(t, p + i);
-      if (oito == 0) break;
-      guardar_oito(saida + k, oito);
-      i += 12;
-      j += 12;
-      k += 8;
-      if (laco != nullptr) break;
-    }
-    if (i != antes) continue;
-    // Um caractere de dois ou de três bytes, pela regra de
-    // utf8::decodificar_um. Qualquer outra coisa (um erro, um caractere de
-    // quatro bytes, um sem equivalente) fica para o caminho exato, que refaz
-    // o pedaço inteiro e acha o que há ali.
-    unsigned cp;
-    std::size_t tamanho;
-    if (c >= 0xC2 && c <= 0xDF && n - i >= 2 && (p[i + 1] & 0xC0) == 0x80) {
-      cp = ((c & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
-      tamanho = 2;
-    } else if ((c & 0xF0) == 0xE0 && n - i >= 3 && (p[i + 1] & 0xC0) == 0x80 &&
-               (p[i + 2] & 0xC0) == 0x80 && !(c == 0xE0 && p[i + 1] < 0xA0) &&
-               !(c == 0xED && p[i + 1] >= 0xA0)) {
-      cp = de_tres(p + i);
-      tamanho = 3;
-    } else {
-      return em_duas_passagens();
-    }
-    const unsigned bytes = t.bytes_de[cp];
+    // Um caractere de dois ou de três bytes, pela regra única. Qualquer
+    // outra coisa (um erro, um caractere de quatro bytes, um sem
+    // equivalente) fica para o caminho exato, que refaz o pedaço inteiro e
+    // acha o que há ali.
+    const utf8::passo um = utf8::decodificar_um(p, n, i);
+    if (um.tamanho == 0 || um.ponto_codigo > 0xFFFF) return em_duas_passagens();
+    const std::size_t tamanho = um.tamanho;
+    const unsigned bytes = t.bytes_de[um.ponto_codigo];
     if (bytes == 0) return em_duas_passagens();
     // Os dois bytes sempre gravados, sem desvio; o segundo só conta se há.
     saida[k] = static_cast<unsigned char>(bytes);

@@ -44,11 +44,11 @@ texto_conferido decodificar_e_procurar_com_tabela(const implementacao::funcoes& 
   const auto r = utf8::conduzir(
       reinterpret_cast<unsigned char*>(dados), n,
       [&](unsigned char* d, std::size_t tamanho, std::size_t* i, std::size_t* j) {
-        if (faltante) {
-          laco.decodificar(d, tamanho, i, j);
-        } else {
-          laco.decodificar_e_procurar(t, d, tamanho, i, j);
-        }
+        const implementacao::avanco a =
+            faltante ? laco.decodificar(d, tamanho, {*i, *j, 0})
+                     : laco.decodificar_e_procurar(t, d, tamanho, {*i, *j, 0});
+        *i = a.lidos;
+        *j = a.normalizados;
       },
       [&](char32_t cp, std::size_t j) {
         if (!faltante && byte_de(t, cp) < 0) faltante = sem_equivalente{j, cp};
@@ -67,7 +67,9 @@ void codificar_ate(const implementacao::funcoes& laco, const tabela& t, const un
   std::size_t i = *pi;
   std::size_t k = *pk;
   while (i < n && capacidade - k >= laco.margem_saida) {
-    laco.codificar(t, texto, n, &i, area, capacidade, &k);
+    const implementacao::avanco a = laco.codificar(t, texto, n, {i, 0, k}, area, capacidade);
+    i = a.lidos;
+    k = a.gravados;
     if (i == n || capacidade - k < 2) break;
     // Um caractere que o laço deixou (um LF sai CR LF: dois bytes).
     if (texto[i] == '\n') {
@@ -115,7 +117,6 @@ conversao converter_pedaco_com_tabela(const implementacao::funcoes& laco, const 
   };
   // Com qualquer tabela: o laço direto para onde não sabe seguir com ela.
   // Cada byte dá no máximo dois; a margem do laço sobra sempre.
-  if (laco.converter == nullptr) return em_duas_passagens();
   const auto* p = reinterpret_cast<const unsigned char*>(dados);
   std::size_t i = 0;
   std::size_t j = 0;  // o tamanho do texto normalizado até i
@@ -123,7 +124,10 @@ conversao converter_pedaco_com_tabela(const implementacao::funcoes& laco, const 
   bool depois_de_trecho = false;
   while (true) {
     const std::size_t antes = i;
-    laco.converter(t, p, n, &i, &j, area, capacidade, &k);
+    const implementacao::avanco a = laco.converter(t, p, n, {i, j, k}, area, capacidade);
+    i = a.lidos;
+    j = a.normalizados;
+    k = a.gravados;
     if (i >= n) break;
     if (depois_de_trecho && i - antes < tamanhos::trecho_conversao / 4) {
       // Um trecho exato logo seguido de outro: um texto em que os caracteres

@@ -3,6 +3,8 @@
 // Windows (construída na partida a partir do próprio sistema).
 #pragma once
 
+#include <cstdint>
+
 namespace pagina_codigo {
 
 struct tabela {
@@ -41,6 +43,18 @@ struct tabela {
   // todos equivalente e saem como o byte de mesmo valor (windows-1252): a
   // conversão numa passagem só faz os blocos deles por conta, sem as páginas.
   bool dois_bytes_diretos;
+  // Para o laço direto em blocos de 32 bytes: as duas páginas com mais
+  // caracteres com equivalente, de três ou de dois bytes, pelo número deles
+  // (e a ordem de `paginas` no empate), sem contar os de C2 A0..BF e C3 com
+  // dois_bytes_diretos, que o laço faz por conta; e até dois caracteres
+  // avulsos, das páginas de três bytes com um ou dois, que custam menos
+  // comparados um a um que uma página. Os demais ele acha aqui, um a um.
+  struct lugares_do_laco {
+    unsigned short paginas[2];
+    unsigned quantas_paginas;
+    unsigned short avulsos[2];  // pontos de código
+    unsigned quantos_avulsos;
+  } lugares;
 };
 
 // Preenche iniciais_completas, latin1_direto e as páginas a partir de byte_de.
@@ -86,6 +100,36 @@ constexpr void preparar_atalhos(tabela& t) {
     bool completa = true;
     for (unsigned k = 0; k < 64; ++k) completa = completa && t.byte_de[((inicial & 0x1F) << 6) | k];
     if (completa) t.iniciais_completas[achadas++] = static_cast<unsigned char>(inicial);
+  }
+  t.lugares = {};
+  struct candidata {
+    unsigned pagina = 0;
+    unsigned quantos = 0;
+  } c[tabela::max_paginas];
+  unsigned n = 0;
+  for (unsigned k = 0; k < t.quantas_paginas; ++k) {
+    const unsigned pagina = t.paginas[k];
+    std::uint64_t tem = 0;
+    for (unsigned b = 0; b < 8; ++b) tem |= std::uint64_t{t.tem_equivalente[8 * k + b]} << (8 * b);
+    if (t.dois_bytes_diretos && pagina == (0xA0 >> 6)) tem &= 0xFFFFFFFF;
+    if (t.dois_bytes_diretos && pagina == (0xC0 >> 6)) tem = 0;
+    const unsigned quantos = static_cast<unsigned>(__builtin_popcountll(tem));
+    if (pagina >= 0x20 && quantos <= 2) {
+      for (; tem != 0 && t.lugares.quantos_avulsos < 2; tem &= tem - 1) {
+        t.lugares.avulsos[t.lugares.quantos_avulsos++] = static_cast<unsigned short>(
+            (pagina << 6) | static_cast<unsigned>(__builtin_ctzll(tem)));
+      }
+      continue;
+    }
+    if (quantos == 0) continue;
+    unsigned lugar = n++;
+    for (; lugar > 0 && quantos > c[lugar - 1].quantos; --lugar) c[lugar] = c[lugar - 1];
+    c[lugar] = {pagina, quantos};
+  }
+  for (; t.lugares.quantas_paginas < n && t.lugares.quantas_paginas < 2;
+       ++t.lugares.quantas_paginas) {
+    t.lugares.paginas[t.lugares.quantas_paginas] =
+        static_cast<unsigned short>(c[t.lugares.quantas_paginas].pagina);
   }
 }
 

@@ -78,7 +78,9 @@ resultado_decodificacao decodificar_no_lugar(const implementacao::funcoes& laco,
   return conduzir(
       reinterpret_cast<unsigned char*>(dados), n,
       [&](unsigned char* d, std::size_t tamanho, std::size_t* i, std::size_t* j) {
-        laco.decodificar(d, tamanho, i, j);
+        const implementacao::avanco a = laco.decodificar(d, tamanho, {*i, *j, 0});
+        *i = a.lidos;
+        *j = a.normalizados;
       },
       [](char32_t, std::size_t) {});
 }

@@ -171,8 +171,8 @@ pedaco_convertido numa_passagem(const pagina_codigo::codificador& codificador,
 }
 
 // Cada implementação contra a portátil, no texto que a leitura daria; e a
-// conversão dos bytes como um pedaço só (o laço direto, onde há, e o caminho
-// exato onde ele para) contra as duas passagens da portátil.
+// conversão dos bytes como um pedaço só (o laço direto e o caminho exato onde
+// ele para) contra a da portátil numa passagem e nas duas.
 void comparar_implementacoes(const std::string& bytes) {
   const auto& implementacoes = implementacao::disponiveis();
   const pagina_codigo::codificador referencia =
@@ -181,6 +181,7 @@ void comparar_implementacoes(const std::string& bytes) {
   texto.resize(referencia.decodificar(texto.data(), texto.size()).tamanho);
   const procura_e_codificacao portatil = procurar_e_codificar(referencia, texto);
   const pedaco_convertido pedaco = em_duas_passagens(referencia, bytes);
+  const pedaco_convertido direto = numa_passagem(referencia, bytes);
   for (const implementacao::funcoes* f : implementacoes) {
     const pagina_codigo::codificador codificador = pagina_codigo::codificador_ansi(*f);
     const procura_e_codificacao r = procurar_e_codificar(codificador, texto);
@@ -194,6 +195,8 @@ void comparar_implementacoes(const std::string& bytes) {
     const auto& e = pedaco.c.decodificacao;
     const auto& d = p.c.decodificacao;
     exigir(p.bytes == pedaco.bytes && d.tamanho == e.tamanho);
+    exigir(p.bytes == direto.bytes && d.tamanho == direto.c.decodificacao.tamanho &&
+           p.c.faltante.has_value() == direto.c.faltante.has_value());
     exigir(d.erro.has_value() == e.erro.has_value());
     if (e.erro) {
       exigir(d.erro->deslocamento == e.erro->deslocamento && d.erro->tipo == e.erro->tipo &&

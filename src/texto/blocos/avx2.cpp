@@ -1,14 +1,11 @@
 // Os laços em blocos com AVX2: blocos de 32 bytes. Compilado com -mavx2 e só
 // chamado quando o processador o tem (implementacao.cpp).
 //
-// A decodificação tem laço próprio, validado pela consulta de pares
-// (pares_utf8.hpp), e a procura confere cada caractere pelo seu último byte
-// nos bits das páginas da tabela. A codificação trata qualquer texto em
-// blocos: C2 e C3 por conta, os outros caracteres da tabela um a um, e os
-// bytes juntados em grupos de oito por consulta, com o CR de cada LF. A
-// procura sozinha, sem a decodificação, fica com o laço comum. A conversão
-// numa passagem só valida, acha o byte de cada caractere e junta os bytes
-// em cada bloco de 32 do texto como foi lido.
+// O caminho próprio daqui é o da conversão numa passagem com uma tabela de
+// um byte: cada bloco de 32 bytes do texto como foi lido é validado pela
+// consulta de pares (pares_utf8.hpp), o byte de cada caractere sai no
+// próprio bloco, e os bytes são juntados em grupos de oito por consulta. Os
+// outros laços são os comuns de blocos.hpp.
 #include <immintrin.h>
 
 #include "texto/blocos/blocos.hpp"
@@ -18,6 +15,7 @@ namespace {
 
 struct ops_avx2 {
   static constexpr std::size_t W = 32;
+  static constexpr bool vetorial = true;
 
   static __m256i carregar(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -44,226 +42,11 @@ __m256i carregar_tabela(const indices& x) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(x.b));
 }
 
-// Os bytes de `v` recuados de `recuo` posições (1 a 15), com os últimos do
-// bloco anterior nas primeiras.
-template <int recuo>
-inline __m256i antes(__m256i v, __m256i anterior) {
-  return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(anterior, v, 0x21), 16 - recuo);
-}
-
-// Se algum dos caracteres que começam nas iniciais `suspeitos` do bloco que
-// começa em i não tem equivalente na tabela (ou não cabe no texto), sem
-// desvio entre os de dois e os de três bytes, que o processador erraria no
-// texto que mistura os dois. Os bytes depois de cada inicial ainda não foram
-// tocados pela escrita no lugar; os que ainda não foram validados, se
-// inválidos, fazem o laço parar, e o exame um a um acha o erro.
-inline bool algum_sem_equivalente_avx2(const pagina_codigo::tabela& t, const unsigned char* d,
-                                       std::size_t n, std::size_t i, mascara suspeitos) {
-  bool falta = false;
-  for (; suspeitos != 0; suspeitos &= suspeitos - 1) {
-    const std::size_t q = i + static_cast<std::size_t>(__builtin_ctzll(suspeitos));
-    const unsigned b0 = d[q];
-    const unsigned b1 = n - q > 1 ? d[q + 1] : 0;
-    const unsigned b2 = n - q > 2 ? d[q + 2] : 0;
-    const bool de_tres = b0 >= 0xE0;
-    const unsigned indice = de_tres ? ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu)
-                                    : ((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu);
-    falta |= (n - q < 2u + de_tres) | (b0 >= 0xF0) | (t.byte_de[indice] == 0);
-  }
-  return falta;
-}
-
-// As páginas da tabela (até oito) prontas para a procura nos blocos: de cada
-// uma, o byte antes do último de um caractere dela (a inicial, nos de dois
-// bytes; o segundo byte, nos de três), a inicial dos de três e, em oito
-// bytes, um bit por caractere: se tem equivalente. As de dois bytes vêm
-// primeiro, e as de três em ordem de inicial: cada inicial é comparada uma
-// vez só. Uma página em que todos têm (C3 em windows-1252) fica de fora: os
-// seus caracteres nem são examinados.
-struct paginas_bits {
-  unsigned de_dois = 0;
-  unsigned quantas = 0;
-  struct pagina {
-    __m256i antes1;
-    __m256i inicial;
-    __m256i bits;
-    bool nova_inicial;  // a inicial difere da página anterior
-  } p[pagina_codigo::tabela::max_paginas];
-};
-
-inline void preparar_bits(const pagina_codigo::tabela& t, paginas_bits& r) {
-  r.de_dois = 0;
-  r.quantas = 0;
-  unsigned inicial_anterior = 0;
-  // As páginas da tabela estão em ordem: as de dois bytes (abaixo de 0x20)
-  // antes, e as de três por inicial.
-  for (unsigned k = 0; k < t.quantas_paginas; ++k) {
-    const unsigned pagina = t.paginas[k];
-    const bool de_dois = pagina < 0x20;
-    if (de_dois &&
-        (0xC0 + pagina == t.iniciais_completas[0] || 0xC0 + pagina == t.iniciais_completas[1])) {
-      continue;
-    }
-    auto& d = r.p[r.quantas++];
-    if (de_dois) r.de_dois = r.quantas;
-    const unsigned inicial = de_dois ? 0 : 0xE0 | (pagina >> 6);
-    d.antes1 =
-        _mm256_set1_epi8(static_cast<char>(de_dois ? 0xC0 | pagina : 0x80 | (pagina & 0x3F)));
-    d.inicial = _mm256_set1_epi8(static_cast<char>(inicial));
-    d.nova_inicial = inicial != inicial_anterior;
-    inicial_anterior = inicial;
-    d.bits = _mm256_broadcastq_epi64(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.tem_equivalente + 8 * k)));
-  }
-}
-
-// Dos fins de caractere de um bloco, os que têm equivalente: o byte de cada
-// posição diferente de 0. Sem desvio que dependa do texto: todas as páginas,
-// cada uma em poucas instruções que não dependem das outras.
-inline __m256i com_equivalente(const paginas_bits& pg, __m256i v, __m256i antes1, __m256i antes2) {
-  const __m256i sete = _mm256_set1_epi8(7);
-  const __m256i byte = _mm256_and_si256(_mm256_srli_epi16(v, 3), sete);
-  const __m256i bit =
-      _mm256_shuffle_epi8(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1,
-                                           2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0),
-                          _mm256_and_si256(v, sete));
-  __m256i tem = _mm256_setzero_si256();
-  unsigned k = 0;
-  for (; k < pg.de_dois; ++k) {
-    const auto& d = pg.p[k];
-    tem = _mm256_or_si256(tem, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, d.antes1),
-                                                _mm256_shuffle_epi8(d.bits, byte)));
-  }
-  __m256i na_inicial = _mm256_setzero_si256();
-  for (; k < pg.quantas; ++k) {
-    const auto& d = pg.p[k];
-    if (d.nova_inicial) na_inicial = _mm256_cmpeq_epi8(antes2, d.inicial);
-    const __m256i nela = _mm256_and_si256(_mm256_cmpeq_epi8(antes1, d.antes1), na_inicial);
-    tem = _mm256_or_si256(tem, _mm256_and_si256(nela, _mm256_shuffle_epi8(d.bits, byte)));
-  }
-  return _mm256_and_si256(tem, bit);
-}
-
-// A decodificação (e, com a procura, a conferência na tabela) de blocos de
-// 32 bytes, com o contrato dos laços de blocos.hpp: cada bloco validado pela
-// consulta de pares, com um teste só no fim; o bloco sem CR sai inteiro.
-template <bool com_procura>
-void decodificar_avx2(const pagina_codigo::tabela* t, unsigned char* d, std::size_t n,
-                      std::size_t* pi, std::size_t* pj) {
-  constexpr std::size_t W = B::W;
-  std::size_t i = *pi;
-  std::size_t j = *pj;
-  const std::size_t j_inicio = j;
-  const __m256i alto_anterior = carregar_tabela(por_alto_anterior);
-  const __m256i baixo_anterior = carregar_tabela(por_baixo_anterior);
-  const __m256i alto = carregar_tabela(por_alto);
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i terceiro = _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80));
-  const __m256i quarto = _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80));
-  const __m256i bit_alto = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xC0));
-  const __m256i completa0 =
-      _mm256_set1_epi8(static_cast<char>(com_procura ? t->iniciais_completas[0] : 0));
-  const __m256i completa1 =
-      _mm256_set1_epi8(static_cast<char>(com_procura ? t->iniciais_completas[1] : 0));
-  paginas_bits paginas;
-  if (com_procura) preparar_bits(*t, paginas);
-  bool suspeito_no_fim = false;  // uma inicial de fora das completas nos três últimos bytes
-  __m256i anterior = _mm256_setzero_si256();  // começo de caractere: nada pendente
-  while (n - i >= W) {
-    const __m256i v = B::carregar(d + i);
-    const __m256i antes1 = antes<1>(v, anterior);
-    const __m256i antes2 = antes<2>(v, anterior);
-    const __m256i antes3 = antes<3>(v, anterior);
-    const __m256i por_par = _mm256_and_si256(
-        _mm256_and_si256(_mm256_shuffle_epi8(
-                             alto_anterior, _mm256_and_si256(_mm256_srli_epi16(antes1, 4), nibble)),
-                         _mm256_shuffle_epi8(baixo_anterior, _mm256_and_si256(antes1, nibble))),
-        _mm256_shuffle_epi8(alto, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
-    // A terceira ou a quarta continuação, no bit alto, que desfaz ali o erro
-    // de duas continuações seguidas (e só ele).
-    const __m256i tres_ou_quatro = _mm256_and_si256(
-        _mm256_or_si256(_mm256_subs_epu8(antes2, terceiro), _mm256_subs_epu8(antes3, quarto)),
-        bit_alto);
-    const __m256i erros = _mm256_xor_si256(tres_ou_quatro, por_par);
-    if (!_mm256_testz_si256(erros, erros)) break;
-    if constexpr (com_procura) {
-      // Só um bloco em que começa um caractere de fora das iniciais
-      // completas, ou em que acaba um que começou assim no fim do anterior,
-      // passa pela tabela (quase nenhum no português).
-      const mascara iniciais = B::altos(_mm256_cmpeq_epi8(_mm256_and_si256(v, c0), c0));
-      const mascara suspeitos =
-          iniciais & ~B::altos(_mm256_or_si256(_mm256_cmpeq_epi8(v, completa0),
-                                               _mm256_cmpeq_epi8(v, completa1)));
-      const bool vindo_do_anterior = suspeito_no_fim;
-      suspeito_no_fim = (suspeitos >> (W - 3)) != 0;
-      if (suspeitos != 0 || vindo_do_anterior) {
-        if (t->quantas_paginas != 0) {
-          // Cada caractere pelo seu último byte, nas páginas; um que começou
-          // no bloco anterior também (antes1 e antes2 vêm dele). Um de
-          // quatro bytes não está em página alguma.
-          const mascara ha_seguinte = n - i > W;
-          const __m256i seguinte =
-              ha_seguinte ? B::carregar(d + i + 1)
-                          : _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, 1);
-          const __m256i cont = _mm256_cmpeq_epi8(_mm256_and_si256(v, c0), bit_alto);
-          const __m256i fins = _mm256_andnot_si256(
-              _mm256_cmpeq_epi8(_mm256_and_si256(seguinte, c0), bit_alto), cont);
-          const __m256i pendentes =
-              _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi8(antes1, completa0),
-                                                  _mm256_cmpeq_epi8(antes1, completa1)),
-                                  fins);
-          if (!_mm256_testz_si256(pendentes, pendentes)) {
-            const __m256i tem = com_equivalente(paginas, v, antes1, antes2);
-            const __m256i sem = _mm256_andnot_si256(_mm256_cmpeq_epi8(tem, _mm256_setzero_si256()),
-                                                    _mm256_set1_epi8(-1));
-            if (!_mm256_testc_si256(sem, pendentes)) break;
-          }
-        } else {
-          if (suspeitos != 0 && algum_sem_equivalente_avx2(*t, d, n, i, suspeitos)) break;
-        }
-      }
-    }
-    anterior = v;
-    guardar_normalizado<B>(d, n, i, j, v, B::iguais(v, '\r'));
-    i += W;
-  }
-  // O começo do caractere incompleto no fim do último bloco aceito volta ao
-  // lugar de onde saiu, para o exame caractere a caractere.
-  const std::size_t comecados = comecados_no_fim(d, j_inicio, j);
-  std::memmove(d + i - comecados, d + j - comecados, comecados);
-  *pi = i - comecados;
-  *pj = j - comecados;
-}
-
-void decodificar_sozinho(unsigned char* d, std::size_t n, std::size_t* pi, std::size_t* pj) {
-  decodificar_avx2<false>(nullptr, d, n, pi, pj);
-}
-
-void decodificar_com_procura(const pagina_codigo::tabela& t, unsigned char* d, std::size_t n,
-                             std::size_t* pi, std::size_t* pj) {
-  decodificar_avx2<true>(&t, d, n, pi, pj);
-}
-
-// Para a codificação, em grupos de oito bytes. `juntar[m]`: as posições dos
-// bytes marcados em m, juntas no começo (0x80 no resto, que dá 0 no
-// vpshufb). `com_crs[m]`: de oito bytes já juntos, onde cai cada um quando
-// um CR entra antes de cada marcado em m (0x80 no lugar do CR).
+// Para o laço direto, em grupos de oito bytes: de oito bytes já juntos,
+// de onde vem cada byte quando um CR entra antes de cada marcado em m.
 struct posicoes_grupo {
   alignas(16) unsigned char b[256][16];
 };
-
-constexpr posicoes_grupo montar_juntar() {
-  posicoes_grupo r{};
-  for (int m = 0; m < 256; ++m) {
-    int k = 0;
-    for (int e = 0; e < 8; ++e) {
-      if ((m >> e) & 1) r.b[m][k++] = static_cast<unsigned char>(e);
-    }
-    while (k < 16) r.b[m][k++] = 0x80;
-  }
-  return r;
-}
 
 // De oito bytes já juntos, de que posição vem cada byte quando um CR entra
 // antes de cada marcado em m; `cr`, a posição que dá o CR.
@@ -277,105 +60,6 @@ constexpr posicoes_grupo montar_abertura(unsigned char cr) {
     }
   }
   return r;
-}
-
-constexpr posicoes_grupo juntar = montar_juntar();
-constexpr posicoes_grupo com_crs = montar_abertura(0x80);
-
-// Os bytes marcados em `saem` de um grupo de oito (os bytes 8g..8g+7 de
-// `origem`, g = 0 ou 1), cada LF precedido de CR, gravados em s; diz quantos.
-inline std::size_t guardar_grupo(unsigned char* s, __m128i origem, unsigned g, unsigned saem,
-                                 unsigned lf) {
-  const unsigned lfs = _pext_u32(lf, saem);
-  const __m128i posicoes =
-      _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(juntar.b[saem])),
-                   _mm_set1_epi8(static_cast<char>(8 * g)));
-  const __m128i abertura = _mm_load_si128(reinterpret_cast<const __m128i*>(com_crs.b[lfs]));
-  const __m128i bytes = _mm_shuffle_epi8(origem, _mm_shuffle_epi8(posicoes, abertura));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(s),
-                   _mm_blendv_epi8(bytes, _mm_set1_epi8('\r'), abertura));
-  return static_cast<std::size_t>(__builtin_popcount(saem) + __builtin_popcount(lfs));
-}
-
-// A codificação em blocos de 32 bytes, qualquer que seja o texto: cada byte
-// ASCII e o último byte de cada caractere de mais de um byte dão um byte de
-// saída; os outros somem. Numa tabela em que os caracteres de U+0080 a
-// U+00FF saem como o próprio valor, os de iniciais C2 e C3 saem por conta (a
-// continuação, mais 40 depois de C3); os demais, da tabela, um a um. Os
-// bytes que saem são juntados em grupos de oito por consulta, com o CR de
-// cada LF no lugar. Um caractere que começa num bloco e acaba no seguinte
-// sai com o seguinte.
-void codificar_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
-                    std::size_t* pi, unsigned char* s, std::size_t capacidade, std::size_t* pk) {
-  constexpr std::size_t W = B::W;
-  const std::size_t inicio = *pi;
-  std::size_t i = *pi;
-  std::size_t k = *pk;
-  const __m256i c2 = _mm256_set1_epi8(static_cast<char>(0xC2));
-  const __m256i c3 = _mm256_set1_epi8(static_cast<char>(0xC3));
-  const __m256i quarenta = _mm256_set1_epi8(0x40);
-  const bool latin1 = t.latin1_direto;
-  __m256i anterior = _mm256_setzero_si256();
-  while (n - i >= 2 * W && capacidade - k >= 3 * W) {
-    const __m256i v = B::carregar(p + i);
-    const mascara altos = B::altos(v);
-    const mascara lf = B::iguais(v, '\n');
-    if ((altos | lf) == 0) {
-      B::guardar(s + k, v);
-      k += W;
-      anterior = v;
-      i += W;
-      continue;
-    }
-    const mascara cont = B::entre(v, 0x80, 0xBF);
-    const mascara seguinte = continuacao(p[i + W]);
-    const mascara fins = cont & ~((cont >> 1) | (seguinte << (W - 1)));
-    const mascara saem = (~altos & todos<B>) | fins;
-    // O byte antes de cada posição (o primeiro vem do bloco anterior).
-    const __m256i antes1 = _mm256_alignr_epi8(v, _mm256_permute2x128_si256(anterior, v, 0x21), 15);
-    __m256i bytes = v;
-    mascara pela_tabela = fins;
-    if (latin1) {
-      const __m256i depois_de_c3 = _mm256_cmpeq_epi8(antes1, c3);
-      bytes = _mm256_add_epi8(v, _mm256_and_si256(depois_de_c3, quarenta));
-      pela_tabela &= ~static_cast<mascara>(static_cast<std::uint32_t>(
-          _mm256_movemask_epi8(_mm256_or_si256(depois_de_c3, _mm256_cmpeq_epi8(antes1, c2)))));
-    }
-    const std::size_t k_bloco = k;
-    const __m128i baixa = _mm256_castsi256_si128(bytes);
-    const __m128i alta = _mm256_extracti128_si256(bytes, 1);
-    const auto s32 = static_cast<std::uint32_t>(saem);
-    const auto l32 = static_cast<std::uint32_t>(lf);
-    k += guardar_grupo(s + k, baixa, 0, s32 & 0xFF, l32 & 0xFF);
-    k += guardar_grupo(s + k, baixa, 1, (s32 >> 8) & 0xFF, (l32 >> 8) & 0xFF);
-    k += guardar_grupo(s + k, alta, 0, (s32 >> 16) & 0xFF, (l32 >> 16) & 0xFF);
-    k += guardar_grupo(s + k, alta, 1, s32 >> 24, l32 >> 24);
-    // Os caracteres que saem da tabela, um a um, gravados por cima do byte
-    // que o bloco pôs na posição de cada um: gravar por cima não espera
-    // pelo bloco, e um vetor remontado de bytes gravados um a um esperaria.
-    // Sem desvio entre dois e três bytes, que o processador erraria no texto
-    // que mistura os dois.
-    for (; pela_tabela != 0; pela_tabela &= pela_tabela - 1) {
-      const std::size_t q = static_cast<std::size_t>(__builtin_ctzll(pela_tabela));
-      const unsigned char* c = p + i + q;
-      const unsigned b1 = c[-1];
-      const unsigned b0 = c[0];
-      // O byte dois antes só conta num caractere de três bytes, que começa
-      // no máximo ali; antes do começo do texto, lê-se outro qualquer.
-      const unsigned b2 = c[(i + q >= inicio + 2) ? -2 : -1];
-      const unsigned dois = ((b1 & 0x1Fu) << 6) | (b0 & 0x3Fu);
-      const unsigned tres = ((b2 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b0 & 0x3Fu);
-      const unsigned de_dois = 0u - static_cast<unsigned>(b1 >= 0xC0);
-      const mascara antes = (mascara{1} << q) - 1;
-      s[k_bloco + contar(saem & antes) + contar(lf & antes)] =
-          t.byte_de[tres ^ ((tres ^ dois) & de_dois)];
-    }
-    anterior = v;
-    i += W;
-  }
-  // O caractere que passa do último bloco ainda não saiu.
-  *pi = inicio_do_caractere(p, n, inicio, i);
-  *pk = k;
 }
 
 // Para o laço direto, em grupos de oito bytes, cada grupo na metade alta de
@@ -426,104 +110,118 @@ inline void gravar_oito(unsigned char* s, __m128i origem, std::uint64_t saem, st
 // byte guardado aqui vem já combinado, por ou exclusivo, com o último byte
 // do seu caractere: o ou exclusivo com o bloco dá o byte da página, e 0 onde
 // não há equivalente.
+//
+// Os lugares são sempre os mesmos: duas páginas de três bytes, duas de dois
+// e dois avulsos, das escolhidas na tabela (tabela::lugares). O laço consulta sempre o primeiro
+// lugar de cada espécie e os dois avulsos, sem contagem que dependa da tabela; o segundo lugar de
+// página só se está ocupado. Um lugar vazio tem FF como byte antes do último, que nenhum bloco
+// válido tem, e nunca acha nada.
 struct achados_no_bloco {
-  static constexpr unsigned max_paginas = 2;
-  static constexpr unsigned max_avulsos = 2;
-  unsigned paginas = 0;
-  unsigned de_tres = 0;  // as primeiras páginas, de três bytes
-  unsigned avulsos = 0;
-  bool uma_inicial = false;  // as páginas de três bytes e os avulsos, todos com a mesma inicial
-  __m256i inicial_comum;
   struct pagina {
-    bool parte_zero;  // se há caractere com equivalente entre os 16 primeiros
     __m256i partes[4];
     __m256i antes1;   // o byte antes do último: o segundo (três bytes) ou a inicial (dois)
     __m256i inicial;  // a inicial, num de três bytes
-  } p[max_paginas];
+    bool parte_zero;  // se há caractere com equivalente entre os 16 primeiros
+  };
   struct avulso {
     __m256i ultimo;
     __m256i antes1;
     __m256i inicial;
     __m256i byte;
-  } a[max_avulsos];
+  };
+  pagina de_tres[2];
+  pagina de_dois[2];
+  avulso a[2];
+  bool segunda_de_tres;
+  bool segunda_de_dois;
 };
 
+inline achados_no_bloco::pagina montar_pagina(const pagina_codigo::tabela& t, unsigned pagina) {
+  const bool tres = pagina >= 0x20;
+  achados_no_bloco::pagina d;
+  d.partes[0] = _mm256_setzero_si256();
+  __m256i anterior = _mm256_setzero_si256();
+  const __m256i ultimos =
+      _mm256_setr_epi8(-128, -127, -126, -125, -124, -123, -122, -121, -120, -119, -118, -117, -116,
+                       -115, -114, -113, -128, -127, -126, -125, -124, -123, -122, -121, -120, -119,
+                       -118, -117, -116, -115, -114, -113);
+  for (unsigned parte = 0; parte < 4; ++parte) {
+    const __m256i bytes = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.byte_de + 64 * pagina + 16 * parte)));
+    // Os bytes da página com os últimos bytes 80 + 16 parte + 0..15.
+    const __m256i com_ultimos = _mm256_xor_si256(
+        bytes, _mm256_add_epi8(ultimos, _mm256_set1_epi8(static_cast<char>(16 * parte))));
+    if (parte == 0) {
+      // Sem nenhum com equivalente entre os 16 primeiros, a primeira parte
+      // fica de fora: as consultas deles dão 0, e eles vão pela tabela.
+      d.parte_zero = !_mm256_testz_si256(bytes, bytes);
+      if (!d.parte_zero) continue;
+    }
+    d.partes[parte] = _mm256_xor_si256(com_ultimos, anterior);
+    anterior = com_ultimos;
+  }
+  d.antes1 = _mm256_set1_epi8(static_cast<char>(tres ? 0x80 | (pagina & 0x3F) : 0xC0 | pagina));
+  d.inicial = _mm256_set1_epi8(static_cast<char>(tres ? 0xE0 | (pagina >> 6) : 0));
+  return d;
+}
+
 inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r) {
-  struct candidata {
-    unsigned pagina;
-    unsigned quantos;
-  } c[pagina_codigo::tabela::max_paginas];
-  unsigned n = 0;
-  r.paginas = r.de_tres = r.avulsos = 0;
-  // A inicial de cada página de três bytes e de cada avulso: 0 antes do
-  // primeiro, e 0x100 quando há mais de uma.
-  unsigned inicial_comum = 0;
-  const auto ver_inicial = [&](unsigned inicial) {
-    inicial_comum = inicial_comum == 0 || inicial_comum == inicial ? inicial : 0x100;
-  };
-  for (unsigned k = 0; k < t.quantas_paginas; ++k) {
-    const unsigned pagina = t.paginas[k];
-    std::uint64_t tem;
-    std::memcpy(&tem, t.tem_equivalente + 8 * k, 8);
-    // Os de C2 A0..BF e C3, por conta onde saem como o próprio valor.
-    if (t.dois_bytes_diretos && pagina == (0xA0 >> 6)) tem &= 0xFFFFFFFF;
-    if (t.dois_bytes_diretos && pagina == (0xC0 >> 6)) tem = 0;
-    const unsigned quantos = static_cast<unsigned>(__builtin_popcountll(tem));
-    if (pagina >= 0x20 && quantos <= 2) {
-      for (; tem != 0 && r.avulsos < achados_no_bloco::max_avulsos; tem &= tem - 1) {
-        const unsigned cp = (pagina << 6) | static_cast<unsigned>(__builtin_ctzll(tem));
-        auto& d = r.a[r.avulsos++];
-        d.ultimo = _mm256_set1_epi8(static_cast<char>(0x80 | (cp & 0x3F)));
-        d.antes1 = _mm256_set1_epi8(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        d.inicial = _mm256_set1_epi8(static_cast<char>(0xE0 | (cp >> 12)));
-        ver_inicial(0xE0 | (cp >> 12));
-        d.byte = _mm256_set1_epi8(static_cast<char>(t.byte_de[cp] ^ (0x80 | (cp & 0x3F))));
-      }
-      continue;
-    }
-    if (quantos == 0) continue;
-    // Pelo número de caracteres, e a ordem da tabela no empate.
-    unsigned lugar = n++;
-    for (; lugar > 0 && quantos > c[lugar - 1].quantos; --lugar) c[lugar] = c[lugar - 1];
-    c[lugar] = {pagina, quantos};
+  const __m256i nunca = _mm256_set1_epi8(static_cast<char>(0xFF));
+  const __m256i zero = _mm256_setzero_si256();
+  for (auto* d : {&r.de_tres[0], &r.de_tres[1], &r.de_dois[0], &r.de_dois[1]}) {
+    *d = {{zero, zero, zero, zero}, nunca, zero, false};
   }
-  // As de três bytes antes, para a comparação da inicial só nelas.
-  const unsigned quantas = n < achados_no_bloco::max_paginas ? n : achados_no_bloco::max_paginas;
-  for (const bool tres : {true, false}) {
-    for (unsigned k = 0; k < quantas; ++k) {
-      const unsigned pagina = c[k].pagina;
-      if ((pagina >= 0x20) != tres) continue;
-      r.de_tres += tres;
-      auto& d = r.p[r.paginas++];
-      __m256i anterior = _mm256_setzero_si256();
-      const __m256i ultimos =
-          _mm256_setr_epi8(-128, -127, -126, -125, -124, -123, -122, -121, -120, -119, -118, -117,
-                           -116, -115, -114, -113, -128, -127, -126, -125, -124, -123, -122, -121,
-                           -120, -119, -118, -117, -116, -115, -114, -113);
-      for (unsigned parte = 0; parte < 4; ++parte) {
-        const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(t.byte_de + 64 * pagina + 16 * parte)));
-        // Os bytes da página com os últimos bytes 80 + 16 parte + 0..15.
-        const __m256i com_ultimos = _mm256_xor_si256(
-            bytes, _mm256_add_epi8(ultimos, _mm256_set1_epi8(static_cast<char>(16 * parte))));
-        if (parte == 0) {
-          // Sem nenhum com equivalente entre os 16 primeiros, a primeira
-          // parte fica de fora: as consultas deles dão 0, e eles vão pela
-          // tabela.
-          d.parte_zero = !_mm256_testz_si256(bytes, bytes);
-          d.partes[0] = _mm256_setzero_si256();
-          if (!d.parte_zero) continue;
-        }
-        d.partes[parte] = _mm256_xor_si256(com_ultimos, anterior);
-        anterior = com_ultimos;
-      }
-      d.antes1 = _mm256_set1_epi8(static_cast<char>(tres ? 0x80 | (pagina & 0x3F) : 0xC0 | pagina));
-      d.inicial = _mm256_set1_epi8(static_cast<char>(tres ? 0xE0 | (pagina >> 6) : 0));
-      if (tres) ver_inicial(0xE0 | (pagina >> 6));
+  for (auto& d : r.a) d = {zero, nunca, zero, zero};
+  r.segunda_de_tres = r.segunda_de_dois = false;
+  const auto& lugares = t.lugares;
+  for (unsigned k = 0; k < lugares.quantos_avulsos; ++k) {
+    const unsigned cp = lugares.avulsos[k];
+    auto& d = r.a[k];
+    d.ultimo = _mm256_set1_epi8(static_cast<char>(0x80 | (cp & 0x3F)));
+    d.antes1 = _mm256_set1_epi8(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    d.inicial = _mm256_set1_epi8(static_cast<char>(0xE0 | (cp >> 12)));
+    d.byte = _mm256_set1_epi8(static_cast<char>(t.byte_de[cp] ^ (0x80 | (cp & 0x3F))));
+  }
+  unsigned tres = 0;
+  unsigned dois = 0;
+  for (unsigned k = 0; k < lugares.quantas_paginas; ++k) {
+    const unsigned pagina = lugares.paginas[k];
+    if (pagina >= 0x20) {
+      r.de_tres[tres++] = montar_pagina(t, pagina);
+    } else {
+      r.de_dois[dois++] = montar_pagina(t, pagina);
     }
   }
-  r.uma_inicial = inicial_comum != 0 && inicial_comum != 0x100;
-  r.inicial_comum = _mm256_set1_epi8(static_cast<char>(r.uma_inicial ? inicial_comum : 0));
+  r.segunda_de_tres = tres == 2;
+  r.segunda_de_dois = dois == 2;
+}
+
+// Os bytes repetidos que o laço direto compara, soma e subtrai, montados
+// numa função à parte, que o compilador não abre: no laço, ele não conhece
+// os valores e não os remonta a cada bloco de imediatos (três instruções e a
+// espera de cada uma); os que não cabem nos registradores ele lê da memória.
+struct constantes_do_laco {
+  __m256i nibble, terceiro, bit_alto, ate_ef, c2, c3, quarenta, crs, lfs, a0, b0, c0, ate_9f;
+};
+
+[[gnu::noinline]] constantes_do_laco montar_constantes(bool dois_bytes_diretos) {
+  constantes_do_laco r;
+  r.nibble = _mm256_set1_epi8(0x0F);
+  r.terceiro = _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80));
+  r.bit_alto = _mm256_set1_epi8(static_cast<char>(0x80));
+  r.ate_ef = _mm256_set1_epi8(static_cast<char>(0xEF));
+  // Sem dois_bytes_diretos, nenhum sai por conta: FF, que nenhum bloco
+  // válido tem, no lugar de C2 e C3.
+  r.c2 = _mm256_set1_epi8(static_cast<char>(dois_bytes_diretos ? 0xC2 : 0xFF));
+  r.c3 = _mm256_set1_epi8(static_cast<char>(dois_bytes_diretos ? 0xC3 : 0xFF));
+  r.quarenta = _mm256_set1_epi8(0x40);
+  r.crs = _mm256_set1_epi8('\r');
+  r.lfs = _mm256_set1_epi8('\n');
+  r.a0 = _mm256_set1_epi8(static_cast<char>(0x90));
+  r.b0 = _mm256_set1_epi8(static_cast<char>(0xA0));
+  r.c0 = _mm256_set1_epi8(static_cast<char>(0xB0));
+  r.ate_9f = _mm256_set1_epi8(static_cast<char>(0x9F));
+  return r;
 }
 
 // A conversão numa passagem só (implementacao::funcoes::converter), em
@@ -531,49 +229,49 @@ inline void preparar_achados(const pagina_codigo::tabela& t, achados_no_bloco& r
 // pares com o bloco anterior. O laço avança sempre um bloco inteiro, para
 // que o processador comece os blocos seguintes sem esperar o exame deste: o
 // caractere cortado no fim sai com o bloco seguinte, pelo seu último byte
-// (antes1 e antes2 vêm do anterior), e um CR no último byte sai já, com o
-// seu LF conferido no começo do bloco seguinte. Ao parar, o caractere
-// cortado e o CR (com o byte que ele deu) voltam para antes do bloco que não
-// passou (converter_avx2): *i fica no início de um caractere e nunca logo
-// depois de um CR. Um byte de F0 para
-// cima (quatro bytes: nenhuma página de um byte os tem) tira o bloco daqui.
+// (antes1 e antes2 vêm do anterior), e um CR no último byte espera o bloco
+// seguinte: não sai, e o LF do começo dele sai com o seu CR. Ao parar, o
+// caractere cortado e o CR voltam para antes do bloco que não passou
+// (converter_avx2): *i fica no início de um caractere e nunca logo depois de
+// um CR. Um byte de F0 para cima (quatro bytes: nenhuma página de um byte os
+// tem) tira o bloco daqui.
 // Cada byte ASCII sai como está, e cada caractere de mais de um byte sai no
 // lugar do seu último byte: numa tabela com dois_bytes_diretos, os de C2
 // A0..BF e C3 por conta (a continuação, mais 40 depois de C3); os das páginas
 // do bloco, consultados no bloco; os demais da tabela, um a um, por cima do
 // byte que o bloco pôs ali. Um sem equivalente, ou um CR seguido de outra
 // coisa que não LF, deixa o bloco para o caminho exato.
-template <int paginas_de_tres, int avulsos_fixos>
-void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& achados,
-                      const unsigned char* p, std::size_t n, std::size_t inicio, std::size_t& i,
-                      std::size_t& j, unsigned char* s, std::size_t capacidade, std::size_t& k) {
+implementacao::avanco converter_blocos(const pagina_codigo::tabela& t, const unsigned char* p,
+                                       std::size_t n, implementacao::avanco desde, unsigned char* s,
+                                       std::size_t capacidade) {
+  // Montados aqui, e não recebidos: a saída (bytes, que podem estar em
+  // qualquer lugar para o compilador) não os alcança, e eles são lidos uma
+  // vez, fora do laço.
+  achados_no_bloco achados;
+  preparar_achados(t, achados);
+  const std::size_t inicio = desde.lidos;
+  std::size_t i = desde.lidos;
+  std::size_t j = desde.normalizados;
+  std::size_t k = desde.gravados;
   constexpr std::size_t W = B::W;
-  // Com paginas_de_tres e avulsos_fixos, todos têm a mesma inicial; -1: quantos a
-  // tabela tiver, cada um com a sua inicial.
-  constexpr bool qualquer = paginas_de_tres < 0;
-  const unsigned paginas_tres = qualquer ? achados.de_tres : static_cast<unsigned>(paginas_de_tres);
-  const unsigned quantos_avulsos =
-      qualquer ? achados.avulsos : static_cast<unsigned>(avulsos_fixos);
   const __m256i alto_anterior = carregar_tabela(por_alto_anterior);
   const __m256i baixo_anterior = carregar_tabela(por_baixo_anterior);
   const __m256i alto = carregar_tabela(por_alto);
-  const __m256i nibble = fixo(_mm256_set1_epi8(0x0F));
-  const __m256i terceiro = fixo(_mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
-  const __m256i bit_alto = fixo(_mm256_set1_epi8(static_cast<char>(0x80)));
-  const __m256i ate_ef = fixo(_mm256_set1_epi8(static_cast<char>(0xEF)));
-  // Sem dois_bytes_diretos, nenhum sai por conta: FF, que nenhum bloco
-  // válido tem, no lugar de C2 e C3.
-  const bool diretas = t.dois_bytes_diretos;
-  const __m256i c2 = fixo(_mm256_set1_epi8(static_cast<char>(diretas ? 0xC2 : 0xFF)));
-  const __m256i c3 = fixo(_mm256_set1_epi8(static_cast<char>(diretas ? 0xC3 : 0xFF)));
-  const __m256i quarenta = fixo(_mm256_set1_epi8(0x40));
-  const __m256i crs = fixo(_mm256_set1_epi8('\r'));
+  const constantes_do_laco constantes = montar_constantes(t.dois_bytes_diretos);
+  const __m256i nibble = constantes.nibble;
+  const __m256i terceiro = constantes.terceiro;
+  const __m256i bit_alto = constantes.bit_alto;
+  const __m256i ate_ef = constantes.ate_ef;
+  const __m256i c2 = constantes.c2;
+  const __m256i c3 = constantes.c3;
+  const __m256i quarenta = constantes.quarenta;
+  const __m256i crs = constantes.crs;
   const __m256i nada = _mm256_setzero_si256();
-  const __m256i lfs = fixo(_mm256_set1_epi8('\n'));
-  const __m256i a0 = fixo(_mm256_set1_epi8(static_cast<char>(0x90)));
-  const __m256i b0 = fixo(_mm256_set1_epi8(static_cast<char>(0xA0)));
-  const __m256i c0 = fixo(_mm256_set1_epi8(static_cast<char>(0xB0)));
-  const __m256i ate_9f = fixo(_mm256_set1_epi8(static_cast<char>(0x9F)));
+  const __m256i lfs = constantes.lfs;
+  const __m256i a0 = constantes.a0;
+  const __m256i b0 = constantes.b0;
+  const __m256i c0 = constantes.c0;
+  const __m256i ate_9f = constantes.ate_9f;
   __m256i anterior = nada;  // começo de caractere: nada pendente
   while (n - i >= W && capacidade - k >= 2 * W) {
     const __m256i v = B::carregar(p + i);
@@ -597,18 +295,18 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
         _mm256_or_si256(_mm256_xor_si256(terceira, por_par), _mm256_subs_epu8(v, ate_ef)),
         _mm256_andnot_si256(e_lf, depois_de_cr));
     if (!_mm256_testz_si256(erros, erros)) break;
-    // Bloco válido: saem os bytes ASCII (o CR do último byte também: se o
-    // bloco seguinte não passar, ele volta) e o último byte de cada
-    // caractere; não saem as iniciais (de C0 para cima) e o segundo byte dos
+    // Bloco válido: saem os bytes ASCII (menos o CR do último byte) e o
+    // último byte de cada caractere; não saem as iniciais (de C0 para cima) e o segundo byte dos
     // de três (depois de uma inicial de E0 para cima), bit alto de cada
     // subtração com saturação. O byte antes do primeiro vem do bloco
     // anterior.
+    const mascara cr = B::altos(_mm256_cmpeq_epi8(v, crs));
     const mascara saem = ~B::altos(_mm256_or_si256(_mm256_subs_epu8(v, quarenta),
                                                    _mm256_subs_epu8(antes1, terceiro))) &
-                         todos<B>;
-    const mascara fins_tres = B::altos(terceira);
-    const mascara cr = B::altos(_mm256_cmpeq_epi8(v, crs));
-    const mascara lf_isolado = B::altos(_mm256_andnot_si256(depois_de_cr, e_lf));
+                         ~(cr & ultimo<B>)&todos<B>;
+    // O CR do último byte espera o bloco seguinte, e o LF do começo deste,
+    // depois do CR que o anterior deixou, sai com o seu CR.
+    const mascara lf_isolado = B::altos(e_lf) & ~(cr << 1);
     const __m256i depois_de_c3 = _mm256_cmpeq_epi8(antes1, c3);
     const __m256i diretos = _mm256_or_si256(
         depois_de_c3,
@@ -616,18 +314,18 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
     __m256i bytes = _mm256_add_epi8(v, _mm256_and_si256(depois_de_c3, quarenta));
     // Os caracteres que não saem por conta: os bytes altos que saem.
     mascara pela_tabela = B::altos(_mm256_andnot_si256(diretos, v)) & saem;
+    const mascara fins_tres = B::altos(terceira);
     if (pela_tabela != 0) {
-      // As páginas e os avulsos de três bytes só num bloco com um caractere
-      // de três bytes, e as de dois só num com um de dois fora dos por
-      // conta: no português, e num texto denso de pontuação, cada desvio
-      // vai quase sempre para o mesmo lado.
-      const bool com_tres = fins_tres != 0;
-      const bool com_dois = (pela_tabela & ~fins_tres) != 0;
       // Os seis bits baixos de cada continuação, e eles menos 16, 32 e 48.
       const __m256i seis = _mm256_sub_epi8(v, bit_alto);
       const __m256i seis1 = _mm256_sub_epi8(v, a0);
       const __m256i seis2 = _mm256_sub_epi8(v, b0);
       const __m256i seis3 = _mm256_sub_epi8(v, c0);
+      // As páginas e os avulsos de três bytes só num bloco com um caractere
+      // de três bytes, e as de dois só num com um de dois fora dos por
+      // conta: num texto, cada desvio vai quase sempre para o mesmo lado.
+      const bool com_tres = fins_tres != 0;
+      const bool com_dois = (pela_tabela & ~fins_tres) != 0;
       __m256i delas = nada;
       const auto consultar = [&](const achados_no_bloco::pagina& pg, __m256i nesta) {
         // Os 16 primeiros de uma página só com as bordas de um caractere
@@ -639,29 +337,25 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
         if (pg.parte_zero) byte = _mm256_xor_si256(byte, _mm256_shuffle_epi8(pg.partes[0], seis));
         delas = _mm256_or_si256(delas, _mm256_and_si256(nesta, byte));
       };
+      const auto de_tres = [&](const achados_no_bloco::pagina& pg) {
+        consultar(pg, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, pg.antes1),
+                                       _mm256_cmpeq_epi8(antes2, pg.inicial)));
+      };
       if (com_tres) {
-        // A inicial, comparada uma vez só quando todos a têm (E2 no
-        // windows-1252 e vizinhas).
-        const __m256i na_comum = _mm256_cmpeq_epi8(antes2, achados.inicial_comum);
-        for (unsigned q = 0; q < paginas_tres; ++q) {
-          const auto& pg = achados.p[q];
-          const __m256i na_inicial = qualquer ? _mm256_cmpeq_epi8(antes2, pg.inicial) : na_comum;
-          consultar(pg, _mm256_and_si256(_mm256_cmpeq_epi8(antes1, pg.antes1), na_inicial));
-        }
-        for (unsigned q = 0; q < quantos_avulsos; ++q) {
-          const auto& av = achados.a[q];
-          const __m256i na_inicial = qualquer ? _mm256_cmpeq_epi8(antes2, av.inicial) : na_comum;
+        de_tres(achados.de_tres[0]);
+        if (achados.segunda_de_tres) de_tres(achados.de_tres[1]);
+        for (const auto& av : achados.a) {
           const __m256i este =
               _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v, av.ultimo),
                                                 _mm256_cmpeq_epi8(antes1, av.antes1)),
-                               na_inicial);
+                               _mm256_cmpeq_epi8(antes2, av.inicial));
           delas = _mm256_or_si256(delas, _mm256_and_si256(este, av.byte));
         }
       }
       if (com_dois) {
-        for (unsigned q = paginas_tres; q < achados.paginas; ++q) {
-          const auto& pg = achados.p[q];
-          consultar(pg, _mm256_cmpeq_epi8(antes1, pg.antes1));
+        consultar(achados.de_dois[0], _mm256_cmpeq_epi8(antes1, achados.de_dois[0].antes1));
+        if (achados.segunda_de_dois) {
+          consultar(achados.de_dois[1], _mm256_cmpeq_epi8(antes1, achados.de_dois[1].antes1));
         }
       }
       // Achado nas páginas, cada um vira o seu byte; um sem equivalente, 0
@@ -712,64 +406,27 @@ void converter_blocos(const pagina_codigo::tabela& t, const achados_no_bloco& ac
     j += W - contar(cr);
     i += W;
   }
+  return {i, j, k};
 }
 
-void converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
-                    std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
-                    std::size_t* pk) {
-  const std::size_t inicio = *pi;
-  std::size_t i = *pi;
-  std::size_t j = *pj;
-  std::size_t k = *pk;
-  achados_no_bloco achados;
-  preparar_achados(t, achados);
-  // As formas de tabela mais comuns (no windows-1252, uma página de três
-  // bytes e dois avulsos, todos com E2), desenroladas: nenhum desvio por
-  // página em cada bloco.
-  const unsigned forma = achados.de_tres + achados.avulsos == 0 ? 0
-                         : achados.uma_inicial && achados.de_tres <= 1
-                             ? 3 * achados.de_tres + achados.avulsos
-                             : 6;
-  switch (forma) {
-    case 0:
-      converter_blocos<0, 0>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-    case 1:
-      converter_blocos<0, 1>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-    case 2:
-      converter_blocos<0, 2>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-    case 3:
-      converter_blocos<1, 0>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-    case 4:
-      converter_blocos<1, 1>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-    case 5:
-      converter_blocos<1, 2>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-    default:
-      converter_blocos<-1, -1>(t, achados, p, n, inicio, i, j, s, capacidade, k);
-      break;
-  }
+implementacao::avanco converter_avx2(const pagina_codigo::tabela& t, const unsigned char* p,
+                                     std::size_t n, implementacao::avanco desde, unsigned char* s,
+                                     std::size_t capacidade) {
+  auto [i, j, k] = converter_blocos(t, p, n, desde, s, capacidade);
   // O que o último bloco aceito deixou para o seguinte volta: o CR do último
-  // byte (que já saiu, e não conta em j) e o caractere cortado no fim (que
-  // não saiu, e conta em j).
-  if (i != inicio) {
+  // byte (que não saiu nem conta em j) e o caractere cortado no fim (que não
+  // saiu, e conta em j).
+  if (i != desde.lidos) {
     const unsigned ultimo_byte = p[i - 1];
     if (ultimo_byte == '\r') {
       --i;
-      --k;
     } else {
       const std::size_t cortados = ultimo_byte >= 0xC0 ? 1 : p[i - 2] >= 0xE0 ? 2 : 0;
       i -= cortados;
       j -= cortados;
     }
   }
-  *pi = i;
-  *pj = j;
-  *pk = k;
+  return {i, j, k};
 }
 
 }  // namespace
@@ -779,13 +436,13 @@ namespace implementacao {
 extern const funcoes avx2 = {
     "AVX2",
     "avx2",
-    decodificar_sozinho,
-    decodificar_com_procura,
+    decodificar<ops_avx2>,
+    decodificar_e_procurar<ops_avx2>,
     procurar<ops_avx2>,
-    codificar_avx2,
+    codificar<ops_avx2>,
     3 * ops_avx2::W,
     converter_avx2,
-    nullptr,
+    converter_dois_bytes<ops_avx2>,
 };
 
 }  // namespace implementacao

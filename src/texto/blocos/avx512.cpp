@@ -3,25 +3,25 @@
 // com essas instruções e só chamado quando o processador as tem
 // (implementacao.cpp).
 //
-// Aqui a decodificação tem laço próprio, validado só com operações de vetor,
-// e a procura e a codificação tratam qualquer caractere do plano básico sem
-// sair do bloco. O byte de um caractere de dois ou três bytes sai da
-// tabela por páginas de 64 caracteres: todos os caracteres de um bloco que
-// têm o mesmo começo (a inicial de um caractere de dois bytes, ou os dois
+// Os caminhos próprios daqui são os da conversão numa passagem, com as duas
+// formas de tabela; os outros laços são os comuns de blocos.hpp. O byte de
+// um caractere de dois ou três bytes de uma página de um byte sai da tabela
+// por páginas de 64 caracteres: todos os caracteres de um bloco que têm o
+// mesmo começo (a inicial de um caractere de dois bytes, ou os dois
 // primeiros bytes de um de três) estão na mesma página, e o último byte de
 // cada um dá, nos seus seis bits baixos, a posição nela. Com até oito
 // páginas na tabela (oito em windows-1252), todas são consultadas de uma vez
-// por bloco; com mais, uma permutação por página que o bloco tem. A
-// conversão numa passagem só, do texto como foi lido, também valida cada
-// bloco e o converte pelas páginas de uma vez, sem sair do laço.
+// por bloco.
 #include <immintrin.h>
 
 #include "texto/blocos/blocos.hpp"
-#include "texto/blocos/pares_utf8.hpp"
 
 namespace {
 
 struct ops_avx512 {
+  static constexpr std::size_t W = 64;
+  static constexpr bool vetorial = true;
+
   static __m512i carregar(const unsigned char* p) { return _mm512_loadu_si512(p); }
   static void guardar(unsigned char* p, __m512i x) { _mm512_storeu_si512(p, x); }
   static mascara altos(__m512i x) { return _mm512_movepi8_mask(x); }
@@ -41,84 +41,18 @@ using B = ops_avx512;
 // nas primeiras posições.
 constexpr indices um_antes = montar([](int k) { return k >= 1 ? k - 1 : 127; });
 constexpr indices dois_antes = montar([](int k) { return k >= 2 ? k - 2 : 126 + k; });
-constexpr indices tres_antes = montar([](int k) { return k >= 3 ? k - 3 : 125 + k; });
 
 __m512i carregar_indices(const indices& x) { return _mm512_load_si512(x.b); }
-
-// Os bytes de `tabela` nas posições dos seis bits baixos de cada byte de
-// `posicoes` (a forma com máscara evita um falso aviso do GCC 12).
-inline __m512i permutar(__m512i posicoes, __m512i tabela) {
-  return _mm512_maskz_permutexvar_epi8(~mascara{0}, posicoes, tabela);
-}
-
-// Os caracteres de mais de um byte de um bloco, pelo seu último byte: onde
-// ele está, e o que vem antes dele. O bloco seguinte decide se o último byte
-// deste termina um caractere.
-struct fins_de_caractere {
-  mascara fins;
-  __m512i antes1;  // o byte antes de cada posição
-  __m512i antes2;  // o byte dois antes
-};
 
 // As continuações (80..BF): os bytes abaixo de C0 com sinal, numa comparação.
 inline mascara continuacoes(__m512i v) {
   return _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
 }
 
-inline fins_de_caractere achar_fins(__m512i v, mascara cont, __m512i anterior,
-                                    const unsigned char* p, std::size_t n, std::size_t i) {
-  const mascara seguinte = i + 64 < n && continuacao(p[i + 64]);
-  return {cont & ~((cont >> 1) | (seguinte << 63)),
-          _mm512_permutex2var_epi8(v, carregar_indices(um_antes), anterior),
-          _mm512_permutex2var_epi8(v, carregar_indices(dois_antes), anterior)};
-}
-
-// A página do caractere que termina na posição e (absoluta) do bloco que
-// começa em i, e a máscara dos fins de caractere do bloco que estão nela.
-struct pagina_de {
-  mascara grupo;
-  __m512i bytes;  // os bytes da tabela nas posições do bloco
-};
-
-inline pagina_de achar_pagina(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t e,
-                              __m512i v, const fins_de_caractere& f, mascara pendentes,
-                              mascara este) {
-  const unsigned char b1 = p[e - 1];
-  const unsigned char b2 = p[e < 2 ? 0 : e - 2];  // só conta num caractere de três bytes
-  // Sem desvio entre dois e três bytes, que o processador erraria no texto
-  // que mistura os dois.
-  const mascara de_dois = 0 - static_cast<mascara>(b1 >= 0xC0);
-  const std::size_t pagina_dois = b1 & 0x1F;
-  const std::size_t pagina_tres = (static_cast<std::size_t>(b2 & 0x0F) << 6) | (b1 & 0x3F);
-  const std::size_t pagina =
-      pagina_tres ^ ((pagina_tres ^ pagina_dois) & static_cast<std::size_t>(de_dois));
-  // `este` sempre sai de `pendentes`, mesmo num texto que não seja UTF-8.
-  const mascara grupo =
-      este |
-      (pendentes & _mm512_cmpeq_epi8_mask(f.antes1, _mm512_set1_epi8(static_cast<char>(b1))) &
-       (de_dois | _mm512_cmpeq_epi8_mask(f.antes2, _mm512_set1_epi8(static_cast<char>(b2)))));
-  return {grupo, permutar(v, _mm512_loadu_si512(t.byte_de + 64 * pagina))};
-}
-
-// Percorre as páginas dos caracteres marcados em `pendentes` (fins de
-// caracteres de dois ou três bytes), dando a cada página a máscara dos seus
-// caracteres e os bytes da tabela nas posições do bloco. Duas páginas por
-// volta, a do primeiro e a do último pendente, que não dependem uma da
-// outra: o processador as busca ao mesmo tempo (a mesma duas vezes não faz
-// mal). Um caractere de quatro bytes não tem página: o bloco não pode tê-los
-// (conferido antes).
-template <class F>
-inline void por_pagina(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t i,
-                       __m512i v, const fins_de_caractere& f, mascara pendentes, F fazer) {
-  while (pendentes != 0) {
-    const unsigned alto = 63 - static_cast<unsigned>(__builtin_clzll(pendentes));
-    const pagina_de a = achar_pagina(t, p, i + static_cast<std::size_t>(__builtin_ctzll(pendentes)),
-                                     v, f, pendentes, pendentes & (0 - pendentes));
-    const pagina_de b = achar_pagina(t, p, i + alto, v, f, pendentes, mascara{1} << alto);
-    fazer(a.grupo, a.bytes);
-    fazer(b.grupo, b.bytes);
-    pendentes &= ~(a.grupo | b.grupo);
-  }
+// Os bytes de `tabela` nas posições dos seis bits baixos de cada byte de
+// `posicoes` (a forma com máscara evita um falso aviso do GCC 12).
+inline __m512i permutar(__m512i posicoes, __m512i tabela) {
+  return _mm512_maskz_permutexvar_epi8(~mascara{0}, posicoes, tabela);
 }
 
 // As páginas da tabela (até oito) nos registradores, consultadas todas de
@@ -135,8 +69,6 @@ struct paginas_fixas {
   __m512i marca_alta;   // pela inicial de um de dois bytes (C0..FF)
   __m512i inicial;      // pelo número da página: a inicial de três bytes que ela pede
   __m512i tem;          // um bit por caractere, oito bytes por página: se tem equivalente
-  // Constantes de nas_paginas, presas em registradores (ver `fixo`).
-  __m512i c0s, bit6, bit1, bit2;
   __m512i bytes[pagina_codigo::tabela::max_paginas];
 };
 
@@ -150,10 +82,6 @@ inline void preparar_paginas(const pagina_codigo::tabela& t, paginas_fixas& r) {
   r.marca_alta = _mm512_load_si512(t.marca_pagina + 64);
   r.inicial = _mm512_load_si512(t.inicial_pagina);
   r.tem = _mm512_load_si512(t.tem_equivalente);
-  r.c0s = fixo(_mm512_set1_epi8(static_cast<char>(0xC0)));
-  r.bit6 = fixo(_mm512_set1_epi8(0x40));
-  r.bit1 = fixo(_mm512_set1_epi8(2));
-  r.bit2 = fixo(_mm512_set1_epi8(4));
 }
 
 // Dos fins de caractere marcados em `fins` (o último byte de caracteres de
@@ -163,188 +91,25 @@ inline void preparar_paginas(const pagina_codigo::tabela& t, paginas_fixas& r) {
 inline __mmask64 nas_paginas(const paginas_fixas& pg, __m512i v, __m512i antes1, __m512i antes2,
                              __mmask64 fins, __m512i& bytes) {
   const __m512i marca = _mm512_permutex2var_epi8(pg.marca_baixa, antes1, pg.marca_alta);
-  const __mmask64 de_dois = _mm512_cmpge_epu8_mask(antes1, pg.c0s);
+  const __mmask64 de_dois =
+      _mm512_cmpge_epu8_mask(antes1, _mm512_set1_epi8(static_cast<char>(0xC0)));
   const __mmask64 na_pagina =
       fins & _mm512_movepi8_mask(marca) &
       (de_dois | _mm512_cmpeq_epi8_mask(antes2, permutar(marca, pg.inicial)));
   // A posição nas duas páginas do par: os seis bits baixos do último byte e
   // o bit 6 da marca.
-  const __m512i posicao = _mm512_ternarylogic_epi32(v, marca, pg.bit6, 0xD8);
+  const __m512i posicao = _mm512_ternarylogic_epi32(v, marca, _mm512_set1_epi8(0x40), 0xD8);
   const __m512i par0 = _mm512_permutex2var_epi8(pg.bytes[0], posicao, pg.bytes[1]);
   const __m512i par1 = _mm512_permutex2var_epi8(pg.bytes[2], posicao, pg.bytes[3]);
   const __m512i par2 = _mm512_permutex2var_epi8(pg.bytes[4], posicao, pg.bytes[5]);
   const __m512i par3 = _mm512_permutex2var_epi8(pg.bytes[6], posicao, pg.bytes[7]);
-  const __mmask64 bit1 = _mm512_test_epi8_mask(marca, pg.bit1);
-  const __mmask64 bit2 = _mm512_test_epi8_mask(marca, pg.bit2);
+  const __mmask64 bit1 = _mm512_test_epi8_mask(marca, _mm512_set1_epi8(2));
+  const __mmask64 bit2 = _mm512_test_epi8_mask(marca, _mm512_set1_epi8(4));
   const __m512i baixos = _mm512_mask_mov_epi8(par0, bit1, par1);
   const __m512i altos = _mm512_mask_mov_epi8(par2, bit1, par3);
   const __m512i da_tabela = _mm512_mask_mov_epi8(baixos, bit2, altos);
   bytes = _mm512_mask_mov_epi8(bytes, na_pagina, da_tabela);
   return _mm512_mask_test_epi8_mask(na_pagina, da_tabela, da_tabela);
-}
-
-// O bit de cada posição no seu byte: 1 << (k % 8), pelos seis bits baixos.
-constexpr indices bit_do_byte = montar([](int k) { return 1 << (k % 8); });
-
-// Dos fins de caractere marcados em `fins`, os que têm equivalente, só pelos
-// bits das páginas, sem os bytes: a procura não precisa deles, e cada
-// consulta é uma permutação só. `de_dois`: os fins de caracteres de dois
-// bytes.
-inline __mmask64 com_equivalente(const paginas_fixas& pg, __m512i v, __m512i antes1, __m512i antes2,
-                                 __mmask64 fins, __mmask64 de_dois) {
-  const __m512i marca = _mm512_permutex2var_epi8(pg.marca_baixa, antes1, pg.marca_alta);
-  const __mmask64 na_pagina =
-      fins & _mm512_movepi8_mask(marca) &
-      (de_dois | _mm512_cmpeq_epi8_mask(antes2, permutar(marca, pg.inicial)));
-  // O byte do bit: oito por página, pelos bits 3 a 5 do último byte.
-  const __m512i qual_byte = _mm512_ternarylogic_epi32(
-      _mm512_slli_epi16(marca, 3), _mm512_srli_epi16(v, 3), _mm512_set1_epi8(0x38), 0xE4);
-  const __m512i byte = permutar(qual_byte, pg.tem);
-  return _mm512_mask_test_epi8_mask(na_pagina, byte, permutar(v, carregar_indices(bit_do_byte)));
-}
-
-// A decodificação (e, com a procura, a conferência na tabela) de blocos de
-// 64 bytes. O mesmo contrato dos laços de blocos.hpp; aqui cada bloco é
-// validado só com operações de vetor e um teste no fim, e os fins de linha
-// saem numa compactação sem desvio.
-template <bool com_procura>
-void decodificar_avx512(const pagina_codigo::tabela* t, unsigned char* d, std::size_t n,
-                        std::size_t* pi, std::size_t* pj) {
-  std::size_t i = *pi;
-  std::size_t j = *pj;
-  const std::size_t j_inicio = j;
-  const __m512i alto_anterior = carregar_indices(por_alto_anterior);
-  const __m512i baixo_anterior = carregar_indices(por_baixo_anterior);
-  const __m512i alto = carregar_indices(por_alto);
-  const __m512i nibble = _mm512_set1_epi8(0x0F);
-  const __m512i terceiro = _mm512_set1_epi8(static_cast<char>(0xE0 - 0x80));
-  const __m512i quarto = _mm512_set1_epi8(static_cast<char>(0xF0 - 0x80));
-  const __m512i bit_alto = _mm512_set1_epi8(static_cast<char>(0x80));
-  const __m512i lfs = _mm512_set1_epi8('\n');
-  const __m512i crs = _mm512_set1_epi8('\r');
-  const __m512i completa0 =
-      _mm512_set1_epi8(static_cast<char>(com_procura ? t->iniciais_completas[0] : 0));
-  const __m512i completa1 =
-      _mm512_set1_epi8(static_cast<char>(com_procura ? t->iniciais_completas[1] : 0));
-  paginas_fixas paginas;
-  if (com_procura) preparar_paginas(*t, paginas);
-  // As iniciais de fora das completas: com a completa c, (v ^ c) - 1 <= 3E
-  // (C0..FF ^ c dá 00..3F, e só c dá 0); sem completa, v ^ C0 <= 3F. A
-  // segunda completa, se há, numa comparação a mais.
-  const unsigned char c0_ = com_procura ? t->iniciais_completas[0] : 0;
-  const __m512i chave_xor = _mm512_set1_epi8(static_cast<char>(c0_ != 0 ? c0_ : 0xC0));
-  const __m512i chave_menos = _mm512_set1_epi8(c0_ != 0 ? 1 : 0);
-  const __m512i chave_limite = _mm512_set1_epi8(c0_ != 0 ? 0x3E : 0x3F);
-  const bool segunda_completa = com_procura && t->iniciais_completas[1] != 0;
-  mascara suspeitos_antes = 0;  // as do bloco anterior: as dos três últimos bytes contam
-  __m512i anterior = _mm512_setzero_si512();  // começo de caractere: nada pendente
-  while (n - i >= 64) {
-    const __m512i v = B::carregar(d + i);
-    const __m512i antes1 = _mm512_permutex2var_epi8(v, carregar_indices(um_antes), anterior);
-    const __m512i antes2 = _mm512_permutex2var_epi8(v, carregar_indices(dois_antes), anterior);
-    const __m512i antes3 = _mm512_permutex2var_epi8(v, carregar_indices(tres_antes), anterior);
-    const __m512i por_par = _mm512_and_si512(
-        _mm512_and_si512(_mm512_shuffle_epi8(
-                             alto_anterior, _mm512_and_si512(_mm512_srli_epi16(antes1, 4), nibble)),
-                         _mm512_shuffle_epi8(baixo_anterior, _mm512_and_si512(antes1, nibble))),
-        _mm512_shuffle_epi8(alto, _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble)));
-    // A terceira ou a quarta continuação, no bit alto, que desfaz ali o erro
-    // de duas continuações seguidas (e só ele).
-    const __m512i tres_ou_quatro = _mm512_and_si512(
-        _mm512_or_si512(_mm512_subs_epu8(antes2, terceiro), _mm512_subs_epu8(antes3, quarto)),
-        bit_alto);
-    const __m512i erros = _mm512_xor_si512(tres_ou_quatro, por_par);
-    if (_mm512_test_epi8_mask(erros, erros) != 0) break;
-    // O byte seguinte a cada um (o último do texto não tem).
-    const mascara ha_seguinte = n - i > 64 ? ~mascara{0} : ~mascara{0} >> 1;
-    const __m512i seguinte = _mm512_maskz_loadu_epi8(ha_seguinte, d + i + 1);
-    if constexpr (com_procura) {
-      if (paginas.quantas != 0) {
-        // Só um bloco em que começa um caractere de fora das iniciais
-        // completas, ou em que acaba um que começou assim no fim do
-        // anterior, passa pelas páginas (quase nenhum no português): as
-        // iniciais de fora das completas numa comparação só (ver
-        // `chave_xor`), pois as comparações disputam com as permutações a
-        // mesma porta do processador.
-        mascara suspeitos = _mm512_cmple_epu8_mask(
-            _mm512_sub_epi8(_mm512_xor_si512(v, chave_xor), chave_menos), chave_limite);
-        if (segunda_completa) suspeitos = _mm512_mask_cmpneq_epi8_mask(suspeitos, v, completa1);
-        const mascara vindo = suspeitos_antes >> 61;
-        suspeitos_antes = suspeitos;
-        if ((suspeitos | vindo) != 0) {
-          // Cada caractere pelo seu último byte, nas páginas; um que começou
-          // no bloco anterior também (antes1 e antes2 vêm dele). Um de
-          // quatro bytes não está em página alguma.
-          // O fim de um caractere: uma continuação seguida de outra coisa
-          // (o byte seguinte, com sinal, a partir de C0).
-          const __m512i c0s = _mm512_set1_epi8(static_cast<char>(0xC0));
-          const mascara fins = _mm512_mask_cmpge_epi8_mask(continuacoes(v), seguinte, c0s);
-          mascara pendentes = _mm512_mask_cmpneq_epi8_mask(fins, antes1, completa0);
-          if (segunda_completa)
-            pendentes = _mm512_mask_cmpneq_epi8_mask(pendentes, antes1, completa1);
-          const mascara de_dois = _mm512_cmpge_epu8_mask(antes1, c0s);
-          if ((pendentes & ~com_equivalente(paginas, v, antes1, antes2, pendentes, de_dois)) != 0) {
-            break;
-          }
-        }
-      } else {
-        const mascara suspeitos = B::entre(v, 0xC0, 0xFF) & ~_mm512_cmpeq_epi8_mask(v, completa0) &
-                                  ~_mm512_cmpeq_epi8_mask(v, completa1);
-        if (suspeitos != 0 && algum_sem_equivalente(*t, d, n, i, suspeitos)) break;
-      }
-    }
-    anterior = v;
-    // Gravar o bloco inteiro não alcança bytes ainda não lidos: j <= i. O
-    // bloco sem CR também passa pela compactação: um desvio para ele seria
-    // errado a cada linha longa de um texto com CR LF.
-    const mascara cr = _mm512_cmpeq_epi8_mask(v, crs);
-    const mascara cr_lf = _mm512_mask_cmpeq_epi8_mask(cr, seguinte, lfs);
-    const __m512i y = _mm512_mask_mov_epi8(v, cr & ~cr_lf, lfs);
-    B::guardar(d + j, _mm512_maskz_compress_epi8(~cr_lf, y));
-    j += 64 - contar(cr_lf);
-    i += 64;
-  }
-  // O começo do caractere incompleto no fim do último bloco aceito volta ao
-  // lugar de onde saiu, para o exame caractere a caractere.
-  const std::size_t comecados = comecados_no_fim(d, j_inicio, j);
-  std::memmove(d + i - comecados, d + j - comecados, comecados);
-  *pi = i - comecados;
-  *pj = j - comecados;
-}
-
-void decodificar_sozinho(unsigned char* d, std::size_t n, std::size_t* pi, std::size_t* pj) {
-  decodificar_avx512<false>(nullptr, d, n, pi, pj);
-}
-
-void decodificar_com_procura(const pagina_codigo::tabela& t, unsigned char* d, std::size_t n,
-                             std::size_t* pi, std::size_t* pj) {
-  decodificar_avx512<true>(&t, d, n, pi, pj);
-}
-
-std::size_t procurar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
-                            std::size_t i) {
-  const std::size_t inicio = i;
-  const __m512i completa0 = _mm512_set1_epi8(static_cast<char>(t.iniciais_completas[0]));
-  const __m512i completa1 = _mm512_set1_epi8(static_cast<char>(t.iniciais_completas[1]));
-  __m512i anterior = _mm512_setzero_si512();
-  while (n - i >= 64) {
-    const __m512i v = B::carregar(p + i);
-    if (B::entre(v, 0xF0, 0xFF) != 0) break;  // quatro bytes: sem equivalente, visto um a um
-    const fins_de_caractere f = achar_fins(v, continuacoes(v), anterior, p, n, i);
-    anterior = v;
-    const mascara pendentes = f.fins & ~_mm512_cmpeq_epi8_mask(f.antes1, completa0) &
-                              ~_mm512_cmpeq_epi8_mask(f.antes1, completa1);
-    mascara faltam = 0;
-    por_pagina(t, p, i, v, f, pendentes, [&](mascara grupo, __m512i bytes) {
-      faltam |= grupo & _mm512_testn_epi8_mask(bytes, bytes);
-    });
-    if (faltam != 0) {
-      return inicio_do_caractere(p, n, inicio,
-                                 i + static_cast<std::size_t>(__builtin_ctzll(faltam)));
-    }
-    i += 64;
-  }
-  return inicio_do_caractere(p, n, inicio, i);
 }
 
 // Grava em s os bytes de `bytes` marcados em `saem`, cada LF (marcado em
@@ -393,58 +158,6 @@ inline std::size_t guardar_com_um_cr(unsigned char* s, __m512i bytes, mascara sa
   return contar(saem) + (l != 0);
 }
 
-// A codificação de um bloco: cada byte ASCII e o último byte de cada
-// caractere de mais de um byte dão um byte de saída; os demais bytes somem.
-// Num bloco em que todo caractere de mais de um byte começa em C2 ou C3 (as
-// letras do português), numa tabela em que eles saem como o próprio valor,
-// o byte sai por conta: a continuação, mais 40 depois de C3. Nos outros, da
-// tabela, por páginas.
-void codificar_avx512(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
-                      std::size_t* pi, unsigned char* s, std::size_t capacidade, std::size_t* pk) {
-  const std::size_t inicio = *pi;
-  std::size_t i = *pi;
-  std::size_t k = *pk;
-  const __m512i quarenta = _mm512_set1_epi8(0x40);
-  paginas_fixas paginas;
-  preparar_paginas(t, paginas);
-  __m512i anterior = _mm512_setzero_si512();
-  while (n - i >= 64 && capacidade - k >= 128) {
-    const __m512i v = B::carregar(p + i);
-    const mascara altos = B::altos(v);
-    const mascara c2_c3 = B::entre(v, 0xC2, 0xC3);
-    const mascara cont = continuacoes(v);
-    // A inicial de um caractere que começou no bloco anterior.
-    const unsigned char antes = i != inicio ? p[i - 1] : 0;
-    __m512i bytes;
-    mascara saem;
-    if (t.latin1_direto && (altos & ~(c2_c3 | cont)) == 0 &&
-        ((cont & 1) == 0 || antes == 0xC2 || antes == 0xC3)) {
-      const mascara depois_de_c3 = (B::iguais(v, 0xC3) << 1) | (antes == 0xC3);
-      bytes = _mm512_mask_add_epi8(v, depois_de_c3, v, quarenta);
-      saem = ~c2_c3;
-    } else {
-      // Quatro bytes: não passa pela procura; nunca chega aqui.
-      if (_mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xF0))) != 0) break;
-      const fins_de_caractere f = achar_fins(v, cont, anterior, p, n, i);
-      bytes = v;
-      if (paginas.quantas != 0) {
-        nas_paginas(paginas, v, f.antes1, f.antes2, f.fins, bytes);
-      } else {
-        por_pagina(t, p, i, v, f, f.fins, [&](mascara grupo, __m512i da_pagina) {
-          bytes = _mm512_mask_mov_epi8(bytes, grupo, da_pagina);
-        });
-      }
-      saem = ~altos | f.fins;
-    }
-    anterior = v;
-    k += guardar_com_crs(s + k, bytes, saem, B::iguais(v, '\n'));
-    i += 64;
-  }
-  // O caractere que passa do último bloco ainda não saiu.
-  *pi = inicio_do_caractere(p, n, inicio, i);
-  *pk = k;
-}
-
 // O que um bloco convertido por conta deixa para o seguinte: se o seu último
 // byte era C2, C3 ou CR (0 ou 1).
 struct vindos_do_bloco {
@@ -454,12 +167,11 @@ struct vindos_do_bloco {
 };
 
 // Os blocos seguidos que saem por conta (ver converter_avx512), num laço só
-// deles: no português quase todo bloco é assim, e cada um passa aqui com
-// poucas operações e sem o estado que os outros blocos pedem, nos
-// registradores que o laço geral gasta com as páginas. Para antes do
-// primeiro bloco que não é assim; o mesmo contrato do laço geral, de onde
-// vem e para onde volta (o caractere e o CR cortados no fim do último bloco
-// ficam em `vindos`, já contados em *pi).
+// deles: num texto cujas letras fora do ASCII são de C2 e C3 (as do Latin-1)
+// quase todo bloco é assim, e cada um passa aqui com poucas operações e sem o estado que os outros
+// blocos pedem, nos registradores que o laço geral gasta com as páginas. Para antes do primeiro
+// bloco que não é assim; o mesmo contrato do laço geral, de onde vem e para onde volta (o caractere
+// e o CR cortados no fim do último bloco ficam em `vindos`, já contados em *pi).
 [[gnu::always_inline]] inline void converter_por_conta(const unsigned char* p, std::size_t n,
                                                        std::size_t* pi, std::size_t* pj,
                                                        unsigned char* s, std::size_t capacidade,
@@ -535,17 +247,17 @@ struct vindos_do_bloco {
 // cada caractere sai das páginas; sem elas, ou num bloco com um erro, um
 // caractere de quatro bytes, um sem equivalente ou um CR sem LF depois, o
 // laço para antes do bloco, e o caminho exato decide.
-void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, std::size_t n,
-                      std::size_t* pi, std::size_t* pj, unsigned char* s, std::size_t capacidade,
-                      std::size_t* pk) {
-  std::size_t i = *pi;
-  std::size_t j = *pj;
-  std::size_t k = *pk;
-  const __m512i quarenta = fixo(_mm512_set1_epi8(0x40));
-  const __m512i e0s = fixo(_mm512_set1_epi8(static_cast<char>(0xE0)));
-  const __m512i f0s = fixo(_mm512_set1_epi8(static_cast<char>(0xF0)));
-  const __m512i eds = fixo(_mm512_set1_epi8(static_cast<char>(0xED)));
-  const __m512i bit5 = fixo(_mm512_set1_epi8(0x20));
+implementacao::avanco converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p,
+                                       std::size_t n, implementacao::avanco desde, unsigned char* s,
+                                       std::size_t capacidade) {
+  std::size_t i = desde.lidos;
+  std::size_t j = desde.normalizados;
+  std::size_t k = desde.gravados;
+  const __m512i quarenta = _mm512_set1_epi8(0x40);
+  const __m512i e0s = _mm512_set1_epi8(static_cast<char>(0xE0));
+  const __m512i f0s = _mm512_set1_epi8(static_cast<char>(0xF0));
+  const __m512i eds = _mm512_set1_epi8(static_cast<char>(0xED));
+  const __m512i bit5 = _mm512_set1_epi8(0x20);
   const bool diretos = t.dois_bytes_diretos;
   paginas_fixas paginas;
   preparar_paginas(t, paginas);
@@ -581,8 +293,8 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
     // o erro de continuação que cada conferência abaixo também acusa.
     const mascara bit5_apagado = _mm512_testn_epi8_mask(v, bit5);
     // Tudo o que tira o bloco da conta: outro byte alto (num desvio à parte,
-    // para que o bloco do texto denso, que quase sempre sai por ele, não
-    // pague o resto), uma continuação fora do par ou um par sem
+    // para que o bloco com caracteres de outras iniciais, que quase sempre
+    // sai por ele, não pague o resto), uma continuação fora do par ou um par sem
     // continuação, C2 com 80..9F, CR sem LF depois, e um caractere vindo do
     // bloco anterior que não é um par desses.
     bool por_conta = false;
@@ -636,7 +348,8 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
       pedidas = fins_vindos | (de_tres >> 63);
       e0_antes = e0 >> 63;
       ed_antes = ed >> 63;
-      // Sem desvio: no texto denso, o corte cai ao acaso.
+      // Sem desvio: num texto cheio de caracteres de mais de um byte, o
+      // corte cai ao acaso.
       cortados_em_j = (((de_tres >> 62) & 1) << 1) | ((de_dois | de_tres) >> 63);
     }
     c2_antes = c2 >> 63;
@@ -648,8 +361,8 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
     saem &= ~(cr & ultimo_byte);
     const mascara lf_isolado = lf & ~(cr << 1);
     // Um LF isolado ou nenhum (todo bloco de um texto com CR LF, e quase
-    // todo bloco do texto denso, de linhas longas) num caminho só, sem
-    // desvio entre os dois; mais de um, na expansão.
+    // todo bloco de linhas longas) num caminho só, sem desvio entre os dois;
+    // mais de um, na expansão.
     if ((lf_isolado & (lf_isolado - 1)) == 0) {
       k += guardar_com_um_cr(s + k, bytes, saem, lf_isolado);
     } else {
@@ -660,8 +373,8 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
     por_conta_seguidos = por_conta ? por_conta_seguidos + 1 : 0;
     if (por_conta_seguidos == 2) {
       // Os blocos seguintes que também saem por conta, no laço só deles,
-      // depois de dois seguidos: no texto denso um bloco assim é raro e
-      // sozinho, e o seguinte voltaria daqui logo.
+      // depois de dois seguidos: um bloco assim sozinho, entre outros que
+      // não são, voltaria daqui logo.
       por_conta_seguidos = 0;
       vindos_do_bloco vindos{c2_antes, c3_antes, cr_antes};
       const std::size_t antes = i;
@@ -676,9 +389,7 @@ void converter_avx512(const pagina_codigo::tabela& t, const unsigned char* p, st
       }
     }
   }
-  *pi = i - cortados;
-  *pj = j - cortados_em_j;
-  *pk = k;
+  return {i - cortados, j - cortados_em_j, k};
 }
 
 // Das consultas, os dois bytes de cada caractere, um depois do outro: os
@@ -701,21 +412,22 @@ inline __m512i escolher(__m512i quais, __m512i x, __m512i y) {
 // seguinte (o segundo, se há), e a compactação final junta o ASCII e esses
 // bytes na ordem do texto. Os fins de linha saem como em converter_avx512, e
 // um CR sem LF depois vira LF com o seu CR.
-void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, const unsigned char* p,
-                                 std::size_t n, std::size_t* pi, std::size_t* pj, unsigned char* s,
-                                 std::size_t capacidade, std::size_t* pk) {
-  std::size_t i = *pi;
-  std::size_t j = *pj;
-  std::size_t k = *pk;
+implementacao::avanco converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t,
+                                                  const unsigned char* p, std::size_t n,
+                                                  implementacao::avanco desde, unsigned char* s,
+                                                  std::size_t capacidade) {
+  std::size_t i = desde.lidos;
+  std::size_t j = desde.normalizados;
+  std::size_t k = desde.gravados;
   const __m512i da_consulta = carregar_indices(bytes_da_consulta);
   const __m512i seguinte = carregar_indices(um_antes);
-  const __m512i c0s = fixo(_mm512_set1_epi8(static_cast<char>(0xC0)));
-  const __m512i f0s = fixo(_mm512_set1_epi8(static_cast<char>(0xF0)));
-  const __m512i lfs = fixo(_mm512_set1_epi8('\n'));
-  const __m512i oitos = fixo(_mm512_set1_epi8(0x08));
-  const __m512i setes = fixo(_mm512_set1_epi8(0x07));
-  const __m512i d8s = fixo(_mm512_set1_epi8(static_cast<char>(0xD8)));
-  const __m512i uns = fixo(_mm512_set1_epi32(1));
+  const __m512i c0s = _mm512_set1_epi8(static_cast<char>(0xC0));
+  const __m512i f0s = _mm512_set1_epi8(static_cast<char>(0xF0));
+  const __m512i lfs = _mm512_set1_epi8('\n');
+  const __m512i oitos = _mm512_set1_epi8(0x08);
+  const __m512i setes = _mm512_set1_epi8(0x07);
+  const __m512i d8s = _mm512_set1_epi8(static_cast<char>(0xD8));
+  const __m512i uns = _mm512_set1_epi32(1);
   // Os dois bytes seguintes a cada um, lidos da memória: a janela precisa de
   // 66 bytes.
   while (n - i >= 66 && capacidade - k >= 128) {
@@ -819,9 +531,7 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
     j += tamanho - contar(cr_lf & dentro);
     i += tamanho;
   }
-  *pi = i;
-  *pj = j;
-  *pk = k;
+  return {i, j, k};
 }
 
 }  // namespace
@@ -829,8 +539,15 @@ void converter_dois_bytes_avx512(const pagina_codigo::tabela_dois_bytes& t, cons
 namespace implementacao {
 
 extern const funcoes avx512 = {
-    "AVX-512",        "avx512", decodificar_sozinho, decodificar_com_procura,     procurar_avx512,
-    codificar_avx512, 128,      converter_avx512,    converter_dois_bytes_avx512,
+    "AVX-512",
+    "avx512",
+    decodificar<ops_avx512>,
+    decodificar_e_procurar<ops_avx512>,
+    procurar<ops_avx512>,
+    codificar<ops_avx512>,
+    3 * ops_avx512::W,
+    converter_avx512,
+    converter_dois_bytes_avx512,
 };
 
 }  // namespace implementacao

@@ -22,20 +22,32 @@
 
 namespace implementacao {
 
+// Até onde um laço chegou: os bytes lidos do texto, os do texto normalizado
+// (sem o CR de cada CR LF; na decodificação no lugar, onde ele foi gravado)
+// e os gravados na saída, cada um contado do começo do seu. Cada laço recebe
+// de onde parte e devolve até onde foi; ele não falha: para antes do que não
+// sabe fazer, e o exame caractere a caractere vê o que há ali.
+struct avanco {
+  std::size_t lidos = 0;
+  std::size_t normalizados = 0;
+  std::size_t gravados = 0;
+};
+
 struct funcoes {
   const char* nome;           // para pessoas: "portátil", "SSE2", "AVX2", "AVX-512"
   const char* identificador;  // para nomes de testes e medições: "portatil", "sse2"...
 
-  // Decodifica no lugar a partir de d[*i] (início de um caractere), movendo o
-  // texto normalizado para d[*j] (*j <= *i), enquanto os blocos são UTF-8
-  // válido; avança *i e *j, sempre até o início de um caractere.
-  void (*decodificar)(unsigned char* d, std::size_t n, std::size_t* i, std::size_t* j);
+  // Decodifica no lugar a partir de d[lidos] (início de um caractere),
+  // movendo o texto normalizado para d[normalizados] (normalizados <= lidos),
+  // enquanto os blocos são UTF-8 válido; avança os dois, sempre até o início
+  // de um caractere.
+  avanco (*decodificar)(unsigned char* d, std::size_t n, avanco desde);
 
   // Como decodificar, e para também antes de um bloco em que começa um
   // caractere sem equivalente na tabela (ou que pede exame): a validação e a
   // procura numa passagem só.
-  void (*decodificar_e_procurar)(const pagina_codigo::tabela& t, unsigned char* d, std::size_t n,
-                                 std::size_t* i, std::size_t* j);
+  avanco (*decodificar_e_procurar)(const pagina_codigo::tabela& t, unsigned char* d, std::size_t n,
+                                   avanco desde);
 
   // Procura a partir de texto[i] (início de um caractere, texto UTF-8 válido)
   // e dá a posição do início de um caractere até a qual todos têm
@@ -43,40 +55,37 @@ struct funcoes {
   std::size_t (*procurar)(const pagina_codigo::tabela& t, const unsigned char* texto, std::size_t n,
                           std::size_t i);
 
-  // Codifica a partir de texto[*i] (início de um caractere, texto conferido),
-  // cada LF como CR LF, em saida[*k], enquanto sobram ao menos margem_saida
-  // bytes em saida; avança *i e *k.
-  void (*codificar)(const pagina_codigo::tabela& t, const unsigned char* texto, std::size_t n,
-                    std::size_t* i, unsigned char* saida, std::size_t capacidade, std::size_t* k);
+  // Codifica a partir de texto[lidos] (início de um caractere, texto
+  // conferido), cada LF como CR LF, em saida[gravados], enquanto sobram ao
+  // menos margem_saida bytes em saida; avança os dois.
+  avanco (*codificar)(const pagina_codigo::tabela& t, const unsigned char* texto, std::size_t n,
+                      avanco desde, unsigned char* saida, std::size_t capacidade);
   std::size_t margem_saida;
 
-  // A conversão numa passagem só, do texto como foi lido (d[*i], início de
-  // um caractere e nunca logo depois de um CR) direto para os bytes da
+  // A conversão numa passagem só, do texto como foi lido (d[lidos], início
+  // de um caractere e nunca logo depois de um CR) direto para os bytes da
   // página t, cada LF isolado como CR LF e cada CR LF como está, enquanto os
   // blocos são UTF-8 válido, cada caractere tem equivalente e cada CR é
   // seguido de LF (um caractere ou um CR LF cortado no fim do bloco fica para
   // o bloco seguinte, que começa nele); para antes do primeiro bloco que não
   // é assim, ou que o laço não sabe converter com essa tabela, e onde sobram
-  // menos de margem_saida bytes em saida. Avança *i, *k e *j, este pelos
-  // bytes do texto normalizado (sem o CR de cada CR LF). Nulo numa
-  // implementação que não tem esse laço.
-  void (*converter)(const pagina_codigo::tabela& t, const unsigned char* d, std::size_t n,
-                    std::size_t* i, std::size_t* j, unsigned char* saida, std::size_t capacidade,
-                    std::size_t* k);
+  // menos de margem_saida bytes em saida. Um CR sem LF depois, o laço o
+  // converte como CR LF ou para antes do bloco dele. Avança os três.
+  avanco (*converter)(const pagina_codigo::tabela& t, const unsigned char* d, std::size_t n,
+                      avanco desde, unsigned char* saida, std::size_t capacidade);
 
   // A mesma conversão numa passagem com uma tabela de dois bytes (páginas
-  // 932, 936, 949 e 950): de d[*i] (início de um caractere e nunca logo
+  // 932, 936, 949 e 950): de d[lidos] (início de um caractere e nunca logo
   // depois de um CR) para os bytes da página, cada LF isolado e cada CR sem
-  // LF depois como CR LF, cada CR LF como está. Avança *i por blocos inteiros
-  // de caracteres de um, dois e três bytes válidos e com equivalente (um
+  // LF depois como CR LF, cada CR LF como está, por blocos inteiros de
+  // caracteres de um, dois e três bytes válidos e com equivalente (um
   // caractere ou um CR no fim do bloco fica para o seguinte); para antes do
   // bloco que tem qualquer outra coisa (um erro, um caractere de quatro
   // bytes, um sem equivalente), perto do fim do texto e onde sobram menos de
-  // margem_saida bytes em saida. Avança *j pelos bytes do texto normalizado
-  // e *k pelos gravados. Nulo numa implementação que não tem esse laço.
-  void (*converter_dois_bytes)(const pagina_codigo::tabela_dois_bytes& t, const unsigned char* d,
-                               std::size_t n, std::size_t* i, std::size_t* j, unsigned char* saida,
-                               std::size_t capacidade, std::size_t* k);
+  // margem_saida bytes em saida. Avança os três.
+  avanco (*converter_dois_bytes)(const pagina_codigo::tabela_dois_bytes& t, const unsigned char* d,
+                                 std::size_t n, avanco desde, unsigned char* saida,
+                                 std::size_t capacidade);
 };
 
 // As implementações compiladas que o processador pode rodar, da portátil à

@@ -4,23 +4,9 @@
 // implementação inclui este arquivo e carrega as tabelas do seu jeito.
 #pragma once
 
-#include <cstddef>
+#include "texto/blocos/blocos.hpp"
 
 namespace {
-
-// Índices de bytes, montados na compilação: nada aqui pode rodar instruções
-// vetoriais antes de o processador ser conhecido. As tabelas de 16 entradas
-// vêm repetidas a cada 16 bytes, uma vez por faixa de 128 bits.
-struct indices {
-  alignas(64) unsigned char b[64];
-};
-
-template <class F>
-constexpr indices montar(F f) {
-  indices r{};
-  for (int k = 0; k < 64; ++k) r.b[k] = static_cast<unsigned char>(f(k));
-  return r;
-}
 
 // A validação por consulta: cada par (byte anterior, byte) tem os seus erros
 // possíveis dados por três tabelas de 16 entradas, pelos quatro bits altos e
@@ -93,19 +79,5 @@ constexpr indices por_alto = montar([](int k) {
       return curta;
   }
 });
-
-// Quantos bytes do fim de d[desde, j) são o começo de um caractere que ainda
-// não acabou (uma inicial que pede mais bytes do que tem depois de si).
-inline std::size_t comecados_no_fim(const unsigned char* d, std::size_t desde, std::size_t j) {
-  for (std::size_t k = 1; k <= 3 && k <= j - desde; ++k) {
-    const unsigned char c = d[j - k];
-    if (c < 0x80) return 0;
-    if (c >= 0xC0) {
-      const std::size_t tamanho = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-      return tamanho > k ? k : 0;
-    }
-  }
-  return 0;
-}
 
 }  // namespace

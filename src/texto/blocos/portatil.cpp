@@ -45,8 +45,8 @@ extern const funcoes portatil = {
     procurar<ops_portatil>,
     codificar<ops_portatil>,
     3 * ops_portatil::W,
-    nullptr,
-    nullptr,
+    converter<ops_portatil>,
+    converter_dois_bytes<ops_portatil>,
 };
 
 }  // namespace implementacao

@@ -41,8 +41,8 @@ extern const funcoes sse2 = {
     procurar<ops_sse2>,
     codificar<ops_sse2>,
     3 * ops_sse2::W,
-    nullptr,
-    nullptr,
+    converter<ops_sse2>,
+    converter_dois_bytes<ops_sse2>,
 };
 
 }  // namespace implementacao
