@@ -9,8 +9,6 @@
 
 namespace {
 
-bool continuacao(unsigned char c) { return (c & 0xC0) == 0x80; }
-
 // Quantos bytes do fim de p[0, n) ficam para o pedaço seguinte: um caractere
 // que começou e não terminou (no máximo 3 bytes), e um CR logo antes, que o
 // byte seguinte decide se é CR LF. Um caractere cortado assim só se conhece
@@ -18,7 +16,7 @@ bool continuacao(unsigned char c) { return (c & 0xC0) == 0x80; }
 std::size_t deixar_para_o_seguinte(const char* dados, std::size_t n) {
   const auto* p = reinterpret_cast<const unsigned char*>(dados);
   std::size_t continuacoes = 0;
-  while (continuacoes < 3 && continuacoes < n && continuacao(p[n - 1 - continuacoes])) {
+  while (continuacoes < 3 && continuacoes < n && utf8::continuacao(p[n - 1 - continuacoes])) {
     ++continuacoes;
   }
   std::size_t deixar = 0;
@@ -57,7 +55,7 @@ struct contagem {
         depois_de_cr = c == '\r';
       } else {
         depois_de_cr = false;
-        caracteres += !continuacao(c);
+        caracteres += !utf8::continuacao(c);
       }
     }
   }
@@ -190,10 +188,8 @@ char32_t leitor_utf8::caractere_antes(const ponto& p) {
   const std::uint64_t de = p.inicio_pedaco - std::min<std::uint64_t>(4, p.inicio_pedaco);
   const auto n = static_cast<std::size_t>(p.inicio_pedaco - de);
   if (leitura_.reler(de, bytes, n) != n) return 0;
-  std::size_t k = n - 1;
-  while (k > 0 && continuacao(static_cast<unsigned char>(bytes[k]))) --k;
-  const utf8::passo c = utf8::decodificar_um(reinterpret_cast<const unsigned char*>(bytes), n, k);
-  return c.ponto_codigo == U'\r' ? U'\n' : c.ponto_codigo;
+  const char32_t c = utf8::caractere_antes({bytes, n}, n);
+  return c == U'\r' ? U'\n' : c;
 }
 
 leitor_utf8 ler_arquivo_utf8(const std::filesystem::path& caminho, sistema::arquivo arquivo,

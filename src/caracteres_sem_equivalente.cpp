@@ -7,20 +7,10 @@
 
 namespace {
 
-bool continuacao(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // O caractere de texto válido que começa em `i`, e quantos bytes ele tem.
 utf8::passo caractere_em(std::string_view texto, std::size_t i) {
   return utf8::decodificar_um(reinterpret_cast<const unsigned char*>(texto.data()), texto.size(),
                               i);
-}
-
-// O caractere que acaba logo antes de `i`; 0 no começo do texto.
-char32_t caractere_antes(std::string_view texto, std::size_t i) {
-  if (i == 0) return 0;
-  std::size_t k = i - 1;
-  while (k > 0 && continuacao(texto[k])) --k;
-  return caractere_em(texto, k).ponto_codigo;
 }
 
 // Até quantos caracteres de cada lado o texto em volta mostra.
@@ -35,7 +25,7 @@ std::string em_volta(std::string_view texto, std::size_t onde, std::size_t n) {
   std::size_t contados = 0;
   while (inicio > 0 && texto[inicio - 1] != '\n' && contados < caracteres_em_volta) {
     --inicio;
-    while (inicio > 0 && continuacao(texto[inicio])) --inicio;
+    while (inicio > 0 && utf8::continuacao(texto[inicio])) --inicio;
     ++contados;
   }
   if (contados == caracteres_em_volta && inicio > 0 && texto[inicio - 1] != '\n') {
@@ -46,7 +36,7 @@ std::string em_volta(std::string_view texto, std::size_t onde, std::size_t n) {
   contados = 0;
   while (fim < texto.size() && texto[fim] != '\n' && contados < caracteres_em_volta) {
     ++fim;
-    while (fim < texto.size() && continuacao(texto[fim])) ++fim;
+    while (fim < texto.size() && utf8::continuacao(texto[fim])) ++fim;
     ++contados;
   }
   if (contados == caracteres_em_volta && fim < texto.size() && texto[fim] != '\n') {
@@ -76,7 +66,7 @@ void coleta_sem_equivalente::examinar(
     desde = onde + caractere_em(decodificado, onde).tamanho;
     f = codificador_.procurar(decodificado.substr(desde));
   }
-  if (!decodificado.empty()) ultimo_ = caractere_antes(decodificado, decodificado.size());
+  if (!decodificado.empty()) ultimo_ = utf8::caractere_antes(decodificado, decodificado.size());
   primeiro_pedaco_ = false;
 }
 
@@ -101,7 +91,7 @@ void coleta_sem_equivalente::registrar(const leitor_utf8& texto, std::string_vie
   const std::size_t n = caractere_em(decodificado, onde).tamanho;
   const bool no_comeco = onde == 0 && primeiro_pedaco_;
   achados_.push_back({ponto_codigo, 1, texto.marcar(onde), em_volta(decodificado, onde, n),
-                      onde > 0 ? caractere_antes(decodificado, onde) : ultimo_, no_comeco});
+                      onde > 0 ? utf8::caractere_antes(decodificado, onde) : ultimo_, no_comeco});
 }
 
 erro_sem_equivalente coleta_sem_equivalente::falha(leitor_utf8& texto,

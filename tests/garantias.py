@@ -16,6 +16,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import unittest
 
 FECHO = "Conversão concluída. Certifique-se de colocar os arquivos UTF-8 na pasta 'entrada'."
 PREFIXO_TEMPORARIO = ".utf8_para_ansi-"
@@ -405,3 +406,63 @@ class links_em_qualquer_sistema(conferencias):
         self.assertIn(self.mostrado("entrada", "b.txt"), linha)
         self.assertEqual(self.ler("saida/a.txt"), b"antiga de a\n")
         self.assertEqual(self.sobras(), [])
+
+
+class pastas_que_se_alcancam(conferencias):
+    """As formas de a pasta `saida` levar à pasta `entrada`, que as duas
+    suítes montam: cada uma deixa `entrada/a.txt` com `texto_da_entrada`."""
+
+    texto_da_entrada = b""
+
+    def montar(self, *comando):
+        """Uma montagem que sai no fim do caso; o caso é pulado onde ela não
+        se faz."""
+        if os.geteuid() != 0:
+            self.skipTest("montar pastas pede root")
+        if shutil.which(comando[0]) is None:
+            self.skipTest(f"{comando[0]} ausente")
+        r = subprocess.run(comando, capture_output=True)
+        if r.returncode != 0:
+            self.skipTest(f"{comando[0]} não monta aqui: " + r.stderr.decode().strip())
+        self.addCleanup(subprocess.run, ["umount", comando[-1]], capture_output=True)
+
+    def pastas_diferentes(self):
+        self.escrever("entrada/a.txt", self.texto_da_entrada)
+        os.makedirs(self.caminho("saida"))
+
+    def link_simbolico(self):
+        self.escrever("entrada/a.txt", self.texto_da_entrada)
+        os.symlink("entrada", self.caminho("saida"))
+
+    def montagem_bind(self):
+        self.escrever("entrada/a.txt", self.texto_da_entrada)
+        os.makedirs(self.caminho("saida"))
+        self.montar("mount", "--bind", self.caminho("entrada"), self.caminho("saida"))
+
+    def duas_montagens_do_mesmo_lugar(self):
+        self.escrever("compartilhado/a.txt", self.texto_da_entrada)
+        for pasta in ("entrada", "saida"):
+            os.makedirs(self.caminho(pasta))
+            self.montar("bindfs", self.caminho("compartilhado"), self.caminho(pasta))
+        # Como num compartilhamento montado duas vezes: o dispositivo difere,
+        # o número do arquivo não.
+        e = os.stat(self.caminho("entrada/a.txt"))
+        s = os.stat(self.caminho("saida/a.txt"))
+        self.assertNotEqual(e.st_dev, s.st_dev)
+        self.assertEqual(e.st_ino, s.st_ino)
+
+    def em_cada_montagem(self, casos, conferir):
+        """Para cada (caso, montagem, esperado): uma pasta de trabalho nova
+        com a montagem feita, e conferir(esperado). Só o caso que não se monta
+        aqui fica de fora; os outros rodam."""
+        for caso, montagem, esperado in casos:
+            with self.subTest(caso=caso):
+                self.setUp()
+                try:
+                    montagem(self)
+                except unittest.SkipTest as motivo:
+                    print(f"{caso}: {motivo}", file=sys.stderr)
+                    self.doCleanups()
+                    continue
+                conferir(esperado)
+                self.doCleanups()

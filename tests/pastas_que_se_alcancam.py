@@ -15,9 +15,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import garantias  # noqa: E402
 import ponta_a_ponta as pp  # noqa: E402
 from falhas_saidas import ambiente_sob_strace, sinais_padrao  # noqa: E402
 from garantias import PREFIXO_TEMPORARIO  # noqa: E402
@@ -35,8 +35,13 @@ POR_OUTRO_CAMINHO = ("não foi possível gravar saida/a.txt: é o próprio arqui
                      "não foi alterada")
 
 
-class pastas_que_se_alcancam(pp.caso):
+montagens = garantias.pastas_que_se_alcancam
+
+
+class pastas_que_se_alcancam(garantias.pastas_que_se_alcancam, pp.caso):
     """Cada forma de a pasta `saida` levar à pasta `entrada`, e o caso normal."""
+
+    texto_da_entrada = TEXTO
 
     def setUp(self):
         super().setUp()
@@ -45,75 +50,33 @@ class pastas_que_se_alcancam(pp.caso):
         if os.geteuid() != 0:
             self.skipTest("montar pastas pede root")
 
-    def montar(self, *comando):
-        r = subprocess.run(comando, capture_output=True)
-        if r.returncode != 0:
-            self.skipTest(f"{comando[0]} não monta aqui: " + r.stderr.decode().strip())
-        self.addCleanup(subprocess.run, ["umount", comando[-1]], capture_output=True)
-
-    # Cada montagem deixa `entrada/a.txt` com TEXTO e diz se os dois caminhos
-    # dão ao arquivo a mesma identidade.
-
-    def pastas_diferentes(self):
-        self.escrever("entrada/a.txt", TEXTO)
-        os.makedirs(self.caminho("saida"))
-
-    def link_simbolico(self):
-        self.escrever("entrada/a.txt", TEXTO)
-        os.symlink("entrada", self.caminho("saida"))
-
-    def montagem_bind(self):
-        self.escrever("entrada/a.txt", TEXTO)
-        os.makedirs(self.caminho("saida"))
-        self.montar("mount", "--bind", self.caminho("entrada"), self.caminho("saida"))
-
-    def duas_montagens_do_mesmo_lugar(self):
-        if shutil.which("bindfs") is None:
-            self.skipTest("bindfs ausente")
-        self.escrever("compartilhado/a.txt", TEXTO)
-        for pasta in ("entrada", "saida"):
-            os.makedirs(self.caminho(pasta))
-            self.montar("bindfs", self.caminho("compartilhado"), self.caminho(pasta))
-        # Como no caso achado: o dispositivo difere, o número do arquivo não.
-        e = os.stat(self.caminho("entrada/a.txt"))
-        s = os.stat(self.caminho("saida/a.txt"))
-        self.assertNotEqual(e.st_dev, s.st_dev)
-        self.assertEqual(e.st_ino, s.st_ino)
-
     # (caso, a montagem, o diagnóstico; nenhum: converte)
     CASOS = [
-        ("pastas_diferentes", pastas_diferentes, None),
-        ("link_simbolico", link_simbolico, PELO_LINK),
-        ("montagem_bind", montagem_bind, PELO_LINK),
-        ("duas_montagens_do_mesmo_lugar", duas_montagens_do_mesmo_lugar, POR_OUTRO_CAMINHO),
+        ("pastas_diferentes", montagens.pastas_diferentes, None),
+        ("link_simbolico", montagens.link_simbolico, PELO_LINK),
+        ("montagem_bind", montagens.montagem_bind, PELO_LINK),
+        ("duas_montagens_do_mesmo_lugar",
+         montagens.duas_montagens_do_mesmo_lugar, POR_OUTRO_CAMINHO),
     ]
 
     def test_tabela(self):
-        for caso, montar, diagnostico in self.CASOS:
-            with self.subTest(caso=caso):
-                self.setUp()
-                try:
-                    montar(self)
-                except unittest.SkipTest as motivo:
-                    # Só este caso fica de fora; os outros rodam.
-                    print(f"{caso}: {motivo}", file=sys.stderr)
-                    self.doCleanups()
-                    continue
-                antes = self.instantaneo()
-                codigo, saida, erro = self.rodar()
-                if diagnostico is None:
-                    self.assertEqual((codigo, saida, erro),
-                                     (0, pp.linha_progresso("a.txt") + pp.fecho(), ""))
-                    self.assertEqual(os.listdir(self.caminho("saida")), ["a.txt"])
-                    self.assertEqual(self.ler("saida/a.txt"), CONVERTIDO)
-                    self.assertEqual(self.ler("entrada/a.txt"), TEXTO)
-                else:
-                    self.assert_falhou(codigo, saida, erro, "saida/a.txt")
-                    self.assertEqual((saida, erro), ("", pp.diagnostico(diagnostico)))
-                    self.assertEqual(self.ler("entrada/a.txt"), TEXTO)
-                    self.assertEqual(os.listdir(self.caminho("entrada")), ["a.txt"])
-                    self.assertEqual(self.instantaneo(), antes)
-                self.doCleanups()
+        def conferir(diagnostico):
+            antes = self.instantaneo()
+            codigo, saida, erro = self.rodar()
+            if diagnostico is None:
+                self.assertEqual((codigo, saida, erro),
+                                 (0, pp.linha_progresso("a.txt") + pp.fecho(), ""))
+                self.assertEqual(os.listdir(self.caminho("saida")), ["a.txt"])
+                self.assertEqual(self.ler("saida/a.txt"), CONVERTIDO)
+                self.assertEqual(self.ler("entrada/a.txt"), TEXTO)
+            else:
+                self.assert_falhou(codigo, saida, erro, "saida/a.txt")
+                self.assertEqual((saida, erro), ("", pp.diagnostico(diagnostico)))
+                self.assertEqual(self.ler("entrada/a.txt"), TEXTO)
+                self.assertEqual(os.listdir(self.caminho("entrada")), ["a.txt"])
+                self.assertEqual(self.instantaneo(), antes)
+
+        self.em_cada_montagem(self.CASOS, conferir)
 
     def test_interrompida_com_a_sonda_viva_nao_deixa_o_nome(self):
         # O SIGTERM chega no exame que procura a sonda na pasta de entrada,

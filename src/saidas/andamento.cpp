@@ -5,6 +5,7 @@
 #include "mensagens/nomes.hpp"
 #include "saidas/console.hpp"
 #include "sistema/console.hpp"
+#include "texto/utf8.hpp"
 
 namespace saidas {
 
@@ -22,8 +23,6 @@ constexpr std::size_t colunas_sem_tamanho = 80;
 // O que vem depois do nome, na maior porcentagem: " (100%)".
 constexpr std::size_t colunas_da_porcentagem = 7;
 constexpr std::string_view reticencias = "…";
-
-bool continuacao(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 std::size_t colunas_de(char inicial) { return static_cast<unsigned char>(inicial) < 0x80 ? 1 : 2; }
 
@@ -44,7 +43,7 @@ linha_passageira montar_linha_passageira(std::string_view nome, unsigned porcent
   std::size_t ate_o_corte = 0;
   std::size_t i = 0;
   for (; i < nome.size(); ++i) {
-    if (continuacao(nome[i])) continue;
+    if (utf8::continuacao(nome[i])) continue;
     if (colunas + colunas_de(nome[i]) + corte <= para_o_nome) ate_o_corte = i + 1;
     colunas += colunas_de(nome[i]);
     if (colunas > para_o_nome) break;
@@ -56,14 +55,14 @@ linha_passageira montar_linha_passageira(std::string_view nome, unsigned porcent
   } else {
     // O corte cai depois do último caractere que cabe, com os seus bytes
     // de continuação.
-    while (ate_o_corte < nome.size() && continuacao(nome[ate_o_corte])) ++ate_o_corte;
+    while (ate_o_corte < nome.size() && utf8::continuacao(nome[ate_o_corte])) ++ate_o_corte;
     r.texto += nome.substr(0, ate_o_corte);
     r.texto += reticencias;
   }
   r.texto += " (" + std::to_string(std::min(porcentagem, 100u)) + "%)";
   r.colunas = 0;
   for (const char c : r.texto) {
-    if (!continuacao(c)) r.colunas += colunas_de(c);
+    if (!utf8::continuacao(c)) r.colunas += colunas_de(c);
   }
   return r;
 }

@@ -9,8 +9,6 @@ namespace utf8 {
 
 namespace {
 
-bool continuacao(unsigned char c) { return (c & 0xC0) == 0x80; }
-
 // Quantos bytes de continuação seguem dados[i] (no máximo `ate`), para mostrar
 // a sequência recusada inteira.
 std::size_t continuacoes(const unsigned char* d, std::size_t i, std::size_t n, std::size_t ate) {
@@ -85,14 +83,20 @@ resultado_decodificacao decodificar_no_lugar(const implementacao::funcoes& laco,
       [](char32_t, std::size_t) {});
 }
 
+char32_t caractere_antes(std::string_view texto, std::size_t i) {
+  if (i == 0) return 0;
+  std::size_t k = i - 1;
+  while (k > 0 && continuacao(texto[k])) --k;
+  return decodificar_um(reinterpret_cast<const unsigned char*>(texto.data()), i, k).ponto_codigo;
+}
+
 posicao posicao_apos(std::string_view prefixo) {
   const auto linhas = std::count(prefixo.begin(), prefixo.end(), '\n');
   const auto fim_linha = prefixo.rfind('\n');
   const std::string_view ultima =
       fim_linha == std::string_view::npos ? prefixo : prefixo.substr(fim_linha + 1);
-  const auto caracteres = std::count_if(ultima.begin(), ultima.end(), [](char c) {
-    return !continuacao(static_cast<unsigned char>(c));
-  });
+  const auto caracteres =
+      std::count_if(ultima.begin(), ultima.end(), [](char c) { return !continuacao(c); });
   return {static_cast<std::uint64_t>(linhas) + 1, static_cast<std::uint64_t>(caracteres) + 1};
 }
 

@@ -47,6 +47,14 @@ struct passo {
 };
 passo decodificar_um(const unsigned char* d, std::size_t n, std::size_t i);
 
+// Se o byte continua um caractere (10xxxxxx), em vez de começá-lo.
+inline bool continuacao(unsigned char c) { return (c & 0xC0) == 0x80; }
+inline bool continuacao(char c) { return continuacao(static_cast<unsigned char>(c)); }
+
+// O caractere que acaba logo antes de texto[i], num texto válido; 0 no
+// começo do texto.
+char32_t caractere_antes(std::string_view texto, std::size_t i);
+
 // Acrescenta o ponto de código, em UTF-8, ao fim de `r`.
 void acrescentar(std::string& r, char32_t cp);
 

@@ -8,15 +8,12 @@ Roda com o prefixo do Wine e o programa de teste_windows.py, com os mesmos
 argumentos (tests/windows/CMakeLists.txt).
 """
 import os
-import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import teste_windows  # noqa: E402
 from teste_windows import FECHO, caso, config, progresso, wine  # noqa: E402
 import garantias  # noqa: E402
-import unittest  # noqa: E402
 
 
 class caixa_fora_do_plano_basico(caso):
@@ -73,40 +70,17 @@ POR_OUTRO_CAMINHO = ("a pasta de saída saida é a própria pasta de entrada ent
                      "unidade mapeada")
 
 
-class pastas_que_se_alcancam(caso):
+montagens = garantias.pastas_que_se_alcancam
+
+
+class pastas_que_se_alcancam(garantias.pastas_que_se_alcancam, caso):
     """A pasta de saída que leva à de entrada: por um link do disco, que o
     sistema mostra como o mesmo arquivo, e por duas montagens do mesmo lugar
     (como duas letras de unidade mapeadas para um compartilhamento), em que o
     número do volume difere e o do arquivo não. A execução para antes de criar
     qualquer coisa, e a entrada fica como estava."""
 
-    def montar(self, origem, destino):
-        if shutil.which("bindfs") is None:
-            self.skipTest("bindfs ausente")
-        if os.geteuid() != 0:
-            self.skipTest("montar pastas pede root")
-        r = subprocess.run(["bindfs", origem, destino], capture_output=True)
-        if r.returncode != 0:
-            self.skipTest("bindfs não monta aqui: " + r.stderr.decode().strip())
-        self.addCleanup(subprocess.run, ["umount", destino], capture_output=True)
-
-    def pastas_diferentes(self):
-        self.escrever("entrada/a.txt", TEXTO)
-        os.makedirs(self.caminho("saida"))
-
-    def link_simbolico(self):
-        self.escrever("entrada/a.txt", TEXTO)
-        os.symlink("entrada", self.caminho("saida"))
-
-    def duas_montagens_do_mesmo_lugar(self):
-        self.escrever("compartilhado/a.txt", TEXTO)
-        for pasta in ("entrada", "saida"):
-            os.makedirs(self.caminho(pasta))
-            self.montar(self.caminho("compartilhado"), self.caminho(pasta))
-        e = os.stat(self.caminho("entrada/a.txt"))
-        s = os.stat(self.caminho("saida/a.txt"))
-        self.assertNotEqual(e.st_dev, s.st_dev)
-        self.assertEqual(e.st_ino, s.st_ino)
+    texto_da_entrada = TEXTO
 
     # (caso, a montagem, os motivos possíveis do diagnóstico; nenhum:
     # converte). Pelas duas montagens, o Wine pode dar aos dois caminhos o
@@ -114,34 +88,27 @@ class pastas_que_se_alcancam(caso):
     # para o mesmo compartilhamento: o arquivo é então o mesmo, como por um
     # link; senão, é a sonda da pasta que os acha.
     CASOS = [
-        ("pastas_diferentes", pastas_diferentes, None),
-        ("link_simbolico", link_simbolico, [PELO_LINK]),
-        ("duas_montagens_do_mesmo_lugar", duas_montagens_do_mesmo_lugar,
+        ("pastas_diferentes", montagens.pastas_diferentes, None),
+        ("link_simbolico", montagens.link_simbolico, [PELO_LINK]),
+        ("duas_montagens_do_mesmo_lugar", montagens.duas_montagens_do_mesmo_lugar,
          [PELO_LINK, POR_OUTRO_CAMINHO]),
     ]
 
     def test_tabela(self):
-        for nome, montar, motivo in self.CASOS:
-            with self.subTest(caso=nome):
-                self.setUp()
-                try:
-                    montar(self)
-                except unittest.SkipTest as razao:
-                    print(f"{nome}: {razao}", file=sys.stderr)
-                    self.doCleanups()
-                    continue
-                antes = self.instantaneo()
-                codigo, saida, erro = self.rodar()
-                if motivo is None:
-                    self.assertEqual((codigo, saida, erro),
-                                     (0, progresso("a.txt") + FECHO + "\r\n", ""))
-                    self.assertEqual(self.ler("saida/a.txt"), CONVERTIDO)
-                else:
-                    self.assertEqual((codigo, saida), (1, ""), erro)
-                    self.assertIn(erro, [MESMO_ARQUIVO.format(motivo=m) for m in motivo])
-                    self.assertEqual(self.instantaneo(), antes)
-                self.assertEqual(self.ler("entrada/a.txt"), TEXTO)
-                self.doCleanups()
+        def conferir(motivo):
+            antes = self.instantaneo()
+            codigo, saida, erro = self.rodar()
+            if motivo is None:
+                self.assertEqual((codigo, saida, erro),
+                                 (0, progresso("a.txt") + FECHO + "\r\n", ""))
+                self.assertEqual(self.ler("saida/a.txt"), CONVERTIDO)
+            else:
+                self.assertEqual((codigo, saida), (1, ""), erro)
+                self.assertIn(erro, [MESMO_ARQUIVO.format(motivo=m) for m in motivo])
+                self.assertEqual(self.instantaneo(), antes)
+            self.assertEqual(self.ler("entrada/a.txt"), TEXTO)
+
+        self.em_cada_montagem(self.CASOS, conferir)
 
 
 if __name__ == "__main__":
